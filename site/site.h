@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "tracker/json.h"
+
+namespace darevuze::site {
+
+inline constexpr std::string_view VERSAO = "2.1";
+
+// The one error kind of the site client: a Portuguese message for the pilot and,
+// for an HTTP error status, that status.
+struct ErroSite : std::runtime_error {
+  explicit ErroSite(const std::string& mensagem, std::optional<int> codigo = std::nullopt)
+      : std::runtime_error(mensagem), codigo(codigo) {}
+  std::optional<int> codigo;
+};
+
+// Immutable HTTP JSON client of the airline site; chamar may run on several
+// threads at once.
+class Site {
+ public:
+  explicit Site(std::string url, std::string chave = "", double timeout_s = 25.0);
+
+  // Blocks; any thread but the window's. Throws ErroSite.
+  Json chamar(std::string_view metodo, std::string_view caminho,
+              const std::optional<Json>& corpo = std::nullopt) const;
+
+  const std::string& url() const { return url_; }
+  const std::string& chave() const { return chave_; }
+  double timeout_s() const { return timeout_s_; }
+
+ private:
+  std::string url_;
+  std::string chave_;
+  double timeout_s_;
+};
+
+}  // namespace darevuze::site

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace darevuze {
+
+// Stop flag: set once from any thread; wakes every timed wait at once.
+class Parada {
+ public:
+  void definir();
+  bool definida() const;
+  // Real wait of at most s seconds; true when the flag is set.
+  bool esperar(double s);
+
+ private:
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  bool definida_ = false;
+};
+
+// Every reading of the wall clock and every wait goes through a Relogio, so that
+// tests run whole flights in virtual time. Any thread.
+class Relogio {
+ public:
+  virtual ~Relogio() = default;
+  // UTC seconds since the epoch, with fraction.
+  virtual double agora() const = 0;
+  // Waits at most s seconds, returning at once when `parada` is set; true when set.
+  virtual bool esperar(Parada& parada, double s) const = 0;
+};
+
+const Relogio& relogio_sistema();
+
+// Virtual time: a wait moves the clock forward by the time waited, at once.
+class RelogioVirtual : public Relogio {
+ public:
+  explicit RelogioVirtual(double inicio = 1735732800.0);  // 2025-01-01 12:00:00 UTC
+  double agora() const override;
+  bool esperar(Parada& parada, double s) const override;
+  void avancar(double s) const;
+  void definir(double t) const;
+  // Called (on the waiting thread) before each wait with its length; tests use it
+  // to set a stop flag at a chosen wait.
+  std::function<void(double)> ao_esperar;
+
+ private:
+  mutable std::atomic<double> t_;
+};
+
+}  // namespace darevuze
