@@ -1,0 +1,49 @@
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "tracker/json.h"
+
+namespace darevuze::voo {
+
+// Unbounded thread-safe FIFO. Any thread puts; the reader takes without waiting.
+template <typename T>
+class Fila {
+ public:
+  void por(T item) {
+    std::lock_guard lk(m_);
+    itens_.push_back(std::move(item));
+  }
+
+  std::optional<T> tirar() {
+    std::lock_guard lk(m_);
+    if (itens_.empty()) return std::nullopt;
+    T item = std::move(itens_.front());
+    itens_.pop_front();
+    return item;
+  }
+
+  bool vazia() const {
+    std::lock_guard lk(m_);
+    return itens_.empty();
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::deque<T> itens_;
+};
+
+// Worker message: ("log", text) | ("sim", true / false / "vazio") | ("estado", null) |
+// ("pouso", touchdown rate).
+struct Mensagem {
+  std::string tipo;
+  Json carga;
+};
+
+using FilaMensagens = Fila<Mensagem>;
+
+}  // namespace darevuze::voo
