@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+
+namespace darevuze::site {
+
+// Evaluated at each call, so a test may point APPDATA elsewhere.
+// "Darevuze" inside APPDATA; without APPDATA, inside the home folder
+// (USERPROFILE on Windows, HOME elsewhere).
+std::filesystem::path PASTA_CFG();
+// PASTA_CFG()/"config.json".
+std::filesystem::path ARQ_CFG();
+// PASTA_CFG()/"voo_em_andamento.json": the resume file.
+std::filesystem::path ARQ_VOO();
+// "config.json" of the predecessor program, in "Ridiviri" beside PASTA_CFG(); read only.
+std::filesystem::path ARQ_CFG_ANTERIOR();
+
+// The app-data seam: the folder named by APPDATA, else the user's home folder.
+std::filesystem::path pasta_dados_usuario();
+
+}  // namespace darevuze::site
