@@ -53,3 +53,5 @@ class FonteTeste final : public Fonte {
 };
 
 }  // namespace darevuze::fontes
+
+#include "sources/fonte_msfs.h"

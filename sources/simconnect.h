@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace darevuze::fontes {
+
+// One open connection to the running simulator: the few operations FonteMSFS
+// needs of SimConnect. Opening is the factory below. Failures are thrown (ErroFonte
+// from the platform's implementation). Worker thread only, like the source
+// that owns it.
+class SimConnect {
+ public:
+  virtual ~SimConnect() = default;
+
+  // Registers a data request for one simulation variable in the given unit;
+  // a later read returns a value at most about `idade` old. Returns the
+  // request's id for `valor`.
+  virtual int pedir(const std::string& variavel, const std::string& unidade,
+                    std::chrono::milliseconds idade) = 0;
+
+  // Latest value of a request; nullopt while the simulator has delivered none.
+  virtual std::optional<double> valor(int pedido) = 0;
+
+  // True once the simulator has ended the connection; it stays true.
+  virtual bool encerrado() = 0;
+
+  // Closes the connection; the object is not used afterwards.
+  virtual void fechar() = 0;
+};
+
+// Opens a new connection; throws when no simulator can be reached.
+using AbrirSimConnect = std::function<std::unique_ptr<SimConnect>()>;
+
+// The platform's implementation. On Windows it loads SimConnect.dll at run time;
+// elsewhere it always throws ErroFonte. Worker thread.
+std::unique_ptr<SimConnect> abrir_simconnect();
+
+}  // namespace darevuze::fontes

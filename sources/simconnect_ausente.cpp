@@ -1,0 +1,15 @@
+// Platforms without SimConnect: the simulator source builds, and fails to connect.
+#ifndef _WIN32
+
+#include "sources/fontes.h"
+#include "sources/simconnect.h"
+
+namespace darevuze::fontes {
+
+std::unique_ptr<SimConnect> abrir_simconnect() {
+  throw ErroFonte("SimConnect não disponível neste sistema (o MSFS só roda no Windows).");
+}
+
+}  // namespace darevuze::fontes
+
+#endif
