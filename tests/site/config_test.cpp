@@ -1,0 +1,241 @@
+#include "site/config.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "ambiente_teste.h"
+#include "site/arquivo_chave.h"
+#include "site/cofre.h"
+
+namespace darevuze::site {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ler_texto(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void escrever(const fs::path& p, const std::string& texto) {
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << texto;
+}
+
+// No QCoreApplication exists here, so the key goes to the user-only file.
+class Configuracao : public ::testing::Test {
+ protected:
+  teste::PastaTemporaria tmp;
+  teste::Variavel appdata{"APPDATA", tmp.caminho().c_str()};
+  teste::Variavel padrao{"DAREVUZE_SITE_PADRAO", nullptr};
+  fs::path pasta() const { return tmp.caminho() / "Darevuze"; }
+  fs::path anterior() const { return tmp.caminho() / "Ridiviri" / "config.json"; }
+};
+
+TEST_F(Configuracao, CaminhosDentroDeAppdata) {
+  EXPECT_EQ(PASTA_CFG(), pasta());
+  EXPECT_EQ(ARQ_CFG(), pasta() / "config.json");
+  EXPECT_EQ(ARQ_VOO(), pasta() / "voo_em_andamento.json");
+  EXPECT_EQ(ARQ_CFG_ANTERIOR(), anterior());
+  EXPECT_EQ(ARQ_CHAVE().parent_path(), pasta());
+}
+
+TEST_F(Configuracao, SemAppdataUsaAPastaPessoal) {
+  for (const char* valor : {static_cast<const char*>(nullptr), ""}) {
+    SCOPED_TRACE(valor ? "APPDATA vazio" : "APPDATA ausente");
+    teste::PastaTemporaria casa;
+    teste::Variavel sem{"APPDATA", valor};
+    teste::Variavel home{"HOME", casa.caminho().c_str()};
+    EXPECT_EQ(PASTA_CFG(), casa.caminho() / "Darevuze");
+    salvar_cfg(Json{{"url", "https://exemplo.com.br"}});
+    EXPECT_TRUE(fs::is_regular_file(casa.caminho() / "Darevuze" / "config.json"));
+  }
+}
+
+TEST_F(Configuracao, CriaPastasQueFaltam) {
+  const fs::path funda = tmp.caminho() / "a" / "b";
+  teste::Variavel v{"APPDATA", funda.c_str()};
+  salvar_cfg(Json{{"login", "ZIV001"}});
+  EXPECT_EQ(ler_texto(funda / "Darevuze" / "config.json"), "{\n \"login\": \"ZIV001\"\n}");
+}
+
+TEST_F(Configuracao, EnderecoConferidoNaLeitura) {
+  const std::string p = SITE_PADRAO();
+  struct Caso {
+    const char* nome;
+    Json url;  // null: no "url" key
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"ausente", nullptr, p},
+      {"numero", 5, p},
+      {"lista", Json::array({"https://exemplo.com.br"}), p},
+      {"10 caracteres", "http://abc", p},
+      {"11 caracteres", "http://abcd", "http://abcd"},
+      {"11 caracteres com acento", "http://ábcd", "http://ábcd"},
+      {"10 caracteres com acento", "http://ábc", p},
+      {"sem http", "www.exemplo.com.br", p},
+      {"http no meio", "ftp://http.exemplo.com", p},
+      {"maiusculas", "HTTPS://EXEMPLO.COM.BR", p},
+      {"endereco antigo", "https://razurad-virtual.onrender.com", p},
+      {"outro do dominio antigo", "https://x.onrender.com/api/", p},
+      {"barra final fica", "https://exemplo.com.br/", "https://exemplo.com.br/"},
+      {"local", "http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Json cfg = {{"login", "ZIV001"}};
+    if (!c.url.is_null()) cfg["url"] = c.url;
+    escrever(ARQ_CFG(), json_texto(cfg, 1));
+    const Json lido = ler_cfg();
+    EXPECT_EQ(lido["url"], c.esperado);
+    EXPECT_EQ(lido["login"], "ZIV001");
+  }
+}
+
+TEST_F(Configuracao, ArquivoRuimDaConfiguracaoVazia) {
+  for (const std::string conteudo : {"", "não é json", "[1, 2]", "null", "\"texto\"", "{\"url\": ", "\xff\xfe{}"}) {
+    SCOPED_TRACE(conteudo);
+    escrever(ARQ_CFG(), conteudo);
+    EXPECT_EQ(ler_cfg(), (Json{{"url", SITE_PADRAO()}}));
+  }
+  fs::remove(ARQ_CFG());
+  EXPECT_EQ(ler_cfg(), (Json{{"url", SITE_PADRAO()}}));
+}
+
+TEST_F(Configuracao, ArquivoRuimCaiNoDoAntecessor) {
+  escrever(ARQ_CFG(), "[1]");
+  escrever(anterior(), R"({"url": "https://antigo.exemplo.com", "login": "ZIV002"})");
+  const Json cfg = ler_cfg();
+  EXPECT_EQ(cfg["url"], "https://antigo.exemplo.com");
+  EXPECT_EQ(cfg["login"], "ZIV002");
+}
+
+TEST_F(Configuracao, AntecessorLidoEMigradoSemSerTocado) {
+  const std::string original =
+      R"({"url": "https://antigo.exemplo.com", "chave": "k-antiga", "login": "ZIV001",)"
+      R"( "mini": true, "mini_xy": [120, 80], "tema": "escuro"})";
+  escrever(anterior(), original);
+  Json cfg = ler_cfg();
+  EXPECT_EQ(cfg["url"], "https://antigo.exemplo.com");
+  EXPECT_EQ(cfg["chave"], "k-antiga");
+  EXPECT_EQ(cfg["mini_xy"], Json::array({120, 80}));
+  EXPECT_FALSE(fs::exists(ARQ_CFG()));
+
+  salvar_cfg(cfg);
+  EXPECT_EQ(ler_texto(anterior()), original);
+  const Json novo = Json::parse(ler_texto(ARQ_CFG()));
+  EXPECT_EQ(novo, (Json{{"url", "https://antigo.exemplo.com"}, {"login", "ZIV001"}, {"mini", true},
+                        {"mini_xy", {120, 80}}, {"tema", "escuro"}}));
+  EXPECT_EQ(Cofre::ler(), "k-antiga");
+  // From now on the new file wins over the predecessor's.
+  escrever(anterior(), R"({"url": "https://outro.exemplo.com"})");
+  EXPECT_EQ(ler_cfg()["login"], "ZIV001");
+}
+
+TEST_F(Configuracao, ChaveDoArquivoVaiParaOCofre) {
+  Cofre::gravar("k-do-cofre");
+  escrever(ARQ_CFG(), R"({"url": "https://exemplo.com.br", "chave": "k-do-arquivo"})");
+  Json cfg = ler_cfg();
+  EXPECT_EQ(cfg["chave"], "k-do-arquivo");
+
+  salvar_cfg(cfg);
+  EXPECT_EQ(Json::parse(ler_texto(ARQ_CFG())).count("chave"), 0u);
+  EXPECT_EQ(ler_texto(ARQ_CFG()).find("k-do-arquivo"), std::string::npos);
+  EXPECT_EQ(Cofre::ler(), "k-do-arquivo");
+  EXPECT_EQ(ler_cfg()["chave"], "k-do-arquivo");
+}
+
+TEST_F(Configuracao, ChaveInvalidaNoArquivoNaoVence) {
+  Cofre::gravar("k-do-cofre");
+  for (const char* chave : {"null", "\"\"", "5"}) {
+    SCOPED_TRACE(chave);
+    escrever(ARQ_CFG(), std::string(R"({"url": "https://exemplo.com.br", "chave": )") + chave + "}");
+    EXPECT_EQ(ler_cfg()["chave"], "k-do-cofre");
+  }
+}
+
+TEST_F(Configuracao, SairApagaAChaveEMantemORestante) {
+  Json cfg = {{"url", "https://exemplo.com.br"}, {"chave", "k1"}, {"login", "ZIV001"},
+              {"mini", false}, {"mini_xy", {60, 60}}};
+  salvar_cfg(cfg);
+  ASSERT_EQ(ler_cfg()["chave"], "k1");
+
+  cfg.erase("chave");
+  salvar_cfg(cfg);
+  const Json lido = ler_cfg();
+  EXPECT_EQ(lido.count("chave"), 0u);
+  EXPECT_FALSE(Cofre::ler().has_value());
+  EXPECT_FALSE(fs::exists(ARQ_CHAVE()));
+  EXPECT_EQ(lido, cfg);
+}
+
+TEST_F(Configuracao, FormatoDoArquivo) {
+  Json cfg = Json::object();
+  cfg["url"] = "https://exemplo.com.br";
+  cfg["login"] = "josé@exemplo.com";
+  cfg["chave"] = "segredo";
+  cfg["mini"] = true;
+  cfg["mini_xy"] = {60, 61};
+  cfg["outra"] = {{"a", Json::array()}, {"b", Json::object()}};
+  salvar_cfg(cfg);
+  EXPECT_EQ(ler_texto(ARQ_CFG()),
+            "{\n"
+            " \"url\": \"https://exemplo.com.br\",\n"
+            " \"login\": \"jos\\u00e9@exemplo.com\",\n"
+            " \"mini\": true,\n"
+            " \"mini_xy\": [\n"
+            "  60,\n"
+            "  61\n"
+            " ],\n"
+            " \"outra\": {\n"
+            "  \"a\": [],\n"
+            "  \"b\": {}\n"
+            " }\n"
+            "}");
+}
+
+TEST_F(Configuracao, RegravacaoSubstituiPorInteiro) {
+  // A leftover temporary file from an interrupted write is no obstacle.
+  escrever(pasta() / "config.json.tmp", "lixo");
+  escrever(ARQ_CFG(), std::string(4000, ' ') + R"({"login": "muito longo"})");
+  salvar_cfg(Json{{"mini", true}});
+  EXPECT_EQ(ler_texto(ARQ_CFG()), "{\n \"mini\": true\n}");
+  EXPECT_FALSE(fs::exists(pasta() / "config.json.tmp"));
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(pasta())) ++n;
+  EXPECT_EQ(n, 1u);
+}
+
+TEST_F(Configuracao, EnderecoPadraoPelaVariavel) {
+  const std::string embutido(DOMINIO_ATIVO ? DOMINIO_OFICIAL : SITE_ATUAL);
+  EXPECT_EQ(SITE_PADRAO(), embutido);
+  {
+    teste::Variavel v{"DAREVUZE_SITE_PADRAO", "http://127.0.0.1:5000"};
+    EXPECT_EQ(SITE_PADRAO(), "http://127.0.0.1:5000");
+    EXPECT_EQ(ler_cfg()["url"], "http://127.0.0.1:5000");
+  }
+  teste::Variavel vazia{"DAREVUZE_SITE_PADRAO", ""};
+  EXPECT_EQ(SITE_PADRAO(), embutido);
+}
+
+TEST_F(Configuracao, EnderecosAntigosDoSiteInterino) {
+  if (!DOMINIO_ATIVO) {
+    EXPECT_TRUE(SITES_ANTIGOS().empty());
+    return;
+  }
+  ASSERT_EQ(SITES_ANTIGOS().size(), 1u);
+  const std::string frag = SITES_ANTIGOS()[0];
+  // The interim host without its first label: "a.b.c" -> "b.c".
+  EXPECT_NE(SITE_ATUAL.find("." + frag), std::string_view::npos);
+  EXPECT_EQ(frag.find('/'), std::string::npos);
+  if (SITE_ATUAL == "https://razurad-virtual.onrender.com") {
+    EXPECT_EQ(frag, "onrender.com");
+  }
+}
+
+}  // namespace
+}  // namespace darevuze::site

@@ -1,0 +1,241 @@
+#include "site/site.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "servidor_teste.h"
+
+namespace darevuze::site {
+namespace {
+
+using teste::Pedido;
+using teste::Resposta;
+using teste::ServidorTeste;
+
+class SiteTransporte : public ::testing::Test {
+ protected:
+  ServidorTeste srv;
+};
+
+TEST_F(SiteTransporte, CabecalhosEmTodoPedido) {
+  const Site s(srv.url(), "  abc123 \n");
+  for (const char* metodo : {"GET", "POST", "DELETE"}) {
+    SCOPED_TRACE(metodo);
+    s.chamar(metodo, "/api/x");
+    const Pedido p = srv.ultimo();
+    EXPECT_EQ(p.metodo, metodo);
+    EXPECT_EQ(p.cabecalho("Authorization"), "Bearer abc123");
+    EXPECT_EQ(p.cabecalho("Content-Type"), "application/json");
+    EXPECT_EQ(p.cabecalho("User-Agent"), "Darevuze/2.1");
+    EXPECT_EQ(p.corpo, "");
+  }
+}
+
+TEST_F(SiteTransporte, ChaveVaziaAindaMandaBearer) {
+  const Site s(srv.url());
+  s.chamar("POST", "/api/acars-entrar", Json{{"login", "ZIV001"}});
+  const Pedido p = srv.ultimo();
+  ASSERT_TRUE(p.tem("Authorization"));
+  // The server trims the blank after "Bearer"; the header is there all the same.
+  EXPECT_EQ(p.cabecalho("Authorization").substr(0, 6), "Bearer");
+  EXPECT_LE(p.cabecalho("Authorization").size(), 7u);
+}
+
+TEST_F(SiteTransporte, BarrasFinaisDoEnderecoSaem) {
+  for (const std::string fim : {"", "/", "///"}) {
+    SCOPED_TRACE("base terminada em '" + fim + "'");
+    const Site s(srv.url() + fim, "k");
+    EXPECT_EQ(s.url(), srv.url());
+    s.chamar("GET", "/api/acars/eu?x=1");
+    EXPECT_EQ(srv.ultimo().alvo, "/api/acars/eu?x=1");
+  }
+}
+
+TEST_F(SiteTransporte, CorposComoTextoJson) {
+  struct Caso {
+    const char* nome;
+    std::optional<Json> corpo;
+    std::string esperado;
+  };
+  Json ordenado = Json::object();
+  ordenado["z"] = 1;
+  ordenado["a"] = "Táxi → ✈";
+  const std::vector<Caso> casos = {
+      {"objeto vazio", Json::object(), "{}"},
+      {"sem corpo", std::nullopt, ""},
+      {"ordem e não-ASCII escapado", ordenado, R"({"z":1,"a":"T\u00e1xi \u2192 \u2708"})"},
+      {"lista", Json::array({1, 2}), "[1,2]"},
+  };
+  const Site s(srv.url(), "k");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    s.chamar("POST", "/api/x", c.corpo);
+    EXPECT_EQ(srv.ultimo().corpo, c.esperado);
+    EXPECT_EQ(srv.ultimo().cabecalho("Content-Type"), "application/json");
+  }
+}
+
+TEST_F(SiteTransporte, DeleteComCorpo) {
+  const Site s(srv.url(), "k");
+  s.chamar("DELETE", "/api/x", Json{{"a", 1}});
+  EXPECT_EQ(srv.ultimo().metodo, "DELETE");
+  EXPECT_EQ(srv.ultimo().corpo, R"({"a":1})");
+}
+
+TEST_F(SiteTransporte, RespostaDeSucessoDecodificada) {
+  const std::vector<Resposta> respostas = {
+      {200, R"({"voos":[1,2],"nome":"S\u00e3o Paulo"})"},
+      {201, R"({"voos":[1,2],"nome":"São Paulo"})"},
+      {299, R"({"voos":[1,2],"nome":"São Paulo"})", "text/plain"},
+  };
+  const Site s(srv.url(), "k");
+  for (const auto& r : respostas) {
+    SCOPED_TRACE(r.status);
+    srv.responder(r);
+    const Json j = s.chamar("GET", "/api/x");
+    EXPECT_EQ(j["voos"], Json::array({1, 2}));
+    EXPECT_EQ(j["nome"], "São Paulo");
+  }
+  srv.responder(Resposta{200, R"([{"icao":"SBGR"}])"});
+  EXPECT_TRUE(s.chamar("GET", "/api/aeroportos").is_array());
+}
+
+struct CasoErro {
+  const char* nome;
+  Resposta resposta;
+  std::string mensagem;  // empty: any message but the connection one
+  std::optional<int> codigo;
+};
+
+// Failures name the case, not its bytes.
+void PrintTo(const CasoErro& c, std::ostream* os) { *os << c.nome; }
+
+class SiteErros : public ::testing::TestWithParam<CasoErro> {
+ protected:
+  ServidorTeste srv;
+};
+
+TEST_P(SiteErros, MapeiaFalha) {
+  const CasoErro& c = GetParam();
+  srv.responder(c.resposta);
+  const Site s(srv.url(), "k");
+  try {
+    s.chamar("GET", "/api/acars/eu");
+    FAIL() << "sem erro";
+  } catch (const ErroSite& e) {
+    if (!c.mensagem.empty())
+      EXPECT_EQ(std::string(e.what()), c.mensagem);
+    else {
+      EXPECT_FALSE(std::string(e.what()).empty());
+      EXPECT_EQ(std::string(e.what()).rfind("Sem conexão", 0), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(e.codigo, c.codigo);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Site, SiteErros,
+    ::testing::Values(
+        CasoErro{"html_500", {500, "<html><body>Internal</body></html>", "text/html"},
+                 "Erro 500 do site", 500},
+        CasoErro{"erro_do_site_401", {401, R"({"erro":"Chave inv\u00e1lida"})"}, "Chave inválida", 401},
+        CasoErro{"erro_utf8_409", {409, R"({"erro":"Voo já reservado"})"}, "Voo já reservado", 409},
+        CasoErro{"corpo_lista", {403, R"([{"erro":"x"}])"}, "Erro 403 do site", 403},
+        CasoErro{"erro_vazio", {400, R"({"erro":""})"}, "Erro 400 do site", 400},
+        CasoErro{"erro_nulo", {400, R"({"erro":null})"}, "Erro 400 do site", 400},
+        CasoErro{"erro_nao_texto", {422, R"({"erro":5})"}, "Erro 422 do site", 422},
+        CasoErro{"sem_campo_erro", {404, R"({"mensagem":"x"})"}, "Erro 404 do site", 404},
+        CasoErro{"sem_corpo", {503, ""}, "Erro 503 do site", 503},
+        CasoErro{"redirecionamento", {302, R"({"erro":"movido"})"}, "movido", 302},
+        CasoErro{"sucesso_vazio", {200, ""}, "", std::nullopt},
+        CasoErro{"sucesso_nao_json", {200, "<html>ok</html>", "text/html"}, "", std::nullopt},
+        CasoErro{"sucesso_nao_utf8", {200, "{\"a\":\"\xff\xfe\"}"}, "", std::nullopt},
+        CasoErro{"sucesso_cortado", {200, R"({"voos":[1,)"}, "", std::nullopt},
+        CasoErro{"sem_conteudo_204", {204, ""}, "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(SiteConexao, PortaFechadaDaSemConexaoSemCodigo) {
+  std::string url;
+  {
+    ServidorTeste srv;
+    url = srv.url();
+  }
+  const Site s(url, "k", 2.0);
+  try {
+    s.chamar("GET", "/api/acars/eu");
+    FAIL() << "sem erro";
+  } catch (const ErroSite& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("Sem conexão com o site (", 0), 0u) << m;
+    EXPECT_EQ(m.back(), ')');
+    EXPECT_GT(m.size(), std::string("Sem conexão com o site ()").size());
+    EXPECT_FALSE(e.codigo.has_value());
+  }
+}
+
+TEST(SiteConexao, EnderecoInvalidoFalhaSemCodigo) {
+  for (const char* url : {"ftp://127.0.0.1:1", "xyz", ""}) {
+    SCOPED_TRACE(url);
+    const Site s(url, "k", 1.0);
+    try {
+      s.chamar("GET", "/api/acars/eu");
+      FAIL() << "sem erro";
+    } catch (const ErroSite& e) {
+      EXPECT_FALSE(e.codigo.has_value());
+    }
+  }
+}
+
+TEST_F(SiteTransporte, RespostaQueNaoChegaEstouraOTempo) {
+  srv.responder(Resposta{200, "{}", "application/json", std::chrono::milliseconds(4000)});
+  const Site s(srv.url(), "k", 1.0);
+  try {
+    s.chamar("GET", "/api/acars/eu");
+    FAIL() << "sem erro";
+  } catch (const ErroSite& e) {
+    // The request went out, so this is not a connection failure.
+    EXPECT_EQ(std::string(e.what()).rfind("Sem conexão", 0), std::string::npos) << e.what();
+    EXPECT_FALSE(e.codigo.has_value());
+  }
+}
+
+TEST_F(SiteTransporte, RespostaLentaMasVivaNaoECortada) {
+  // Each piece comes within the 1 s wait, the whole reply takes longer than it.
+  Resposta r{200, R"({"voos":["a","b","c","d","e"]})"};
+  r.pedacos = 5;
+  r.intervalo = std::chrono::milliseconds(400);
+  srv.responder(r);
+  const Site s(srv.url(), "k", 1.0);
+  EXPECT_EQ(s.chamar("GET", "/api/acars/voos")["voos"].size(), 5u);
+}
+
+TEST_F(SiteTransporte, ChamadasSimultaneasNoMesmoCliente) {
+  srv.responder([](const Pedido& p) {
+    return Resposta{200, Json{{"alvo", p.alvo}}.dump(), "application/json",
+                    std::chrono::milliseconds(50)};
+  });
+  const Site s(srv.url(), "k");
+  constexpr int N = 8;
+  std::vector<std::string> recebido(N);
+  std::atomic<int> falhas{0};
+  std::vector<std::thread> fios;
+  for (int i = 0; i < N; ++i)
+    fios.emplace_back([&, i] {
+      try {
+        recebido[i] = s.chamar("GET", "/api/n/" + std::to_string(i))["alvo"].get<std::string>();
+      } catch (...) {
+        ++falhas;
+      }
+    });
+  for (auto& f : fios) f.join();
+  EXPECT_EQ(falhas.load(), 0);
+  for (int i = 0; i < N; ++i) EXPECT_EQ(recebido[i], "/api/n/" + std::to_string(i));
+  EXPECT_EQ(srv.pedidos().size(), static_cast<std::size_t>(N));
+}
+
+}  // namespace
+}  // namespace darevuze::site
