@@ -1,0 +1,418 @@
+#include "ui/app.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTime>
+#include <QTimer>
+
+#include "flight/voo.h"
+#include "site/config.h"
+#include "ui/dialogo_config.h"
+#include "ui/kit/estilos.h"
+#include "ui/kit/fontes.h"
+#include "ui/kit/formatos.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/visual.h"
+#include "ui/menu_lateral.h"
+#include "ui/pagina_inicio.h"
+#include "ui/pagina_registro.h"
+#include "ui/tela_login.h"
+
+namespace darevuze::ui {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+QString versao() { return QString::fromUtf8(site::VERSAO.data(), static_cast<int>(site::VERSAO.size())); }
+
+}  // namespace
+
+OpcoesApp ler_linha_comando(const QStringList& argumentos) {
+  OpcoesApp o;
+  o.teste = argumentos.contains("--teste");
+  o.falhas = argumentos.contains("--falhas");
+  return o;
+}
+
+QString recurso(const QString& nome) {
+  const QString junto = QDir(QCoreApplication::applicationDirPath()).filePath("assets/" + nome);
+  if (QFileInfo::exists(junto)) return junto;
+#ifdef DAREVUZE_PASTA_ASSETS
+  const QString fonte = QDir(QStringLiteral(DAREVUZE_PASTA_ASSETS)).filePath(nome);
+  if (QFileInfo::exists(fonte)) return fonte;
+#endif
+  return junto;
+}
+
+App::App(OpcoesApp opcoes)
+    : teste(opcoes.teste),
+      falhas(opcoes.falhas),
+      fila(std::make_shared<voo::Fila<ResultadoTarefa>>()),
+      dialogos_(opcoes.dialogos ? opcoes.dialogos : std::make_shared<DialogosQt>()) {
+  setWindowTitle(teste ? "Darevuze — Razurad Virtual [MODO TESTE]" : "Darevuze — Razurad Virtual");
+  setObjectName("app");
+  resize(1120, 760);
+  setMinimumSize(980, 680);
+
+  // A missing or unreadable icon leaves the platform's default.
+  const QIcon icone(recurso("darevuze.ico"));
+  if (!icone.isNull()) setWindowIcon(icone);
+
+  cfg = site::ler_cfg();
+  QImageReader leitor(recurso("logo.png"));
+  const QImage img = leitor.read();
+  if (!img.isNull()) logo = QPixmap::fromImage(img);
+
+  _estilos();
+  pintar_fundo(this, FUNDO);
+  telas_ = new QStackedWidget(this);
+  coluna(this)->addWidget(telas_);
+  _montar_login();
+  _montar_principal();
+
+  QTimer::singleShot(200, this, &App::_processar_fila);
+  if (tem_chave()) {
+    mostrar_tela("principal");
+    QTimer::singleShot(300, this, &App::conectar);
+  } else {
+    mostrar_tela("login");
+  }
+}
+
+App::~App() = default;
+
+void App::_estilos() {
+  if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0) QApplication::setStyle("Fusion");
+  setFont(fonte_f(10));
+  setStyleSheet(estilos());
+}
+
+void App::_montar_login() {
+  tela_login_ = new TelaLogin(*this);
+  telas_->addWidget(tela_login_);
+}
+
+void App::_montar_principal() {
+  principal_ = new QFrame(this);
+  principal_->setObjectName("tela_principal");
+  pintar_fundo(principal_, FUNDO);
+  auto* colunas = linha(principal_);
+  menu_ = new MenuLateral(*this);
+  colunas->addWidget(menu_);
+
+  auto* direita = new QWidget(principal_);
+  auto* ld = coluna(direita);
+  colunas->addWidget(direita, 1);
+
+  auto* topo = new QWidget(direita);
+  topo->setContentsMargins(22, 16, 22, 10);
+  auto* lt = linha(topo);
+  titulo_ = rotulo(topo, "Início", fonte_f(18, true), TEXTO);
+  titulo_->setObjectName("titulo_pagina");
+  piloto_ = rotulo(topo, "Conectando…", fonte_f(10), SUAVE);
+  piloto_->setObjectName("linha_piloto");
+  lt->addWidget(titulo_);
+  lt->addStretch(1);
+  lt->addWidget(piloto_);
+  ld->addWidget(topo);
+
+  auto* area = new QWidget(direita);
+  area->setContentsMargins(22, 0, 22, 14);
+  auto* la = coluna(area);
+  paginas_ = new QStackedWidget(area);
+  la->addWidget(paginas_);
+  ld->addWidget(area, 1);
+
+  auto* status = new QFrame(direita);
+  status->setObjectName("barra_status");
+  pintar_fundo(status, "#EFE6DA");
+  auto* ls = linha(status, 12, {14, 5, 14, 5});
+  sim_ = rotulo(status, "●  Simulador: —", fonte_f(9), SUAVE);
+  sim_->setObjectName("status_sim");
+  ultimo_log_ = rotulo(status, "", fonte_f(9), SUAVE);
+  ultimo_log_->setObjectName("status_log");
+  ultimo_log_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ultimo_log_->setMinimumWidth(1);
+  ultimo_log_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  ls->addWidget(sim_);
+  ls->addWidget(ultimo_log_, 1);
+  ld->addWidget(status);
+
+  telas_->addWidget(principal_);
+
+  _montar_inicio();
+  for (const char* k : {"reservar", "briefing", "voo", "historico", "estat"}) _montar_vazia(k);
+  _montar_registro();
+  ir("inicio");
+}
+
+void App::_montar_inicio() {
+  inicio_ = new PaginaInicio(*this, paginas_);
+  quadros_["inicio"] = inicio_;
+  paginas_->addWidget(inicio_);
+}
+
+void App::_montar_vazia(const QString& chave) {
+  // Filled by the page's own builder when it exists.
+  auto* f = new QFrame(paginas_);
+  f->setObjectName("pagina_" + chave);
+  quadros_[chave] = f;
+  paginas_->addWidget(f);
+}
+
+void App::_montar_registro() {
+  registro_ = new PaginaRegistro(paginas_);
+  quadros_["registro"] = registro_;
+  paginas_->addWidget(registro_);
+  log("Darevuze " + versao() + (teste ? " — MODO TESTE (sem simulador)" : ""));
+}
+
+QWidget* App::quadro(const QString& chave) const {
+  const auto it = quadros_.find(chave);
+  return it == quadros_.end() ? nullptr : it->second;
+}
+
+DialogoConfig* App::dialogo_config() const { return dialogo_config_.data(); }
+
+QWidget* App::tela_visivel() const { return telas_->currentWidget(); }
+
+void App::mostrar_tela(const QString& qual) {
+  tela = qual;
+  telas_->setCurrentWidget(qual == "login" ? static_cast<QWidget*>(tela_login_) : principal_);
+}
+
+void App::ir(const QString& chave) {
+  QWidget* q = quadro(chave);
+  if (!q) return;
+  pagina_atual = chave;
+  menu_->marcar(chave);
+  paginas_->setCurrentWidget(q);
+  for (const auto& p : PAGINAS)
+    if (chave == QString::fromUtf8(p.chave)) titulo_->setText(QString::fromUtf8(p.titulo));
+  if (!site) return;
+  if (chave == "reservar")
+    carregar_voos();
+  else if (chave == "estat")
+    carregar_estatisticas();
+  else if (chave == "historico")
+    carregar_historico();
+  else if (chave == "briefing" && !briefing)
+    carregar_briefing();
+}
+
+void App::log(const QString& texto) {
+  if (registro_) registro_->acrescentar(QTime::currentTime().toString("HH:mm:ss") + "  " + texto);
+  if (ultimo_log_) ultimo_log_->setText(q(cortar(texto.toStdString(), 110)));
+}
+
+void App::_processar_fila() {
+  while (auto r = fila->tirar()) {
+    try {
+      _tratar(*r);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      log(QStringLiteral("Erro: falha inesperada"));
+    }
+  }
+  // Re-read `voo` for each message: a handler may end the flight.
+  while (voo) {
+    auto m = voo->saida->tirar();
+    if (!m) break;
+    try {
+      _tratar_mensagem(*m);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  QTimer::singleShot(250, this, &App::_processar_fila);
+}
+
+void App::_tratar(ResultadoTarefa& r) {
+  if (r.ok) {
+    r.sucesso();
+    return;
+  }
+  if (r.falha) {
+    try {
+      r.falha();
+    } catch (const std::exception& e) {
+      log(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  const QString msg = q(r.mensagem);
+  log("Erro: " + msg);
+  if (r.codigo == 401 && tem_chave() && site) {
+    _sair_por_401();
+    return;
+  }
+  if (r.quieto) return;
+  if (tela == "principal")
+    dialogos_->erro(this, msg);
+  else
+    tela_login_->mensagem(msg, VERMELHO);
+}
+
+void App::_sair_por_401() {
+  cfg.erase("chave");
+  _salvar_cfg();
+  site.reset();
+  tela_login_->mensagem("Entre de novo com seu código e senha.", VERMELHO);
+  mostrar_tela("login");
+}
+
+void App::_tratar_mensagem(const voo::Mensagem& m) {
+  if (m.tipo == "log") {
+    const QString t = m.carga.is_string() ? q(m.carga.get<std::string>()) : q(m.carga.dump());
+    log(t);
+    _novo_evento(t);
+  } else if (m.tipo == "sim") {
+    if (m.carga == Json(true))
+      _sim("conectado", VERDE);
+    else if (m.carga == Json(false))
+      _sim("aguardando o MSFS…", "#A86400");
+    else if (m.carga == Json("vazio"))
+      _sim("sem dados (carregando/menu)…", "#A86400");
+    else
+      _sim("—", SUAVE);
+  } else if (m.tipo == "estado") {
+    _mostrar_estado();
+  } else if (m.tipo == "pouso") {
+    aviso_pouso(m.carga.get<long long>());
+  }
+}
+
+void App::_sim(const QString& texto, const QString& cor) {
+  sim_->setText("●  Simulador: " + texto);
+  cor_texto(sim_, cor);
+}
+
+bool App::tem_chave() const { return !cfg_texto("chave").empty(); }
+
+std::string App::cfg_texto(const char* chave) const {
+  const auto it = cfg.find(chave);
+  return it != cfg.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+void App::_salvar_cfg() {
+  try {
+    site::salvar_cfg(cfg);
+  } catch (const std::exception& e) {
+    log(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
+    dialogos_->erro(this, QString::fromUtf8(e.what()));
+  }
+}
+
+void App::conectar() {
+  if (!tem_chave()) {
+    mostrar_tela("login");
+    return;
+  }
+  site = std::make_shared<const site::Site>(cfg_texto("url"), cfg_texto("chave"));
+  piloto_->setText("Conectando…");
+  em_thread([s = site] { return site::perfil(*s); }, [this](const site::Perfil& d) { _conectado(d); });
+  if (aeroportos.empty()) {
+    em_thread([s = site] { return site::aeroportos(*s); },
+              [this](const std::vector<site::Aeroporto>& lista) {
+                for (const auto& a : lista) {
+                  aeroportos[a.icao] = {a.lat, a.lon};
+                  aeroportos_info[a.icao] = a.cidade;
+                }
+              },
+              {}, true);
+  }
+}
+
+void App::_conectado(const site::Perfil& d) {
+  eu = d;
+  piloto_->setText(q(d.piloto.nome + "  ·  " + d.piloto.codigo + "  ·  " + d.patente));
+  inicio_->mostrar_carreira(d);
+  reservas = d.reservas;
+  if (voos_dia) _desenhar_voos();
+  inicio_->preencher();
+  _atualizar_combo_brief();
+  log(q("Conectado como " + d.piloto.codigo + ". " + std::to_string(reservas.size()) + " reserva(s)."));
+  _verificar_voo_salvo(d.voo_aberto);
+  if (cfg.value("mini", Json(false)) == Json(true) && !mini) alternar_mini();
+}
+
+void App::sair_conta() {
+  if (voo) {
+    dialogos_->informar(this, "Há um voo em andamento. Encerre ou cancele o voo antes de sair.");
+    return;
+  }
+  cfg.erase("chave");
+  _salvar_cfg();
+  site.reset();
+  eu.reset();
+  reservas.clear();
+  tela_login_->mensagem("Você saiu. Entre de novo quando quiser.", SUAVE);
+  mostrar_tela("login");
+}
+
+void App::configuracoes() {
+  // One dialog at a time, built afresh so that it shows the current connection.
+  if (dialogo_config_) dialogo_config_->close();
+  dialogo_config_ = new DialogoConfig(*this);
+  dialogo_config_->show();
+  dialogo_config_->raise();
+  dialogo_config_->activateWindow();
+}
+
+void App::closeEvent(QCloseEvent* e) {
+  if (fechar())
+    e->accept();
+  else
+    e->ignore();
+}
+
+// ---- Hooks filled by the flight lifecycle and the later pages.
+
+// Starts the selected reservation's flight: comes with the flight lifecycle.
+void App::iniciar() {}
+
+// The question and the worker's stop when a flight is in progress come with the
+// flight lifecycle; without a flight the window simply closes.
+bool App::fechar() { return true; }
+
+// Shows or closes the mini panel: comes with the mini panel.
+void App::alternar_mini() {}
+
+// The landing notice: comes with the mini panel and landing notice.
+void App::aviso_pouso(long long) {}
+
+// The flight page's list of occurrences: comes with the flight page.
+void App::_novo_evento(const QString&) {}
+
+// Refreshes the flight page and the mini panel: comes with the flight page.
+void App::_mostrar_estado() {}
+
+// Loads the day's flights: comes with the booking page.
+void App::carregar_voos() {}
+
+// Redraws the booking table: comes with the booking page.
+void App::_desenhar_voos() {}
+
+// Loads the flight history: comes with the history page.
+void App::carregar_historico() {}
+
+// Loads the statistics: comes with the statistics page.
+void App::carregar_estatisticas() {}
+
+// Loads a briefing: comes with the briefing page.
+void App::carregar_briefing(std::optional<site::Reserva>) {}
+
+// Refills the briefing's reservation list: comes with the briefing page.
+void App::_atualizar_combo_brief() {}
+
+// Offers to resume an interrupted flight: comes with the flight lifecycle.
+void App::_verificar_voo_salvo(const std::optional<site::VooAberto>&) {}
+
+}  // namespace darevuze::ui

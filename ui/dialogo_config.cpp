@@ -1,0 +1,107 @@
+#include "ui/dialogo_config.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+#include "site/enderecos.h"
+#include "site/mensagens.h"
+#include "ui/app.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/fontes.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/visual.h"
+
+namespace darevuze::ui {
+
+namespace {
+
+QLineEdit* campo(QWidget* pai, QVBoxLayout* lay, const QString& legenda, const QString& texto) {
+  lay->addWidget(rotulo(pai, legenda, fonte_f(9), SUAVE));
+  lay->addSpacing(3);
+  auto* e = new QLineEdit(texto, pai);
+  e->setFont(fonte_f(10));
+  e->setMinimumWidth(QFontMetrics(e->font()).averageCharWidth() * 52 + 14);
+  lay->addWidget(e);
+  lay->addSpacing(10);
+  return e;
+}
+
+}  // namespace
+
+DialogoConfig::DialogoConfig(App& app) : QDialog(&app), app_(app) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle("Configurações");
+  setModal(false);
+  setObjectName("dialogo_config");
+  pintar_fundo(this, CARTAO);
+  auto* lay = coluna(this, 0, {20, 16, 20, 16});
+  lay->setSizeConstraint(QLayout::SetFixedSize);
+
+  std::string url = app.cfg_texto("url");
+  if (url.empty()) url = site::SITE_PADRAO();
+  url_ = campo(this, lay, "Endereço do site", QString::fromStdString(url));
+  url_->setObjectName("cfg_url");
+  const std::string sb = app.eu ? app.eu->simbrief_usuario.value_or("") : "";
+  simbrief_ = campo(this, lay, "Usuário do SimBrief (para o briefing)", QString::fromStdString(sb));
+  simbrief_->setObjectName("cfg_simbrief");
+  chave_ = campo(this, lay, "Chave do Darevuze (opcional — só se preferir o jeito antigo)",
+                 QString::fromStdString(app.cfg_texto("chave")));
+  chave_->setObjectName("cfg_chave");
+  chave_->setEchoMode(QLineEdit::Password);
+  chave_->setStyleSheet("QLineEdit { lineedit-password-character: 8226; }");
+  lay->addSpacing(4);
+
+  auto* botoes = new QWidget(this);
+  auto* lb = linha(botoes, 8);
+  bt_salvar_ = new Botao(botoes, "Salvar", [this] { salvar(); }, "principal");
+  bt_salvar_->setObjectName("cfg_salvar");
+  bt_fechar_ = new Botao(botoes, "Fechar", [this] { close(); }, "secundario");
+  bt_fechar_->setObjectName("cfg_fechar");
+  lb->addWidget(bt_salvar_);
+  lb->addWidget(bt_fechar_);
+  lb->addStretch(1);
+  if (app.site) {
+    bt_sair_ = new Botao(botoes, "Sair da conta", [this] {
+      close();
+      app_.sair_conta();
+    }, "claro");
+    bt_sair_->setObjectName("cfg_sair");
+    lb->addWidget(bt_sair_);
+  }
+  lay->addWidget(botoes);
+}
+
+void DialogoConfig::salvar() {
+  std::string url = url_->text().trimmed().toStdString();
+  if (url.empty()) url = site::SITE_PADRAO();
+  const std::string chave = chave_->text().trimmed().toStdString();
+  const bool mudou = url != app_.cfg_texto("url") || chave != app_.cfg_texto("chave");
+  app_.cfg["url"] = url;
+  if (!chave.empty()) app_.cfg["chave"] = chave;
+  app_._salvar_cfg();
+
+  const std::string sb = simbrief_->text().trimmed().toStdString();
+  const std::string sb_antes = app_.eu ? app_.eu->simbrief_usuario.value_or("") : "";
+  if (app_.site && sb != sb_antes) {
+    App* app = &app_;
+    app_.em_thread([s = app_.site, sb] { site::salvar_simbrief(*s, sb); },
+                   [app, sb] {
+                     if (app->eu) {
+                       if (sb.empty())
+                         app->eu->simbrief_usuario.reset();
+                       else
+                         app->eu->simbrief_usuario = sb;
+                     }
+                     app->log("Usuário do SimBrief salvo.");
+                   });
+  }
+  close();
+  if (mudou && app_.tem_chave()) {
+    app_.mostrar_tela("principal");
+    app_.conectar();
+  }
+}
+
+}  // namespace darevuze::ui

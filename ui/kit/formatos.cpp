@@ -1,0 +1,95 @@
+#include "ui/kit/formatos.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace darevuze::ui {
+
+std::string hm(std::optional<double> minutos) {
+  double m = minutos.value_or(0);
+  if (!std::isfinite(m)) m = 0;
+  const long long total = static_cast<long long>(std::trunc(m));
+  // Floor division, so a negative count keeps minutes in 0..59.
+  long long h = total / 60, r = total % 60;
+  if (r < 0) {
+    r += 60;
+    h -= 1;
+  }
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%lldh%02lld", h, r);
+  return buf;
+}
+
+std::string milhar(std::optional<double> n) {
+  double v = n.value_or(0);
+  if (!std::isfinite(v)) v = 0;
+  v = std::nearbyint(v);
+  if (v == 0) return "0";  // also -0.4 -> "0", never "-0"
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.0f", std::fabs(v));
+  const std::string digitos = buf;
+  std::string out = v < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digitos.size(); ++i) {
+    if (i > 0 && (digitos.size() - i) % 3 == 0) out += '.';
+    out += digitos[i];
+  }
+  return out;
+}
+
+std::string dia_mes(std::optional<std::string_view> data) {
+  std::string_view d = data.value_or("");
+  if (d.empty()) d = "--";
+  std::vector<std::string_view> partes;
+  std::size_t ini = 0;
+  for (std::size_t i = 0; i <= d.size(); ++i) {
+    if (i == d.size() || d[i] == '-') {
+      partes.push_back(d.substr(ini, i - ini));
+      ini = i + 1;
+    }
+  }
+  std::string out;
+  for (std::size_t i = partes.size(); i-- > 1;) {
+    out += partes[i];
+    if (i > 1) out += '/';
+  }
+  return out;
+}
+
+std::string texto_enviado(const Json& v) {
+  if (v.is_number_integer()) return v.dump();
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) return v.dump();
+    char buf[400];
+    auto [fim, erro] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    if (erro != std::errc{}) return v.dump();
+    std::string s(buf, fim);
+    if (s.find('.') == std::string::npos) s += ".0";
+    return s;
+  }
+  if (v.is_string()) return v.get<std::string>();
+  return v.dump();
+}
+
+std::string texto_virgula(const Json& v) {
+  std::string s = texto_enviado(v);
+  if (v.is_number_float())
+    for (char& c : s)
+      if (c == '.') c = ',';
+  return s;
+}
+
+std::string cortar(std::string_view utf8, std::size_t n) {
+  std::size_t i = 0, contados = 0;
+  while (i < utf8.size() && contados < n) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    std::size_t tam = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    i += tam;
+    ++contados;
+  }
+  return std::string(utf8.substr(0, std::min(i, utf8.size())));
+}
+
+}  // namespace darevuze::ui

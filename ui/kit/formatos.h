@@ -1,0 +1,78 @@
+#pragma once
+
+// Display tables and text formatters of the window. Pure: any thread.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "tracker/json.h"
+
+namespace darevuze::ui {
+
+using Par = std::pair<std::string_view, std::string_view>;
+
+inline constexpr std::array<Par, 4> TIPOS{{
+    {"C408", "Cessna 408"},
+    {"AT76", "ATR 72-600"},
+    {"A20N", "A320neo"},
+    {"B38M", "737 MAX 8200"},
+}};
+
+inline constexpr std::array<Par, 4> SITUACAO{{
+    {"livre", "Livre"},
+    {"reservado", "Reservado por você"},
+    {"voado", "Voado por você"},
+    {"encerrado", "Reservas encerradas"},
+}};
+
+inline constexpr std::array<Par, 3> STATUS{{
+    {"aprovado", "Aprovado"},
+    {"pendente", "Em análise"},
+    {"reprovado", "Reprovado"},
+}};
+
+// Departures whose local "%H:%M" sorts before this are night departures.
+inline constexpr std::string_view MADRUGADA = "05:00";
+
+inline constexpr std::array<std::string_view, 12> MESES{
+    "jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+
+// The label of a code, or nullopt when the table lacks it.
+template <std::size_t N>
+constexpr std::optional<std::string_view> procurar(const std::array<Par, N>& tabela,
+                                                   std::string_view codigo) {
+  for (const auto& [c, r] : tabela)
+    if (c == codigo) return r;
+  return std::nullopt;
+}
+
+// The label of a code; a code missing from the table is shown as itself.
+template <std::size_t N>
+std::string rotulo(const std::array<Par, N>& tabela, std::string_view codigo) {
+  return std::string(procurar(tabela, codigo).value_or(codigo));
+}
+
+// Minutes as "{h}h{mm}"; absent is 0, a fraction is cut toward zero, no wrap into days.
+std::string hm(std::optional<double> minutos);
+
+// Whole number (halves to even) with "." between groups of three; absent is "0".
+std::string milhar(std::optional<double> n);
+
+// "%Y-%m-%d" -> "dd/mm"; absent or empty -> "/".
+std::string dia_mes(std::optional<std::string_view> data);
+
+// A number as the site sent it: integers without decimals, fractions in their
+// shortest round-trip form with at least one decimal (50.0 -> "50.0", 12.50 -> "12.5").
+// A text is its content; any other value its JSON text.
+std::string texto_enviado(const Json& v);
+
+// The same with "," as decimal mark.
+std::string texto_virgula(const Json& v);
+
+// The first n code points of a UTF-8 text.
+std::string cortar(std::string_view utf8, std::size_t n);
+
+}  // namespace darevuze::ui

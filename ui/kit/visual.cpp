@@ -1,0 +1,47 @@
+#include "ui/kit/visual.h"
+
+#include <atomic>
+
+namespace darevuze::ui {
+
+void pintar_fundo(QWidget* w, const QString& cor) {
+  if (w->objectName().isEmpty()) {
+    static std::atomic<unsigned> n{0};
+    w->setObjectName(QStringLiteral("fundo_%1").arg(++n));
+  }
+  w->setAttribute(Qt::WA_StyledBackground, true);
+  w->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(w->objectName(), cor));
+}
+
+QLabel* rotulo(QWidget* pai, const QString& texto, const QFont& fonte, const QString& cor) {
+  auto* r = new QLabel(texto, pai);
+  r->setFont(fonte);
+  cor_texto(r, cor);
+  return r;
+}
+
+void cor_texto(QLabel* r, const QString& cor) {
+  r->setProperty("cor", cor);
+  const QString fundo = r->property("fundo").toString();
+  r->setStyleSheet(fundo.isEmpty()
+                       ? QStringLiteral("QLabel { color: %1; }").arg(cor)
+                       : QStringLiteral("QLabel { color: %1; background: %2; }").arg(cor, fundo));
+}
+
+QString cor_de(const QLabel* r) { return r->property("cor").toString(); }
+
+QVBoxLayout* coluna(QWidget* w, int espaco, const QMargins& margens) {
+  auto* l = new QVBoxLayout(w);
+  l->setContentsMargins(margens);
+  l->setSpacing(espaco);
+  return l;
+}
+
+QHBoxLayout* linha(QWidget* w, int espaco, const QMargins& margens) {
+  auto* l = new QHBoxLayout(w);
+  l->setContentsMargins(margens);
+  l->setSpacing(espaco);
+  return l;
+}
+
+}  // namespace darevuze::ui

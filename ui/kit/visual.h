@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace darevuze::ui {
+
+// Paints the widget's own background, without spilling onto its children.
+// Window thread only.
+void pintar_fundo(QWidget* w, const QString& cor);
+
+// A label in a font and colour, transparent over its parent. Window thread only.
+QLabel* rotulo(QWidget* pai, const QString& texto, const QFont& fonte, const QString& cor);
+
+// Changes a label's text colour, keeping any background it paints. Window thread only.
+void cor_texto(QLabel* r, const QString& cor);
+
+// The colour a label was given with rotulo or cor_texto.
+QString cor_de(const QLabel* r);
+
+// Styled frames lose their own contents margins when polished, so margins go here.
+QVBoxLayout* coluna(QWidget* w, int espaco = 0, const QMargins& margens = {});
+QHBoxLayout* linha(QWidget* w, int espaco = 0, const QMargins& margens = {});
+
+}  // namespace darevuze::ui

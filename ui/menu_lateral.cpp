@@ -1,0 +1,129 @@
+#include "ui/menu_lateral.h"
+
+#include <QVBoxLayout>
+
+#include "site/site.h"
+#include "ui/app.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/fontes.h"
+#include "ui/kit/link.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/visual.h"
+
+namespace darevuze::ui {
+
+namespace {
+
+constexpr const char* TEXTO_ITEM = "#E9DCD5";
+
+// A page's entry: hovering lights it up unless it is the current page.
+class ItemMenu : public QLabel {
+ public:
+  ItemMenu(QWidget* pai, const Pagina& p, std::function<void()> ir)
+      : QLabel(QStringLiteral("  %1   %2").arg(QString::fromUtf8(p.glifo), QString::fromUtf8(p.titulo)), pai),
+        ir_(std::move(ir)) {
+    setObjectName(QStringLiteral("menu_%1").arg(p.chave));
+    setCursor(Qt::PointingHandCursor);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    estilo(false);
+  }
+
+  void estilo(bool atual) {
+    atual_ = atual;
+    setFont(fonte_f(11, atual));
+    pintar(atual ? VERMELHO : ESCURO, atual ? "white" : TEXTO_ITEM);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    QLabel::mousePressEvent(e);
+    ir_();
+  }
+  void enterEvent(QEnterEvent* e) override {
+    if (!atual_) pintar(ESCURO2, TEXTO_ITEM);
+    QLabel::enterEvent(e);
+  }
+  void leaveEvent(QEvent* e) override {
+    if (!atual_) pintar(ESCURO, TEXTO_ITEM);
+    QLabel::leaveEvent(e);
+  }
+
+ private:
+  void pintar(const QString& fundo, const QString& cor) {
+    setProperty("fundo", fundo);
+    setProperty("cor", cor);
+    setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 9px 10px; }").arg(fundo, cor));
+  }
+
+  std::function<void()> ir_;
+  bool atual_ = false;
+};
+
+}  // namespace
+
+MenuLateral::MenuLateral(App& app) : QFrame(&app) {
+  setObjectName("menu_lateral");
+  pintar_fundo(this, ESCURO);
+  setFixedWidth(200);
+  auto* lay = coluna(this);
+
+  auto* faixa = new QFrame(this);
+  faixa->setObjectName("menu_faixa");
+  pintar_fundo(faixa, AMARELO);
+  faixa->setFixedHeight(4);
+  lay->addWidget(faixa);
+  lay->addSpacing(16);
+
+  if (!app.logo.isNull()) {
+    // Half size: every second pixel in both directions.
+    const QImage img = app.logo.toImage();
+    QImage meia((img.width() + 1) / 2, (img.height() + 1) / 2, QImage::Format_ARGB32);
+    for (int y = 0; y < meia.height(); ++y)
+      for (int x = 0; x < meia.width(); ++x) meia.setPixel(x, y, img.pixel(2 * x, 2 * y));
+    auto* lg = new QLabel(this);
+    lg->setObjectName("menu_logo");
+    lg->setPixmap(QPixmap::fromImage(meia));
+    lg->setAlignment(Qt::AlignCenter);
+    lay->addWidget(lg);
+    lay->addSpacing(6);
+  }
+  auto* nome = rotulo(this, "Darevuze", fonte_georgia(17), "white");
+  nome->setAlignment(Qt::AlignCenter);
+  lay->addWidget(nome);
+  auto* cia = rotulo(this, "Razurad Virtual", fonte_f(8, true), AMARELO);
+  cia->setAlignment(Qt::AlignCenter);
+  lay->addWidget(cia);
+  lay->addSpacing(22);
+
+  for (const auto& p : PAGINAS) {
+    const QString chave = QString::fromUtf8(p.chave);
+    auto* it = new ItemMenu(this, p, [&app, chave] { app.ir(chave); });
+    itens_[chave] = it;
+    lay->addWidget(it);
+  }
+  lay->addStretch(1);
+
+  auto* pe = new QWidget(this);
+  pe->setContentsMargins(14, 0, 14, 14);
+  auto* lp = coluna(pe, 8);
+  bt_mini_ = new Botao(pe, "Mini painel", [&app] { app.alternar_mini(); }, "amarelo");
+  bt_mini_->setObjectName("bt_mini");
+  lp->addWidget(bt_mini_);
+  auto* cfg = new Link(pe, "⚙  Configurações", [&app] { app.configuracoes(); });
+  cfg->setObjectName("menu_config");
+  cfg->setFont(fonte_f(9));
+  cor_texto(cfg, "#C9B8B0");
+  lp->addWidget(cfg);
+  QString v = QStringLiteral("versão %1").arg(QString::fromUtf8(site::VERSAO.data(), site::VERSAO.size()));
+  if (app.teste) v += "  ·  TESTE";
+  versao_ = rotulo(pe, v, fonte_f(8), "#8F6F68");
+  versao_->setObjectName("menu_versao");
+  lp->addWidget(versao_);
+  lay->addWidget(pe);
+}
+
+void MenuLateral::marcar(const QString& atual) {
+  for (auto& [chave, item] : itens_) static_cast<ItemMenu*>(item)->estilo(chave == atual);
+}
+
+}  // namespace darevuze::ui

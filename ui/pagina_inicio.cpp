@@ -1,0 +1,209 @@
+#include "ui/pagina_inicio.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "ui/app.h"
+#include "ui/kit/barra.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/cartao.h"
+#include "ui/kit/fontes.h"
+#include "ui/kit/formatos.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/tabela.h"
+#include "ui/kit/visual.h"
+
+namespace darevuze::ui {
+
+namespace {
+
+const QString NENHUMA = QStringLiteral("Nenhuma reserva — escolha um voo em Reservar.");
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Characters 12 to 16 (from 1) of a UTC time: its hour and minute.
+std::string hora_utc(const std::string& utc) { return utc.size() > 11 ? utc.substr(11, 5) : std::string(); }
+
+QLabel* contador(QWidget* pai, QHBoxLayout* lay, const QString& titulo) {
+  auto c = cartao(pai, titulo);
+  auto* l = coluna(c.corpo);
+  auto* r = rotulo(c.corpo, "—", fonte_f(22, true), TEXTO);
+  r->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  r->setMinimumWidth(QFontMetrics(r->font()).averageCharWidth() * 6);
+  l->addWidget(r);
+  l->addStretch(1);
+  lay->addWidget(c.fora);
+  return r;
+}
+
+}  // namespace
+
+TextosReserva textos_reserva(const site::Reserva& r) {
+  TextosReserva t;
+  t.voo = r.numero;
+  if (r.pernas > 1) t.voo += "  " + std::to_string(r.perna.value_or(1)) + "/" + std::to_string(r.pernas);
+  t.data = dia_mes(r.data_voo);
+  const std::string utc = hora_utc(r.partida_utc);
+  t.partida = r.partida_local + "   (" + utc + "Z)";
+  t.trecho = r.origem + " " + r.cidade_origem + " → " + r.destino + " " + r.cidade_destino;
+  const std::string modelo = r.modelo.value_or("");
+  t.aviao = r.matricula + " " + modelo;
+  t.tempo = hm(static_cast<double>(r.duracao_min));
+
+  t.titulo = r.numero + "   " + r.origem + " " + r.cidade_origem + "  →  " + r.destino + " " + r.cidade_destino;
+  std::string aviao = modelo;
+  if (aviao.empty()) aviao = std::string(procurar(TIPOS, r.icao_tipo.value_or("")).value_or(""));
+  t.detalhe = dia_mes(r.data_voo) + " · partida " + r.partida_local + " (Brasília) · " + utc + "Z · chegada " +
+              r.chegada_local + " · " + r.matricula + " " + aviao + " · " + t.tempo + " · " +
+              milhar(r.distancia_nm) + " nm";
+  return t;
+}
+
+PaginaInicio::PaginaInicio(App& app, QWidget* pai) : QFrame(pai), app_(app) {
+  setObjectName("pagina_inicio");
+  auto* lay = coluna(this, 12);
+
+  // Career and counters.
+  auto* topo = new QWidget(this);
+  auto* lt = linha(topo, 12);
+  auto carreira = cartao(topo, "Sua carreira");
+  auto* lc = coluna(carreira.corpo, 4);
+  patente_ = rotulo(carreira.corpo, "—", fonte_f(18, true), VINHO);
+  progresso_ = rotulo(carreira.corpo, "", fonte_f(9), SUAVE);
+  barra_ = new Barra(carreira.corpo);
+  lc->addWidget(patente_);
+  lc->addWidget(progresso_);
+  lc->addSpacing(4);
+  lc->addWidget(barra_);
+  lc->addStretch(1);
+  lt->addWidget(carreira.fora, 1);
+  horas_ = contador(topo, lt, "horas voadas");
+  voos_ = contador(topo, lt, "voos aprovados");
+  lay->addWidget(topo);
+
+  // Next flight.
+  auto prox = cartao(this, "Próximo voo");
+  auto* lp = coluna(prox.corpo, 4);
+  proximo_ = rotulo(prox.corpo, NENHUMA, fonte_f(15, true), TEXTO);
+  detalhe_ = rotulo(prox.corpo, "", fonte_f(10), SUAVE);
+  proximo_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  detalhe_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lp->addWidget(proximo_);
+  lp->addWidget(detalhe_);
+  lay->addWidget(prox.fora);
+
+  // Reservations.
+  auto res = cartao(this, "Minhas reservas");
+  auto* lr = coluna(res.corpo, 10);
+  auto [quadro, tab] = ui::tabela(res.corpo,
+                                  {{"voo", "Voo", 80},
+                                   {"data", "Data", 70},
+                                   {"partida", "Partida (Brasília / UTC)", 170},
+                                   {"trecho", "Trecho", 260},
+                                   {"aviao", "Aeronave", 190},
+                                   {"tempo", "Tempo", 60}},
+                                  6);
+  tabela_ = tab;
+  tabela_->setObjectName("tv_reservas");
+  lr->addWidget(quadro, 1);
+  auto* botoes = new QWidget(res.corpo);
+  auto* lb = linha(botoes, 8);
+  bt_iniciar_ = new Botao(botoes, "✈  Iniciar voo", [&app] { app.iniciar(); }, "principal");
+  bt_briefing_ = new Botao(botoes, "Briefing", [this, &app] {
+    app.carregar_briefing(_reserva_sel());
+    app.ir("briefing");
+  }, "secundario");
+  bt_cancelar_ = new Botao(botoes, "Cancelar reserva", [this] { cancelar_reserva(); }, "secundario");
+  bt_atualizar_ = new Botao(botoes, "Atualizar", [&app] { app.conectar(); }, "claro");
+  bt_iniciar_->setObjectName("bt_iniciar");
+  bt_briefing_->setObjectName("bt_briefing");
+  bt_cancelar_->setObjectName("bt_cancelar_reserva");
+  bt_atualizar_->setObjectName("bt_atualizar");
+  lb->addWidget(bt_iniciar_);
+  lb->addWidget(bt_briefing_);
+  lb->addWidget(bt_cancelar_);
+  lb->addStretch(1);
+  lb->addWidget(bt_atualizar_);
+  lr->addWidget(botoes);
+  lay->addWidget(res.fora, 1);
+
+  connect(tabela_, &QTreeWidget::itemSelectionChanged, this, [this] { _mostrar_proximo(); });
+}
+
+void PaginaInicio::mostrar_carreira(const site::Perfil& d) {
+  patente_->setText(q(d.patente));
+  const Json& b = d.bruto;
+  const Json horas = b.contains("horas") && b["horas"].is_number() ? b["horas"] : Json(0);
+  if (d.proxima_patente) {
+    const Json& pp = b["proxima_patente"];
+    const Json precisa = pp.contains("horas") ? pp["horas"] : Json(d.proxima_patente->horas);
+    progresso_->setText(q(texto_virgula(horas) + " h de " + texto_enviado(precisa) + " h para " +
+                          d.proxima_patente->nome));
+    const double n = d.proxima_patente->horas;
+    barra_->valor(n == 0 ? 1.0 : d.horas / n);
+  } else {
+    progresso_->setText("Patente máxima (ou definida pela administração)");
+    barra_->valor(1.0);
+  }
+  horas_->setText(q(texto_virgula(horas)));
+  const Json& va = b.contains("voos_aprovados") ? b["voos_aprovados"] : Json();
+  voos_->setText(va.is_null() ? QStringLiteral("—") : q(texto_enviado(va)));
+}
+
+void PaginaInicio::preencher() {
+  tabela_->limpar();
+  int i = 0;
+  for (const auto& r : app_.reservas) {
+    const auto t = textos_reserva(r);
+    tabela_->adicionar(q(site::texto_id(r.id)), {q(t.voo), q(t.data), q(t.partida), q(t.trecho), q(t.aviao), q(t.tempo)},
+                       i % 2 == 1 ? QStringList{"par"} : QStringList{});
+    ++i;
+  }
+  if (!app_.reservas.empty()) tabela_->selecionar(tabela_->id(0));
+  _mostrar_proximo();
+}
+
+std::optional<site::Reserva> PaginaInicio::_reserva_sel() const {
+  const auto id = tabela_->selecionado();
+  if (!id) return std::nullopt;
+  for (const auto& r : app_.reservas)
+    if (q(site::texto_id(r.id)) == *id) return r;
+  return std::nullopt;
+}
+
+void PaginaInicio::_mostrar_proximo() {
+  std::optional<site::Reserva> r = _reserva_sel();
+  if (!r && !app_.reservas.empty()) r = app_.reservas.front();
+  if (!r) {
+    proximo_->setText(NENHUMA);
+    detalhe_->setText("");
+    return;
+  }
+  const auto t = textos_reserva(*r);
+  proximo_->setText(q(t.titulo));
+  detalhe_->setText(q(t.detalhe));
+}
+
+void PaginaInicio::cancelar_reserva() {
+  const auto r = _reserva_sel();
+  if (!r) {
+    app_.dialogos().informar(&app_, "Escolha a reserva que quer cancelar.");
+    return;
+  }
+  if (app_.voo) {
+    app_.dialogos().informar(&app_, "Há um voo em andamento. Encerre ou cancele o voo primeiro.");
+    return;
+  }
+  if (!app_.dialogos().perguntar_sim_nao(
+          &app_, q("Cancelar a reserva do " + r->numero + " " + r->origem + " → " + r->destino + "?")))
+    return;
+  if (!app_.site) return;
+  App* app = &app_;
+  app_.em_thread([s = app_.site, id = r->id] { site::cancelar_reserva(*s, id); },
+                 [app, numero = r->numero] {
+                   app->log(q("Reserva do " + numero + " cancelada."));
+                   app->conectar();
+                 });
+}
+
+}  // namespace darevuze::ui

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <optional>
+#include <vector>
+
+#include "site/mensagens.h"
+
+namespace darevuze::ui {
+
+class App;
+class Barra;
+class Botao;
+class Tabela;
+
+// Home page: career card, counters, next flight and the reservations table with
+// its actions. Shows App::reservas; keeps no data of its own. Window thread only.
+class PaginaInicio : public QFrame {
+ public:
+  PaginaInicio(App& app, QWidget* pai);
+
+  // Career card and counters from a profile.
+  void mostrar_carreira(const site::Perfil& d);
+  // Refills the table from App::reservas, selects the first row, refreshes the card.
+  void preencher();
+  void _mostrar_proximo();
+  std::optional<site::Reserva> _reserva_sel() const;
+  void cancelar_reserva();
+
+  Tabela* tabela() const { return tabela_; }
+  QLabel* patente() const { return patente_; }
+  QLabel* progresso() const { return progresso_; }
+  Barra* barra() const { return barra_; }
+  QLabel* horas() const { return horas_; }
+  QLabel* voos() const { return voos_; }
+  QLabel* proximo() const { return proximo_; }
+  QLabel* detalhe() const { return detalhe_; }
+  Botao* bt_iniciar() const { return bt_iniciar_; }
+  Botao* bt_briefing() const { return bt_briefing_; }
+  Botao* bt_cancelar() const { return bt_cancelar_; }
+  Botao* bt_atualizar() const { return bt_atualizar_; }
+
+ private:
+  App& app_;
+  QLabel* patente_ = nullptr;
+  QLabel* progresso_ = nullptr;
+  Barra* barra_ = nullptr;
+  QLabel* horas_ = nullptr;
+  QLabel* voos_ = nullptr;
+  QLabel* proximo_ = nullptr;
+  QLabel* detalhe_ = nullptr;
+  Tabela* tabela_ = nullptr;
+  Botao* bt_iniciar_ = nullptr;
+  Botao* bt_briefing_ = nullptr;
+  Botao* bt_cancelar_ = nullptr;
+  Botao* bt_atualizar_ = nullptr;
+};
+
+// Texts of a reservation as the home page shows them. Pure; any thread.
+struct TextosReserva {
+  std::string voo, data, partida, trecho, aviao, tempo;  // table cells
+  std::string titulo, detalhe;                          // next-flight card
+};
+TextosReserva textos_reserva(const site::Reserva& r);
+
+}  // namespace darevuze::ui
