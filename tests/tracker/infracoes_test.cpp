@@ -231,6 +231,7 @@ TEST(NotaPrevista, PenalidadesEToque) {
       {"sem toque", {10}, std::nullopt, 90},
       {"penalidades somando 130", {40, 40, 40, 10}, std::nullopt, 0},
       {"penalidades e toque passando de 100", {10, 10, 10, 10, 10, 10}, 700, 0},
+      {"penalidade negativa de um arquivo editado não passa de 100", {-20}, std::nullopt, 100},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);

@@ -16,25 +16,29 @@ using Textos = std::vector<std::string>;
 using Kg = std::optional<double>;
 
 TEST(Combustivel, SoQuedasPequenasComMotorContam) {
-  const std::vector<double> cargas = {5000, 4990, 6000, 5990, 5700};
   struct Caso {
     const char* nome;
+    std::vector<double> cargas;
     bool motores;
     double queimado;
     std::optional<long long> usado;
-  } casos[] = {{"motor ligado", true, 20, 20}, {"sem motor", false, 0, 0}};
+  } casos[] = {
+      {"motor ligado: subida e queda de 290 não contam", {5000, 4990, 6000, 5990, 5700}, true, 20, 20},
+      {"sem motor", {5000, 4990, 6000, 5990, 5700}, false, 0, 0},
+      {"queda de 150 não conta, de 149,5 conta", {5000, 4850, 4700.5}, true, 149.5, 150},
+  };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     Cenario c;
     Amostra a = no_solo();
     a.motores = caso.motores;
-    for (double kg : cargas) {
+    for (double kg : caso.cargas) {
       a.combustivel_kg = kg;
       c.passo(a);
     }
     EXPECT_EQ(c.r.comb_queimado, caso.queimado);
-    EXPECT_EQ(c.r.comb_inicial, 5000);
-    EXPECT_EQ(c.r.comb_atual, 5700);
+    EXPECT_EQ(c.r.comb_inicial, caso.cargas.front());
+    EXPECT_EQ(c.r.comb_atual, caso.cargas.back());
     EXPECT_EQ(c.r.comb_saida, std::nullopt);
     EXPECT_EQ(c.r.combustivel_usado(), caso.usado);
     EXPECT_EQ(c.textos(), Textos{"Darevuze iniciado — combustível a bordo 5000 kg"});

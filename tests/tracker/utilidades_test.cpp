@@ -83,6 +83,8 @@ TEST(DistNm, CirculoMaximo) {
   } casos[] = {
       {0, 0, 0, 1, 60.04},     {0, 0, 1, 0, 60.04},       {10, 20, 10, 20, 0},
       {0, 0, 0, 180, 10807.28}, {45, 10, -45, -170, 10807.28}, {90, 0, -90, 0, 10807.28},
+      // Nearly antipodal: h rounds above 1 and would give NaN without the clamp.
+      {65.075, 102, -65.075000001, 282, 10807.28},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(testing::Message() << c.a << "," << c.b << " -> " << c.c << "," << c.d);
