@@ -240,12 +240,13 @@ long long arredondar(double x) {
 
 double arredondar(double x, int casas) {
   if (!std::isfinite(x)) return x;
-  // printf rounds the exact binary value correctly, so 2.675 (really 2.67499…) gives 2.67.
+  // to_chars rounds the exact binary value correctly, so 2.675 (really 2.67499…)
+  // gives 2.67; unlike printf it ignores the locale the window may have set.
   char buf[400];
-  int n = std::snprintf(buf, sizeof buf, "%.*f", casas, x);
-  if (n <= 0 || n >= static_cast<int>(sizeof buf)) return x;
+  auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, casas);
+  if (ec != std::errc()) return x;
   double r = x;
-  std::from_chars(buf, buf + n, r);
+  std::from_chars(buf, fim, r);
   return r;
 }
 
@@ -466,9 +467,10 @@ void Rastreador::amostra(const Amostra& a, double dt) {
     const bool ativa = no_ar && a.taxa_sim > 1.01;
     std::string texto;
     if (ativa) {
+      // As printf's %g (six significant digits), with a point whatever the locale.
       char buf[64];
-      std::snprintf(buf, sizeof buf, "%g", a.taxa_sim);
-      texto = std::string("Simulação acelerada (") + buf + "x) em voo";
+      auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, a.taxa_sim, std::chars_format::general, 6);
+      texto = "Simulação acelerada (" + std::string(buf, ec == std::errc() ? fim : buf) + "x) em voo";
     }
     _infracao("rate", ativa, std::move(texto), PEN_ACELERADO);
   }

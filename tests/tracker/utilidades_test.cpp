@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "auxiliar.h"
 
@@ -45,6 +47,27 @@ TEST(Arredondar, CasasDecimaisPeloValorBinarioExato) {
     EXPECT_EQ(arredondar(c.x, c.casas), c.esperado);
   }
   EXPECT_TRUE(std::isnan(arredondar(std::nan(""), 2)));
+}
+
+// The window may switch the C locale to one with a decimal comma.
+TEST(Arredondar, IndependeDaLocalidade) {
+  const std::string antes = std::setlocale(LC_NUMERIC, nullptr);
+  bool trocou = false;
+  for (const char* nome : {"pt_BR.UTF-8", "pt_BR.utf8", "de_DE.UTF-8", "de_DE.utf8"})
+    if (std::setlocale(LC_NUMERIC, nome)) {
+      trocou = true;
+      break;
+    }
+  if (!trocou) GTEST_SKIP() << "nenhuma localidade com vírgula decimal instalada";
+  const double r = arredondar(2.675, 2);
+  teste::Cenario c;
+  c.em_voo("Cruzeiro");
+  Amostra a = teste::no_ar(24000, 23000, 280, 0);
+  a.taxa_sim = 1.5;
+  c.passo(a);
+  std::setlocale(LC_NUMERIC, antes.c_str());
+  EXPECT_EQ(r, 2.67);
+  EXPECT_EQ(c.textos("alerta"), std::vector<std::string>{"Simulação acelerada (1.5x) em voo"});
 }
 
 TEST(Utc, FormataEReleOMesmoInstante) {
