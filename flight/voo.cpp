@@ -1,0 +1,266 @@
+#include "flight/voo.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "flight/disco.h"
+#include "site/mensagens.h"
+#include "site/pastas.h"
+
+namespace darevuze::voo {
+
+using rastreio::Evento;
+using rastreio::Posicao;
+using rastreio::Rastreador;
+
+namespace {
+
+Json campo(const Json& obj, const char* chave) {
+  if (obj.is_object()) {
+    auto it = obj.find(chave);
+    if (it != obj.end()) return *it;
+  }
+  return nullptr;
+}
+
+Rastreador rastreador_inicial(const std::optional<Json>& registro, const fontes::Fonte* fonte,
+                              const Relogio& relogio) {
+  if (registro) return Rastreador::de_dict(campo(*registro, "rastreador"), relogio);
+  // The test flight lasts four minutes: positions every 5 s give the site a track.
+  const bool teste = dynamic_cast<const fontes::FonteTeste*>(fonte) != nullptr;
+  return Rastreador(teste ? 5 : ENVIO_S, relogio);
+}
+
+// A counter of the record, kept within the list it counts so that a damaged
+// record can neither skip entries nor point past the end.
+long long contador(const std::optional<Json>& registro, const char* chave, size_t tamanho) {
+  if (!registro) return 0;
+  const Json v = campo(*registro, chave);
+  long long n = 0;
+  if (v.is_number_unsigned())
+    n = static_cast<long long>(std::min<unsigned long long>(v.get<unsigned long long>(), tamanho));
+  else if (v.is_number_integer())
+    n = v.get<long long>();
+  return std::clamp<long long>(n, 0, static_cast<long long>(tamanho));
+}
+
+std::string linha_evento(const Evento& e) {
+  std::string linha = e.tipo == "alerta" ? "⚠ " : "• ";
+  linha += e.texto;
+  if (e.penalidade != 0) linha += "  (-" + std::to_string(e.penalidade) + ")";
+  return linha;
+}
+
+std::string mensagem(std::exception_ptr erro) {
+  try {
+    std::rethrow_exception(erro);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "falha desconhecida";
+  }
+}
+
+}  // namespace
+
+Voo::Voo(site::Site site_voo, Json info_voo, std::unique_ptr<fontes::Fonte> fonte,
+         std::shared_ptr<FilaMensagens> fila, std::optional<Json> registro,
+         const Relogio& relogio, std::filesystem::path arq_voo)
+    : site(std::move(site_voo)),
+      info(std::move(info_voo)),
+      saida(fila ? std::move(fila) : std::make_shared<FilaMensagens>()),
+      voo_id(campo(info, "voo_id")),
+      r(rastreador_inicial(registro, fonte.get(), relogio)),
+      enviados_pos(contador(registro, "enviados_pos", r.posicoes.size())),
+      enviados_ev(contador(registro, "enviados_ev", r.eventos.size())),
+      fonte_(std::move(fonte)),
+      relogio_(relogio),
+      arq_voo_(arq_voo.empty() ? site::ARQ_VOO() : std::move(arq_voo)) {}
+
+void Voo::iniciar() {
+  if (iniciado_.exchange(true)) return;
+  // Detached: the thread holds the worker alive by itself and the program may
+  // end while it still sits in a read or an upload.
+  std::thread([self = shared_from_this()] { self->run(); }).detach();
+}
+
+bool Voo::esperar_fim(double s) { return fim_.esperar(s); }
+
+bool Voo::terminou() const { return fim_.definida(); }
+
+void Voo::log(const std::string& texto) { _postar("log", texto); }
+
+void Voo::_postar(std::string tipo, Json carga) {
+  saida->por(Mensagem{std::move(tipo), std::move(carga)});
+}
+
+bool Voo::_esperar(double s) { return relogio_.esperar(parar, s); }
+
+void Voo::run() {
+  struct AoSair {
+    Parada& fim;
+    ~AoSair() { fim.definir(); }
+  } ao_sair{fim_};
+
+  double anterior = relogio_.agora();
+  while (!parar.definida()) {
+    try {
+      _ciclo(anterior);
+    } catch (...) {
+      // Nothing but the stop flag ends a flight; a fault in one cycle costs a second.
+      log("Erro: " + mensagem(std::current_exception()));
+      _esperar(1);
+      anterior = relogio_.agora();
+    }
+  }
+  fonte_->desconectar();
+  salvar();
+}
+
+void Voo::_ciclo(double& anterior) {
+  if (!conectado_) {
+    try {
+      fonte_->conectar();
+    } catch (...) {
+      _postar("sim", false);
+      _esperar(5);
+      return;
+    }
+    conectado_ = true;
+    aquecendo_ = AQUECIMENTO;
+    vazias_ = 0;
+    log("Simulador conectado. Aguardando leituras estáveis…");
+  }
+
+  std::optional<rastreio::Amostra> leitura;
+  try {
+    leitura = fonte_->ler();
+  } catch (...) {
+    _reconectar(mensagem(std::current_exception()));
+    _esperar(3);
+    anterior = relogio_.agora();
+    return;
+  }
+  const double t = relogio_.agora();
+
+  if (!leitura) {
+    ++vazias_;
+    _postar("sim", "vazio");
+    if (vazias_ >= VAZIAS_PARA_RECONECTAR) _reconectar("sem dados por 20 s");
+    _esperar(1);
+    anterior = relogio_.agora();
+    return;
+  }
+
+  vazias_ = 0;
+  if (aquecendo_ > 0) {
+    if (--aquecendo_ == 0) log("Leituras estáveis. Acompanhando o voo.");
+    _postar("sim", true);
+    _esperar(1);
+    // The reading's own time, not the end of the wait: the first tracked step
+    // then spans the second since this complete reading instead of almost nothing.
+    anterior = t;
+    return;
+  }
+
+  _postar("sim", true);
+  std::vector<Evento> novos;
+  std::optional<long long> pouso;
+  {
+    std::lock_guard lk(trava);
+    const size_t n_eventos = r.eventos.size();
+    const bool tinha_toque = r.toque_fpm.has_value();
+    r.amostra(*leitura, t - anterior);
+    novos.assign(r.eventos.begin() + static_cast<std::ptrdiff_t>(n_eventos), r.eventos.end());
+    if (!tinha_toque && r.toque_fpm) pouso = r.toque_fpm;
+    amostra = std::move(leitura);
+  }
+  anterior = t;
+
+  for (const Evento& e : novos) log(linha_evento(e));
+  if (pouso) _postar("pouso", *pouso);
+  _postar("estado");
+
+  if (t - ult_envio.load() >= ENVIO_S) enviar();
+  if (t - ult_salvo_ >= SALVAR_S) {
+    ult_salvo_ = t;
+    salvar();
+  }
+  _esperar(std::max(0.05, 1 - (relogio_.agora() - t)));
+}
+
+void Voo::_reconectar(const std::string& motivo) {
+  if (conectado_ || aquecendo_ > 0)
+    log("Perdi o simulador (" + motivo + "). O voo continua salvo — tentando reconectar…");
+  conectado_ = false;
+  aquecendo_ = 0;
+  fonte_->desconectar();
+  _postar("sim", false);
+}
+
+bool Voo::enviar() {
+  std::lock_guard envio(trava_envio_);
+  std::vector<Posicao> posicoes;
+  std::vector<Evento> eventos;
+  {
+    std::lock_guard lk(trava);
+    posicoes.assign(r.posicoes.begin() + static_cast<std::ptrdiff_t>(enviados_pos),
+                    r.posicoes.end());
+    eventos.assign(r.eventos.begin() + static_cast<std::ptrdiff_t>(enviados_ev), r.eventos.end());
+  }
+
+  if (posicoes.empty() && eventos.empty()) {
+    // Keep-alive: a failure is silent and the next tracked sample tries again.
+    try {
+      site::enviar_posicoes(site, voo_id, Json::array(), Json::array());
+      ult_envio = relogio_.agora();
+    } catch (...) {
+    }
+    return true;
+  }
+
+  Json j_pos = Json::array();
+  for (const Posicao& p : posicoes) j_pos.push_back(rastreio::para_json(p));
+  Json j_ev = Json::array();
+  for (const Evento& e : eventos) j_ev.push_back(rastreio::para_json(e));
+  try {
+    site::enviar_posicoes(site, voo_id, j_pos, j_ev);
+  } catch (...) {
+    // Due again in 10 s rather than a full interval.
+    ult_envio = relogio_.agora() - ENVIO_S + 10;
+    log("Falha ao enviar posição: " + mensagem(std::current_exception()));
+    return false;
+  }
+  {
+    std::lock_guard lk(trava);
+    enviados_pos += static_cast<long long>(posicoes.size());
+    enviados_ev += static_cast<long long>(eventos.size());
+  }
+  ult_envio = relogio_.agora();
+  return true;
+}
+
+void Voo::salvar() {
+  try {
+    Json registro;
+    {
+      std::lock_guard lk(trava);
+      registro = Json{{"versao", std::string(site::VERSAO)},
+                      {"url", site.url()},
+                      {"info", info},
+                      {"rastreador", r.para_dict()},
+                      {"enviados_pos", enviados_pos},
+                      {"enviados_ev", enviados_ev},
+                      {"salvo_em", relogio_.agora()}};
+    }
+    gravar_atomico(arq_voo_, json_texto(registro));
+    if (ao_salvar) ao_salvar(registro);
+  } catch (...) {
+    log("Não consegui salvar o voo no disco: " + mensagem(std::current_exception()));
+  }
+}
+
+}  // namespace darevuze::voo

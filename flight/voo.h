@@ -1,0 +1,104 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "flight/fila.h"
+#include "site/site.h"
+#include "sources/fontes.h"
+#include "tracker/json.h"
+#include "tracker/rastreador.h"
+#include "tracker/relogio.h"
+
+namespace darevuze::voo {
+
+inline constexpr int ENVIO_S = 30;
+inline constexpr int AQUECIMENTO = 5;
+inline constexpr int VAZIAS_PARA_RECONECTAR = 20;
+inline constexpr int SALVAR_S = 10;
+
+// The worker of one flight: reads the source once per second, feeds the tracker,
+// uploads every ENVIO_S and saves the resume file every SALVAR_S seconds.
+//
+// Always owned by a std::shared_ptr: the thread started by iniciar() is detached
+// and keeps its own reference, so a worker stuck in a read or an upload when the
+// window gives up waiting neither blocks the end of the program nor outlives the
+// objects it uses. Everything the thread touches is inside this object, apart
+// from the clock, which must outlive the process's last worker (the system clock
+// and a test's clock both do).
+class Voo : public std::enable_shared_from_this<Voo> {
+ public:
+  // `registro` is a resume record; without it the flight starts afresh.
+  Voo(site::Site site, Json info, std::unique_ptr<fontes::Fonte> fonte,
+      std::shared_ptr<FilaMensagens> saida, std::optional<Json> registro = std::nullopt,
+      const Relogio& relogio = relogio_sistema(), std::filesystem::path arq_voo = {});
+
+  Voo(const Voo&) = delete;
+  Voo& operator=(const Voo&) = delete;
+
+  // Runs `run` on a detached thread of its own; later calls do nothing. Any thread.
+  void iniciar();
+  // The loop; returns once `parar` is set, after the final save. Worker thread
+  // (public so that tests and the benchmark drive it on a thread of their own).
+  void run();
+  // True when `run` has returned within `s` seconds of real time. Any thread.
+  bool esperar_fim(double s);
+  // Any thread.
+  bool terminou() const;
+
+  // Uploads what the site has not yet accepted; false when the attempt failed.
+  // Any thread; uploads never overlap.
+  bool enviar();
+  // Writes the resume file. Worker thread.
+  void salvar();
+  // Posts ("log", texto). Any thread.
+  void log(const std::string& texto);
+
+  const site::Site site;
+  const Json info;
+  const std::shared_ptr<FilaMensagens> saida;
+  const Json voo_id;
+
+  // Set from any thread to end the flight; wakes every wait of the worker.
+  Parada parar;
+  // Guards r, amostra and the two counters. Never held across a site call, a
+  // file write or a wait.
+  mutable std::mutex trava;
+  rastreio::Rastreador r;
+  std::optional<rastreio::Amostra> amostra;
+  long long enviados_pos = 0;
+  long long enviados_ev = 0;
+  // Written only by uploads, under the upload lock.
+  std::atomic<double> ult_envio{0.0};
+
+  // Called on the worker thread after each save that reached the disk, with the
+  // record written. Set before iniciar(); tests and tools watch saves with it.
+  std::function<void(const Json&)> ao_salvar;
+
+ private:
+  void _reconectar(const std::string& motivo);
+  void _postar(std::string tipo, Json carga = nullptr);
+  bool _esperar(double s);
+  void _ciclo(double& anterior);
+
+  std::unique_ptr<fontes::Fonte> fonte_;
+  const Relogio& relogio_;
+  const std::filesystem::path arq_voo_;
+  std::mutex trava_envio_;  // taken before trava, never inside it
+
+  // The worker thread's own state.
+  double ult_salvo_ = 0.0;
+  bool conectado_ = false;
+  int aquecendo_ = 0;
+  int vazias_ = 0;
+
+  std::atomic<bool> iniciado_{false};
+  Parada fim_;
+};
+
+}  // namespace darevuze::voo

@@ -1,0 +1,196 @@
+// The resume file: its record, its cadence, failures, and a flight resumed from it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "flight/disco.h"
+#include "laco.h"
+
+namespace darevuze::voo::teste {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string FALHA_SALVAR = "Não consegui salvar o voo no disco: ";
+
+TEST_F(LacoVoo, RegistroNumaLinhaASCIIComAsChavesEmOrdem) {
+  criar(vezes(5, S()) + vezes(13, S()));
+  std::vector<double> salvos_em;
+  voo->ao_salvar = [&](const Json& reg) { salvos_em.push_back(reg["salvo_em"].get<double>()); };
+  voar();
+
+  // Every 10 s while tracking (k = 0 and 10), then once at the end.
+  const double t0 = INICIO + 5;
+  EXPECT_EQ(salvos_em, (std::vector<double>{t0, t0 + 10, rel.agora()}));
+
+  const std::string bruto = ler_arquivo(arq);
+  EXPECT_EQ(bruto.find('\n'), std::string::npos);
+  EXPECT_TRUE(std::all_of(bruto.begin(), bruto.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  EXPECT_NE(bruto.find(R"("S\u00e3o Paulo")"), std::string::npos);
+  EXPECT_FALSE(fs::exists(caminho_temporario(arq)));
+
+  const Json reg = Json::parse(bruto);
+  std::vector<std::string> chaves;
+  for (const auto& [k, v] : reg.items()) chaves.push_back(k);
+  EXPECT_EQ(chaves, (std::vector<std::string>{"versao", "url", "info", "rastreador", "enviados_pos",
+                                              "enviados_ev", "salvo_em"}));
+  EXPECT_EQ(reg["versao"], "2.1");
+  EXPECT_EQ(reg["url"], site.url());
+  EXPECT_EQ(reg["info"], info_exemplo());
+  EXPECT_DOUBLE_EQ(reg["salvo_em"].get<double>(), rel.agora());
+  std::lock_guard lk(voo->trava);
+  EXPECT_EQ(reg["rastreador"], voo->r.para_dict());
+  EXPECT_EQ(reg["enviados_pos"], voo->enviados_pos);
+  EXPECT_EQ(reg["enviados_ev"], voo->enviados_ev);
+}
+
+TEST_F(LacoVoo, FalhaAoSalvarLogaTentaEm10sEPreservaOAnterior) {
+  const std::string antigo = R"({"versao":"2.1","rastreador":{}})";
+  {
+    std::ofstream(arq, std::ios::binary) << antigo;
+  }
+  // The temporary sibling cannot be created: a folder sits in its place.
+  fs::create_directory(caminho_temporario(arq));
+  criar(vezes(5, S()) + vezes(26, S()));
+  const auto ms = voar();
+
+  int falhas = 0;
+  for (const auto& l : logs(ms)) falhas += l.rfind(FALHA_SALVAR, 0) == 0;
+  EXPECT_EQ(falhas, 4);  // k = 0, 10, 20 and the final save
+  EXPECT_EQ(ler_arquivo(arq), antigo);
+}
+
+TEST_F(LacoVoo, SalvarCriaAPastaQueFalta) {
+  arq = pasta.caminho() / "novo" / "Darevuze" / "voo_em_andamento.json";
+  criar(vezes(6, S()));
+  const auto ms = voar();
+  for (const auto& l : logs(ms)) EXPECT_EQ(l.rfind(FALHA_SALVAR, 0), std::string::npos) << l;
+  ASSERT_TRUE(fs::exists(arq));
+  EXPECT_NO_THROW(Json::parse(ler_arquivo(arq)));
+}
+
+TEST_F(LacoVoo, RetomadoContinuaComOMesmoRastreadorEContadores) {
+  // First worker: uploads at k = 0 (accepted) and k = 30 (refused), slew at k = 5.
+  std::vector<Passo> rastreadas;
+  for (int k = 0; k <= 34; ++k) {
+    rastreio::Amostra a = parado(k);
+    a.slew = k == 5;
+    rastreadas.push_back(S(a));
+  }
+  criar(vezes(5, S()) + rastreadas);
+  site.definir_falha([](size_t n) { return n >= 1; });
+  voar();
+  const Json reg = registro_salvo();
+  ASSERT_EQ(reg["enviados_pos"], 1);
+  ASSERT_EQ(reg["enviados_ev"], 1);
+  ASSERT_EQ(reg["rastreador"]["posicoes"].size(), 2u);
+  ASSERT_EQ(reg["rastreador"]["eventos"].size(), 2u);
+
+  // Second worker from the record, on a new source.
+  site.definir_falha(nullptr);
+  const size_t pedidos_antes = site.pedidos().size();
+  fila = std::make_shared<FilaMensagens>();
+  rel.avancar(600);
+  criar(vezes(5, S()) + std::vector{S(parado(40))}, {}, reg);
+  {
+    std::lock_guard lk(voo->trava);
+    EXPECT_EQ(voo->r.para_dict(), reg["rastreador"]);
+    EXPECT_EQ(voo->enviados_pos, 1);
+    EXPECT_EQ(voo->enviados_ev, 1);
+  }
+  voar();
+
+  // Its first upload sends what the record counted as unsent.
+  const auto ps = site.pedidos();
+  ASSERT_EQ(ps.size(), pedidos_antes + 1);
+  EXPECT_EQ(ps.back().corpo["posicoes"], Json::array({reg["rastreador"]["posicoes"][1]}));
+  EXPECT_EQ(ps.back().corpo["eventos"], Json::array({reg["rastreador"]["eventos"][1]}));
+  std::lock_guard lk(voo->trava);
+  EXPECT_DOUBLE_EQ(voo->r.t, reg["rastreador"]["t"].get<double>() + 1);
+  EXPECT_EQ(voo->r.eventos.size(), 2u);  // no second start-of-tracking event
+  EXPECT_EQ(voo->enviados_pos, 2);
+  EXPECT_EQ(voo->enviados_ev, 2);
+}
+
+TEST_F(LacoVoo, ContadoresDoRegistroFicamDentroDasListas) {
+  rastreio::Rastreador base(ENVIO_S, rel);
+  base.evento("a");
+  base.evento("b");
+  base.posicoes.push_back({});
+  struct Caso {
+    const char* nome;
+    Json pos, ev;
+    long long pos_esperado, ev_esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"validos", 1, 2, 1, 2},
+      {"alem_do_fim", 9, 99, 1, 2},
+      {"negativos", -3, -1, 0, 0},
+      {"tipo_errado", "1", nullptr, 0, 0},
+      {"fracao", 0.5, 1.5, 0, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    criar({}, {}, Json{{"rastreador", base.para_dict()}, {"enviados_pos", c.pos},
+                       {"enviados_ev", c.ev}});
+    EXPECT_EQ(voo->enviados_pos, c.pos_esperado);
+    EXPECT_EQ(voo->enviados_ev, c.ev_esperado);
+  }
+}
+
+TEST_F(LacoVoo, IntervaloDePosicoesDeUmVooNovo) {
+  struct Caso {
+    const char* nome;
+    bool teste;
+    double intervalo;
+  };
+  for (const auto& c : {Caso{"simulador", false, 30}, Caso{"voo_de_teste", true, 5}}) {
+    SCOPED_TRACE(c.nome);
+    std::unique_ptr<fontes::Fonte> f;
+    if (c.teste)
+      f = std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}, 24000,
+                                               240, false, rel);
+    else
+      f = std::make_unique<FonteRoteiro>(std::vector<Passo>{});
+    Voo v(site.cliente(), info_exemplo(), std::move(f), fila, std::nullopt, rel, arq);
+    EXPECT_EQ(v.r.intervalo, c.intervalo);
+    EXPECT_EQ(v.voo_id, Json(4321));
+  }
+}
+
+// A reader that opens the file while it is being replaced sees one complete
+// version or the other, never a truncated or mixed one.
+TEST(GravarAtomico, LeitorNuncaVeArquivoParcial) {
+  PastaTemporaria pasta;
+  const fs::path arq = pasta.caminho() / "voo_em_andamento.json";
+  const std::string a = json_texto(Json{{"lado", "a"}, {"dados", std::string(300000, 'a')}});
+  const std::string b = json_texto(Json{{"lado", "b"}, {"dados", std::string(200000, 'b')}});
+  gravar_atomico(arq, a);
+
+  std::atomic<bool> fim{false};
+  std::atomic<int> leituras{0}, parciais{0};
+  std::thread leitor([&] {
+    while (!fim) {
+      const std::string lido = ler_arquivo(arq);
+      parciais += lido != a && lido != b;
+      ++leituras;
+    }
+  });
+  for (int i = 0; i < 200; ++i) gravar_atomico(arq, i % 2 ? a : b);
+  while (leituras < 50) std::this_thread::yield();
+  fim = true;
+  leitor.join();
+  EXPECT_EQ(parciais, 0) << "of " << leituras << " reads";
+  EXPECT_EQ(ler_arquivo(arq), a);
+  EXPECT_FALSE(fs::exists(caminho_temporario(arq)));
+}
+
+}  // namespace
+}  // namespace darevuze::voo::teste
