@@ -48,6 +48,10 @@ class ServidorTeste {
     // The socket listens once bound, so requests queue before the loop starts.
     porta_ = srv_.bind_to_any_port("127.0.0.1");
     fio_ = std::thread([this] { srv_.listen_after_bind(); });
+    // stop() before the loop runs is ignored by the server, which would then
+    // accept forever: wait until it runs (bounded, the loop starts at once).
+    for (int i = 0; i < 5000 && !srv_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~ServidorTeste() { parar(); }
 

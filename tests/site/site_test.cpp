@@ -9,6 +9,14 @@
 
 #include "servidor_teste.h"
 
+#ifdef __linux__
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 namespace darevuze::site {
 namespace {
 
@@ -175,6 +183,41 @@ TEST(SiteConexao, PortaFechadaDaSemConexaoSemCodigo) {
     EXPECT_GT(m.size(), std::string("Sem conexão com o site ()").size());
     EXPECT_FALSE(e.codigo.has_value());
   }
+}
+
+TEST(SiteConexao, TempoEsgotadoAoConectarDaSemConexao) {
+#ifdef __linux__
+  // A listening socket whose accept queue is full: Linux drops further SYNs, so
+  // the connection never completes and no byte of the request goes out.
+  const int escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(escuta, 0);
+  sockaddr_in end{};
+  end.sin_family = AF_INET;
+  end.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t tam = sizeof end;
+  ASSERT_EQ(::bind(escuta, reinterpret_cast<sockaddr*>(&end), sizeof end), 0);
+  ASSERT_EQ(::listen(escuta, 0), 0);
+  ASSERT_EQ(::getsockname(escuta, reinterpret_cast<sockaddr*>(&end), &tam), 0);
+  std::vector<int> enchimento;
+  for (int i = 0; i < 4; ++i) {
+    const int c = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::fcntl(c, F_SETFL, O_NONBLOCK);
+    ::connect(c, reinterpret_cast<sockaddr*>(&end), sizeof end);
+    enchimento.push_back(c);
+  }
+  const Site s("http://127.0.0.1:" + std::to_string(ntohs(end.sin_port)), "k", 1.0);
+  try {
+    s.chamar("GET", "/api/acars/eu");
+    ADD_FAILURE() << "sem erro";
+  } catch (const ErroSite& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Sem conexão com o site (", 0), 0u) << e.what();
+    EXPECT_FALSE(e.codigo.has_value());
+  }
+  for (int c : enchimento) ::close(c);
+  ::close(escuta);
+#else
+  GTEST_SKIP() << "depends on how Linux treats a full accept queue";
+#endif
 }
 
 TEST(SiteConexao, EnderecoInvalidoFalhaSemCodigo) {
