@@ -23,9 +23,14 @@ struct ErroSite : std::runtime_error {
 // threads at once.
 class Site {
  public:
+  // Every trailing "/" leaves the address and blanks leave the key. timeout_s
+  // bounds the connection and each wait on the reply (not the whole reply).
   explicit Site(std::string url, std::string chave = "", double timeout_s = 25.0);
 
-  // Blocks; any thread but the window's. Throws ErroSite.
+  // Blocks; any thread but the window's. Throws ErroSite: an HTTP error status
+  // carries its code; "Sem conexão com o site (...)" when the request never
+  // reached the site; other failures carry their own message and no code.
+  // `caminho` starts with "/"; values inside it are the caller's to encode.
   Json chamar(std::string_view metodo, std::string_view caminho,
               const std::optional<Json>& corpo = std::nullopt) const;
 
