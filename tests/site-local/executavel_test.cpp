@@ -1,0 +1,104 @@
+// The real darevuze-site-local program: started on a free port, found through
+// its port file, signed in with the account given on its command line, and
+// stopped by closing its standard input.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "site/mensagens.h"
+#include "site/site.h"
+#include "tools/site-local/cripto.h"
+
+#ifdef _WIN32
+#define abrir_processo _popen
+#define fechar_processo _pclose
+#else
+#define abrir_processo popen
+#define fechar_processo pclose
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ler(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string entre_aspas(const fs::path& p) { return "\"" + p.string() + "\""; }
+
+class Executavel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pasta = fs::temp_directory_path() / ("darevuze-sitelocal-exe-" + darevuze::site_local::aleatorio_hex(8));
+    fs::create_directories(pasta);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(pasta, ec);
+  }
+  fs::path pasta;
+};
+
+TEST_F(Executavel, SobeNumaPortaLivreAtendeEEncerraQuandoAEntradaFecha) {
+  const fs::path porta_arq = pasta / "porta";
+  const std::string cmd = entre_aspas(DAREVUZE_SITE_LOCAL_EXE) + " --porta 0 --arquivo-porta " +
+                          entre_aspas(porta_arq) + " --banco " + entre_aspas(pasta / "site.db") +
+                          " --piloto ZIV077:senha-do-exe-77 --sair-com-entrada > " +
+                          entre_aspas(pasta / "saida.txt") + " 2> " + entre_aspas(pasta / "log.txt");
+  FILE* entrada = abrir_processo(cmd.c_str(), "w");
+  ASSERT_NE(entrada, nullptr);
+
+  // The port file appears whole once the server listens.
+  for (int i = 0; i < 300 && !fs::exists(porta_arq); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(porta_arq)) << ler(pasta / "log.txt");
+  const std::string porta = std::to_string(std::stoi(ler(porta_arq)));
+  const std::string url = "http://127.0.0.1:" + porta;
+
+  const darevuze::site::Site s(url, darevuze::site::entrar(darevuze::site::Site(url), "ZIV077", "senha-do-exe-77"));
+  const auto p = darevuze::site::perfil(s);
+  EXPECT_EQ(p.piloto.codigo, "ZIV077");
+  EXPECT_FALSE(darevuze::site::voos_dia(s).empty());
+
+  const int status = fechar_processo(entrada);
+  EXPECT_EQ(status, 0);
+
+  const std::string saida = ler(pasta / "saida.txt");
+  EXPECT_NE(saida.find("darevuze-site-local ouvindo em " + url + "\n"), std::string::npos) << saida;
+  // A new database shows the demo accounts' passwords once.
+  EXPECT_NE(saida.find("ZIV001  senha voar-"), std::string::npos) << saida;
+  EXPECT_EQ(saida.find("senha-do-exe-77"), std::string::npos);
+  const std::string log = ler(pasta / "log.txt");
+  EXPECT_NE(log.find("POST /api/acars-entrar 200"), std::string::npos) << log;
+  EXPECT_NE(log.find("GET /api/acars/eu 200"), std::string::npos) << log;
+  EXPECT_EQ(log.find("senha-do-exe-77"), std::string::npos);
+}
+
+TEST_F(Executavel, OpcoesRuinsTerminamComErroSemSubir) {
+  for (const std::string opcoes : {"--porta abc", "--porta 70000", "--piloto semdoispontos",
+                                   "--piloto Z1:senha-boa-1", "--opcao-que-nao-existe", "--banco"}) {
+    SCOPED_TRACE(opcoes);
+    const std::string cmd = entre_aspas(DAREVUZE_SITE_LOCAL_EXE) + " " + opcoes + " --banco " +
+                            entre_aspas(pasta / "ruim.db") + " --porta 0 > " + entre_aspas(pasta / "s.txt") +
+                            " 2> " + entre_aspas(pasta / "e.txt");
+    // Options after the bad one would start a server; the program must stop first.
+    FILE* entrada = abrir_processo((cmd + " --sair-com-entrada").c_str(), "w");
+    ASSERT_NE(entrada, nullptr);
+    EXPECT_NE(fechar_processo(entrada), 0);
+    EXPECT_NE(ler(pasta / "e.txt").find("darevuze-site-local:"), std::string::npos);
+    EXPECT_EQ(ler(pasta / "s.txt").find("ouvindo em"), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// darevuze-site-local: the airline site on this machine, for the demo and for
+// integration tests.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tools/site-local/servidor_local.h"
+
+namespace fs = std::filesystem;
+using darevuze::site_local::OpcoesServidor;
+using darevuze::site_local::ServidorLocal;
+
+namespace {
+
+volatile std::sig_atomic_t g_parar = 0;
+std::atomic<bool> g_entrada_fechada{false};
+
+extern "C" void ao_sinal(int) { g_parar = 1; }
+
+constexpr const char* AJUDA =
+    "Uso: darevuze-site-local [opções]\n"
+    "  --porta N              porta em 127.0.0.1 (padrão 8765; 0 escolhe uma livre)\n"
+    "  --banco ARQUIVO        banco SQLite (padrão: darevuze-site-local.sqlite3 na pasta\n"
+    "                         temporária); um arquivo novo é criado com dados de exemplo\n"
+    "  --arquivo-porta ARQ    grava o número da porta em ARQ quando já está ouvindo\n"
+    "  --piloto CODIGO:SENHA  cria o piloto ou troca a senha dele (pode repetir)\n"
+    "  --sair-com-entrada     encerra quando a entrada padrão fecha\n"
+    "  --ajuda                mostra esta ajuda\n";
+
+[[noreturn]] void erro_uso(const std::string& msg) {
+  std::cerr << "darevuze-site-local: " << msg << "\n" << AJUDA;
+  std::exit(2);
+}
+
+int ler_porta(const std::string& s) {
+  if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos)
+    erro_uso("porta inválida: " + s);
+  int p = std::stoi(s);
+  if (p > 65535) erro_uso("porta inválida: " + s);
+  return p;
+}
+
+// Whole file at once through a sibling and a rename, so a reader never sees it
+// half written.
+void gravar_porta(const fs::path& arquivo, int porta) {
+  fs::path tmp = arquivo;
+  tmp += ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    f << porta << "\n";
+    if (!f) throw std::runtime_error("não consegui gravar " + tmp.string());
+  }
+  fs::rename(tmp, arquivo);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int porta = 8765;
+  fs::path banco = fs::temp_directory_path() / "darevuze-site-local.sqlite3";
+  fs::path arquivo_porta;
+  std::vector<std::pair<std::string, std::string>> pilotos;
+  bool sair_com_entrada = false;
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto valor = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) erro_uso(a + " precisa de um valor");
+      return args[++i];
+    };
+    if (a == "--porta") {
+      porta = ler_porta(valor());
+    } else if (a == "--banco") {
+      banco = fs::path(valor());
+    } else if (a == "--arquivo-porta") {
+      arquivo_porta = fs::path(valor());
+    } else if (a == "--piloto") {
+      const std::string& v = valor();
+      auto dois_pontos = v.find(':');
+      if (dois_pontos == std::string::npos || dois_pontos == 0)
+        erro_uso("--piloto espera CODIGO:SENHA");
+      pilotos.emplace_back(v.substr(0, dois_pontos), v.substr(dois_pontos + 1));
+    } else if (a == "--sair-com-entrada") {
+      sair_com_entrada = true;
+    } else if (a == "--ajuda" || a == "--help" || a == "-h") {
+      std::cout << AJUDA;
+      return 0;
+    } else {
+      erro_uso("opção desconhecida: " + a);
+    }
+  }
+
+  try {
+    OpcoesServidor opcoes;
+    opcoes.banco = banco;
+    ServidorLocal servidor(opcoes);
+    const auto& novas = servidor.companhia().senhas_novas();
+    if (!novas.empty()) {
+      std::cout << "Banco novo: " << banco.string() << "\n"
+                << "Contas de demonstração (as senhas aparecem só agora):\n";
+      for (const auto& [codigo, senha] : novas) std::cout << "  " << codigo << "  senha " << senha << "\n";
+    } else {
+      std::cout << "Banco: " << banco.string() << "\n"
+                << "Contas de demonstração ZIV001 e ZIV002; para outra senha use --piloto "
+                   "CODIGO:SENHA.\n";
+    }
+    for (const auto& [codigo, senha] : pilotos) {
+      try {
+        servidor.companhia().definir_piloto(codigo, senha);
+      } catch (const std::invalid_argument& e) {
+        erro_uso(std::string("--piloto: ") + e.what());
+      }
+      std::cout << "Piloto " << codigo << " pronto com a senha dada em --piloto.\n";
+    }
+
+    const int p = servidor.iniciar(porta);
+    std::signal(SIGINT, ao_sinal);
+    std::signal(SIGTERM, ao_sinal);
+    if (!arquivo_porta.empty()) gravar_porta(arquivo_porta, p);
+    std::cout << "darevuze-site-local ouvindo em " << servidor.url() << std::endl;
+
+    if (sair_com_entrada) {
+      std::thread([] {
+        std::string linha;
+        while (std::getline(std::cin, linha)) {
+        }
+        g_entrada_fechada = true;
+      }).detach();
+    }
+    while (!g_parar && !g_entrada_fechada)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    servidor.parar();
+    std::cout << "darevuze-site-local encerrado." << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "darevuze-site-local: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
