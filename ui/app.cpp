@@ -15,6 +15,7 @@
 #include "flight/voo.h"
 #include "site/config.h"
 #include "ui/dialogo_config.h"
+#include "ui/kit/estilo_darevuze.h"
 #include "ui/kit/estilos.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/formatos.h"
@@ -89,7 +90,7 @@ App::App(OpcoesApp opcoes)
 App::~App() = default;
 
 void App::_estilos() {
-  if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0) QApplication::setStyle("Fusion");
+  if (!dynamic_cast<EstiloDarevuze*>(QApplication::style())) QApplication::setStyle(new EstiloDarevuze);
   setFont(fonte_f(10));
   setStyleSheet(estilos());
 }

@@ -50,7 +50,6 @@ DialogoConfig::DialogoConfig(App& app) : QDialog(&app), app_(app) {
                  QString::fromStdString(app.cfg_texto("chave")));
   chave_->setObjectName("cfg_chave");
   chave_->setEchoMode(QLineEdit::Password);
-  chave_->setStyleSheet("QLineEdit { lineedit-password-character: 8226; }");
   lay->addSpacing(4);
 
   auto* botoes = new QWidget(this);

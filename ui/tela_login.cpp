@@ -71,7 +71,6 @@ TelaLogin::TelaLogin(App& app) : QFrame(&app), app_(app) {
   senha_ = entrada(caixa_, 34);
   senha_->setObjectName("login_senha");
   senha_->setEchoMode(QLineEdit::Password);
-  senha_->setStyleSheet("QLineEdit { lineedit-password-character: 8226; }");
   lay->addWidget(senha_);
   lay->addSpacing(16);
 

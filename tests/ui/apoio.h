@@ -1,0 +1,221 @@
+#pragma once
+
+// Window tests: a scripted airline site on 127.0.0.1, message boxes answered by
+// the test, and a fixture with a private application-data folder.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tracker/json.h"
+#include "ui/app.h"
+#include "ui/dialogos.h"
+#include "ui/pagina_registro.h"
+
+namespace darevuze::ui::teste {
+
+struct Pedido {
+  std::string metodo;
+  std::string caminho;
+  std::string corpo;
+  std::string autorizacao;
+};
+
+struct Resposta {
+  int status = 200;
+  std::string corpo = "{}";
+};
+
+// Answers each "METHOD /path" with the reply set for it (404 otherwise) and
+// records every request.
+class SiteFalso {
+ public:
+  SiteFalso() {
+    auto tratar = [this](const httplib::Request& req, httplib::Response& res) {
+      Resposta r{404, R"({"erro":"Rota desconhecida."})"};
+      {
+        std::lock_guard l(m_);
+        pedidos_.push_back({req.method, req.path, req.body, req.get_header_value("Authorization")});
+        const auto it = rotas_.find(req.method + " " + req.path);
+        if (it != rotas_.end()) r = it->second;
+      }
+      res.status = r.status;
+      res.set_content(r.corpo, "application/json");
+    };
+    srv_.Get(".*", tratar);
+    srv_.Post(".*", tratar);
+    srv_.Delete(".*", tratar);
+    porta_ = srv_.bind_to_any_port("127.0.0.1");
+    fio_ = std::thread([this] { srv_.listen_after_bind(); });
+  }
+  ~SiteFalso() {
+    srv_.stop();
+    if (fio_.joinable()) fio_.join();
+  }
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(porta_); }
+
+  void rota(const std::string& metodo_caminho, Resposta r) {
+    std::lock_guard l(m_);
+    rotas_[metodo_caminho] = std::move(r);
+  }
+  void rota(const std::string& metodo_caminho, const Json& corpo) { rota(metodo_caminho, Resposta{200, corpo.dump()}); }
+
+  std::vector<Pedido> pedidos() const {
+    std::lock_guard l(m_);
+    return pedidos_;
+  }
+  int contar(const std::string& metodo, const std::string& caminho) const {
+    int n = 0;
+    for (const auto& p : pedidos())
+      if (p.metodo == metodo && p.caminho == caminho) ++n;
+    return n;
+  }
+
+ private:
+  httplib::Server srv_;
+  int porta_ = -1;
+  std::thread fio_;
+  mutable std::mutex m_;
+  std::map<std::string, Resposta> rotas_;
+  std::vector<Pedido> pedidos_;
+};
+
+// Records every box and answers yes/no questions from a list (then "yes").
+class DialogosFalsos : public Dialogos {
+ public:
+  struct Caixa {
+    std::string tipo;  // "pergunta", "info", "erro"
+    std::string texto;
+  };
+  bool perguntar_sim_nao(QWidget*, const QString& texto) override {
+    caixas.push_back({"pergunta", texto.toStdString()});
+    if (respostas.empty()) return true;
+    const bool r = respostas.front();
+    respostas.pop_front();
+    return r;
+  }
+  void informar(QWidget*, const QString& texto) override { caixas.push_back({"info", texto.toStdString()}); }
+  void erro(QWidget*, const QString& texto) override { caixas.push_back({"erro", texto.toStdString()}); }
+
+  std::vector<Caixa> caixas;
+  std::deque<bool> respostas;
+};
+
+// One reservation as the site sends it in the profile.
+inline Json reserva(int id, const std::string& numero, Json extra = Json::object()) {
+  Json r = {{"id", id},
+            {"numero", numero},
+            {"data_voo", "2025-03-07"},
+            {"partida_local", "18:30"},
+            {"partida_utc", "2025-03-07 21:30:00"},
+            {"chegada_local", "19:45"},
+            {"origem", "SBGR"},
+            {"destino", "SBRJ"},
+            {"cidade_origem", "São Paulo"},
+            {"cidade_destino", "Rio de Janeiro"},
+            {"matricula", "PR-ZVA"},
+            {"modelo", "Airbus A320neo"},
+            {"icao_tipo", "A20N"},
+            {"duracao_min", 75},
+            {"distancia_nm", 199.6}};
+  for (auto& [k, v] : extra.items()) r[k] = v;
+  return r;
+}
+
+inline Json perfil(Json reservas = Json::array(), Json extra = Json::object()) {
+  Json p = {{"piloto", {{"nome", "Ana Duarte"}, {"codigo", "ZIV001"}}},
+            {"patente", "Primeira Oficial"},
+            {"proxima_patente", {{"nome", "Comandante"}, {"horas", 50}}},
+            {"horas", 12.5},
+            {"voos_aprovados", 7},
+            {"reservas", reservas}};
+  for (auto& [k, v] : extra.items()) p[k] = v;
+  return p;
+}
+
+// Each test gets its own APPDATA; the window is built by abrir().
+class Janela : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pasta.isValid());
+    qputenv("APPDATA", pasta.path().toLocal8Bit());
+    qputenv("DAREVUZE_SITE_PADRAO", "http://127.0.0.1:9");
+    dialogos = std::make_shared<DialogosFalsos>();
+  }
+  void TearDown() override {
+    app.reset();
+    // Handlers still queued hold nothing of the window; let pending deletes run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  std::filesystem::path pasta_cfg() const { return std::filesystem::path(pasta.path().toStdString()) / "Darevuze"; }
+
+  // Writes config.json as a previous run would have left it, and nothing else
+  // (no key file from an earlier case).
+  void gravar_cfg(const Json& cfg) {
+    std::filesystem::remove_all(pasta_cfg());
+    std::filesystem::create_directories(pasta_cfg());
+    std::ofstream(pasta_cfg() / "config.json") << cfg.dump(1);
+  }
+  Json ler_arquivo_cfg() const {
+    std::ifstream f(pasta_cfg() / "config.json");
+    return Json::parse(f);
+  }
+
+  App& abrir(bool modo_teste = false) {
+    OpcoesApp o;
+    o.teste = modo_teste;
+    o.dialogos = dialogos;
+    app = std::make_unique<App>(o);
+    app->show();
+    return *app;
+  }
+
+  // An open window connected to the fake site with `p` as the profile.
+  App& conectado(const Json& p) {
+    site.rota("GET /api/acars/eu", p);
+    site.rota("GET /api/aeroportos", Json::array());
+    gravar_cfg({{"url", site.url()}, {"chave", "chave-boa"}});
+    abrir();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->eu.has_value(); }, 5000));
+    return *app;
+  }
+
+  // The log view's lines without their time prefix.
+  std::vector<std::string> linhas_log() const;
+  bool no_log(const std::string& texto) const {
+    for (const auto& l : linhas_log())
+      if (l == texto) return true;
+    return false;
+  }
+
+  QTemporaryDir pasta;
+  SiteFalso site;
+  std::shared_ptr<DialogosFalsos> dialogos;
+  std::unique_ptr<App> app;
+};
+
+inline std::vector<std::string> Janela::linhas_log() const {
+  std::vector<std::string> out;
+  // Each line starts with "HH:MM:SS  ".
+  for (const QString& l : app->registro()->texto()->toPlainText().split('\n')) out.push_back(l.mid(10).toStdString());
+  return out;
+}
+
+}  // namespace darevuze::ui::teste

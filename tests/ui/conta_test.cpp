@@ -1,0 +1,235 @@
+#include <QLabel>
+
+#include "apoio.h"
+#include "flight/voo.h"
+#include "site/config.h"
+#include "sources/fontes.h"
+#include "ui/dialogo_config.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/visual.h"
+#include "ui/tela_login.h"
+
+namespace darevuze::ui::teste {
+namespace {
+
+class Login : public Janela {
+ protected:
+  TelaLogin& tela() { return *app->tela_login(); }
+  QString mensagem() { return tela().linha_mensagem()->text(); }
+  // Waits for the sign-in's reply to be handled.
+  void esperar_entrada() { QTRY_VERIFY_WITH_TIMEOUT(tela().bt_entrar()->habilitado(), 5000); }
+};
+
+TEST_F(Login, CamposVaziosNaoChamamOSite) {
+  gravar_cfg({{"url", site.url()}});
+  abrir();
+  struct Caso {
+    QString login, senha;
+  };
+  for (const auto& c : std::vector<Caso>{{"", ""}, {"ZIV001", ""}, {"   ", "segredo"}, {"", "segredo"}}) {
+    SCOPED_TRACE((c.login + "|" + c.senha).toStdString());
+    tela().campo_login()->setText(c.login);
+    tela().campo_senha()->setText(c.senha);
+    QTest::mouseClick(tela().bt_entrar(), Qt::LeftButton);
+    EXPECT_EQ(mensagem(), "Informe o código (ou e-mail) e a senha.");
+    EXPECT_EQ(cor_de(tela().linha_mensagem()), VERMELHO);
+    EXPECT_TRUE(tela().bt_entrar()->habilitado());
+  }
+  QTest::qWait(300);
+  EXPECT_TRUE(site.pedidos().empty());
+}
+
+TEST_F(Login, SenhaErradaMostraOErroDoSite) {
+  site.rota("POST /api/acars-entrar", Resposta{401, R"({"erro":"Código ou senha incorretos."})"});
+  gravar_cfg({{"url", site.url()}, {"login", "ZIV001"}});
+  abrir();
+  tela().campo_senha()->setText("errada");
+  QTest::keyClick(tela().campo_senha(), Qt::Key_Return);
+  EXPECT_FALSE(tela().bt_entrar()->habilitado()) << "disabled while the call runs";
+  EXPECT_EQ(mensagem(), "Entrando…");
+  esperar_entrada();
+  EXPECT_EQ(mensagem(), "Código ou senha incorretos.");
+  EXPECT_EQ(cor_de(tela().linha_mensagem()), VERMELHO);
+  EXPECT_TRUE(no_log("Erro: Código ou senha incorretos."));
+  EXPECT_EQ(app->tela, "login");
+  EXPECT_FALSE(app->tem_chave());
+  EXPECT_TRUE(dialogos->caixas.empty());
+  EXPECT_EQ(tela().campo_senha()->displayText(), QString(6, QChar(0x2022)));
+  EXPECT_EQ(tela().campo_senha()->text(), "errada");
+  EXPECT_EQ(site.pedidos().size(), 1u);
+}
+
+TEST_F(Login, SiteForaDoArMostraOMotivo) {
+  gravar_cfg({{"url", "http://127.0.0.1:1"}});
+  abrir();
+  tela().campo_login()->setText("ZIV001");
+  tela().campo_senha()->setText("x");
+  QTest::mouseClick(tela().bt_entrar(), Qt::LeftButton);
+  esperar_entrada();
+  EXPECT_TRUE(mensagem().startsWith("Sem conexão com o site (")) << mensagem().toStdString();
+  EXPECT_EQ(app->tela, "login");
+}
+
+TEST_F(Login, SenhaCertaGuardaAChaveEConecta) {
+  site.rota("POST /api/acars-entrar", Json{{"chave", "chave-nova"}});
+  site.rota("GET /api/acars/eu", perfil());
+  site.rota("GET /api/aeroportos", Json::array());
+  gravar_cfg({{"url", site.url()}, {"mini_xy", {10, 20}}});
+  abrir();
+  QTest::keyClicks(tela().campo_login(), "  ZIV001 ");
+  QTest::keyClick(tela().campo_login(), Qt::Key_Return);
+  EXPECT_EQ(app->focusWidget(), tela().campo_senha()) << "Enter in the login moves to the password";
+  tela().campo_senha()->setText(" s3nha com espaço ");
+  QTest::keyClick(tela().campo_senha(), Qt::Key_Return);
+  esperar_entrada();
+
+  ASSERT_GE(site.pedidos().size(), 1u);
+  EXPECT_EQ(Json::parse(site.pedidos()[0].corpo), (Json{{"login", "ZIV001"}, {"senha", " s3nha com espaço "}}));
+  EXPECT_EQ(tela().campo_senha()->text(), "");
+  EXPECT_EQ(tela().campo_login()->text(), "  ZIV001 ");
+  EXPECT_EQ(app->tela, "principal");
+  EXPECT_EQ(app->cfg["chave"], "chave-nova");
+  EXPECT_EQ(app->cfg["login"], "ZIV001");
+  const Json arquivo = ler_arquivo_cfg();
+  EXPECT_EQ(arquivo["login"], "ZIV001");
+  EXPECT_EQ(arquivo["mini_xy"], Json::array({10, 20})) << "other keys are kept";
+  EXPECT_FALSE(arquivo.contains("chave")) << "the key never goes into config.json";
+  EXPECT_EQ(site::ler_cfg()["chave"], "chave-nova");
+
+  QTRY_COMPARE_WITH_TIMEOUT(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"), 5000);
+  EXPECT_EQ(site.pedidos()[1].autorizacao, "Bearer chave-nova");
+}
+
+class Configuracoes : public Janela {
+ protected:
+  DialogoConfig& abrir_dialogo() {
+    app->configuracoes();
+    EXPECT_NE(app->dialogo_config(), nullptr);
+    return *app->dialogo_config();
+  }
+};
+
+TEST_F(Configuracoes, CamposEBotaoDeSair) {
+  gravar_cfg({{"url", site.url()}, {"chave", "minha-chave"}});
+  site.rota("GET /api/acars/eu", perfil(Json::array(), {{"simbrief_usuario", "anad"}}));
+  site.rota("GET /api/aeroportos", Json::array());
+  abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(app->eu.has_value(), 5000);
+  auto& d = abrir_dialogo();
+  EXPECT_EQ(d.windowTitle(), "Configurações");
+  EXPECT_FALSE(d.isModal());
+  EXPECT_EQ(d.campo_url()->text().toStdString(), site.url());
+  EXPECT_EQ(d.campo_simbrief()->text(), "anad");
+  EXPECT_EQ(d.campo_chave()->text(), "minha-chave");
+  EXPECT_EQ(d.campo_chave()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(d.campo_chave()->displayText(), QString(11, QChar(0x2022)));
+  ASSERT_NE(d.bt_sair(), nullptr);
+
+  QTest::mouseClick(d.bt_sair(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(app->dialogo_config() == nullptr, 3000);
+  EXPECT_EQ(app->tela, "login");
+  EXPECT_FALSE(app->site);
+  EXPECT_FALSE(app->eu);
+  EXPECT_TRUE(app->reservas.empty());
+  EXPECT_FALSE(site::ler_cfg().contains("chave"));
+  EXPECT_EQ(app->tela_login()->linha_mensagem()->text(), "Você saiu. Entre de novo quando quiser.");
+  EXPECT_EQ(cor_de(app->tela_login()->linha_mensagem()), SUAVE);
+
+  // Opened again from the login screen: no connection, so no sign-out button.
+  auto& d2 = abrir_dialogo();
+  EXPECT_EQ(d2.bt_sair(), nullptr);
+  EXPECT_EQ(d2.campo_chave()->text(), "");
+}
+
+TEST_F(Configuracoes, SairDuranteUmVooERecusado) {
+  App& a = conectado(perfil());
+  a.voo = std::make_shared<voo::Voo>(site::Site(site.url(), "k"), Json{{"voo_id", 9}},
+                                     std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}),
+                                     nullptr, std::nullopt, relogio_sistema(),
+                                     std::filesystem::path(pasta.path().toStdString()) / "voo.json");
+  a.sair_conta();
+  ASSERT_EQ(dialogos->caixas.size(), 1u);
+  EXPECT_EQ(dialogos->caixas[0].tipo, "info");
+  EXPECT_EQ(dialogos->caixas[0].texto, "Há um voo em andamento. Encerre ou cancele o voo antes de sair.");
+  EXPECT_TRUE(a.tem_chave());
+  EXPECT_TRUE(a.site);
+  EXPECT_EQ(a.tela, "principal");
+  a.voo.reset();
+}
+
+struct CasoSalvar {
+  const char* nome;
+  bool conectado;
+  QString url, simbrief;  // typed in the dialog ("" keeps the fake site's address)
+  const char* chave;      // typed in the key field; nullptr leaves it as shown
+  std::string url_guardada;  // "" means the fake site's address
+  std::string chave_guardada;
+  bool reconecta;
+  bool posta_simbrief;
+};
+
+TEST_F(Configuracoes, RegrasDoSalvar) {
+  const std::vector<CasoSalvar> casos = {
+      {"nada mudou", true, "", "anad", nullptr, "", "chave-boa", false, false},
+      {"endereco vazio vira o padrao", false, " ", "", nullptr, "http://127.0.0.1:9", "", false, false},
+      {"chave apagada mantem a chave e reconecta", true, "", "anad", " ", "", "chave-boa", true, false},
+      {"chave nova", true, "", "anad", " outra ", "", "outra", true, false},
+      {"simbrief sem conexao nao chama", false, "", "novo", nullptr, "", "", false, false},
+      {"simbrief com conexao", true, "", " novo ", nullptr, "", "chave-boa", false, true},
+      {"endereco novo sem chave nao conecta", false, "http://exemplo.invalid", "", nullptr,
+       "http://exemplo.invalid", "", false, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    site.rota("GET /api/acars/eu", perfil(Json::array(), {{"simbrief_usuario", "anad"}}));
+    site.rota("GET /api/aeroportos", Json::array());
+    site.rota("POST /api/acars/simbrief", Json::object());
+    if (c.conectado) {
+      conectado(perfil(Json::array(), {{"simbrief_usuario", "anad"}}));
+    } else {
+      gravar_cfg({{"url", site.url()}});
+      abrir();
+    }
+    const int perfis = site.contar("GET", "/api/acars/eu");
+    const int simbrief = site.contar("POST", "/api/acars/simbrief");
+    auto& d = abrir_dialogo();
+    d.campo_url()->setText(c.url.isEmpty() ? QString::fromStdString(site.url()) : c.url);
+    d.campo_simbrief()->setText(c.simbrief);
+    if (c.chave) d.campo_chave()->setText(c.chave);
+    QTest::mouseClick(d.bt_salvar(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(app->dialogo_config() == nullptr, 3000);
+
+    const std::string url = c.url_guardada.empty() ? site.url() : c.url_guardada;
+    EXPECT_EQ(app->cfg["url"], url);
+    EXPECT_EQ(ler_arquivo_cfg()["url"], url);
+    EXPECT_EQ(app->cfg_texto("chave"), c.chave_guardada);
+    if (c.posta_simbrief) {
+      QTRY_VERIFY_WITH_TIMEOUT(no_log("Usuário do SimBrief salvo."), 3000);
+      EXPECT_EQ(Json::parse(site.pedidos().back().corpo), (Json{{"usuario", "novo"}}));
+      EXPECT_EQ(app->eu->simbrief_usuario.value_or(""), "novo");
+    }
+    if (c.reconecta) {
+      QTRY_COMPARE_WITH_TIMEOUT(site.contar("GET", "/api/acars/eu"), perfis + 1, 3000);
+      EXPECT_EQ(app->tela, "principal");
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(site.contar("POST", "/api/acars/simbrief"), simbrief + (c.posta_simbrief ? 1 : 0));
+    if (!c.reconecta) EXPECT_EQ(site.contar("GET", "/api/acars/eu"), perfis);
+    app.reset();
+  }
+}
+
+TEST_F(Configuracoes, SimbriefVazioApagaONomeDoPerfil) {
+  App& a = conectado(perfil(Json::array(), {{"simbrief_usuario", "anad"}}));
+  site.rota("POST /api/acars/simbrief", Json::object());
+  auto& d = abrir_dialogo();
+  d.campo_simbrief()->setText("  ");
+  d.salvar();
+  QTRY_VERIFY_WITH_TIMEOUT(no_log("Usuário do SimBrief salvo."), 3000);
+  EXPECT_EQ(Json::parse(site.pedidos().back().corpo), (Json{{"usuario", ""}}));
+  EXPECT_FALSE(a.eu->simbrief_usuario.has_value());
+}
+
+}  // namespace
+}  // namespace darevuze::ui::teste

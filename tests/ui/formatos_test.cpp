@@ -1,0 +1,109 @@
+#include "ui/kit/formatos.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace darevuze::ui {
+namespace {
+
+TEST(Formatos, HorasEMinutos) {
+  struct Caso {
+    std::optional<double> minutos;
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {std::nullopt, "0h00"}, {0, "0h00"},    {59, "0h59"},     {60, "1h00"},
+      {75.9, "1h15"},         {1500, "25h00"}, {61.999, "1h01"}, {-30, "-1h30"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.minutos ? std::to_string(*c.minutos) : "ausente");
+    EXPECT_EQ(hm(c.minutos), c.esperado);
+  }
+}
+
+TEST(Formatos, MilharArredondaPeloParMaisProximo) {
+  struct Caso {
+    std::optional<double> n;
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {std::nullopt, "0"},      {0.5, "0"},         {1.5, "2"},           {2.5, "2"},
+      {999, "999"},             {1000, "1.000"},    {1234.5, "1.234"},    {1235.5, "1.236"},
+      {1234567, "1.234.567"},   {-1500, "-1.500"},  {-0.4, "0"},          {-2.5, "-2"},
+      {999999.5, "1.000.000"},  {100000, "100.000"}, {-999, "-999"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.n ? std::to_string(*c.n) : "ausente");
+    EXPECT_EQ(milhar(c.n), c.esperado);
+  }
+}
+
+TEST(Formatos, DiaMes) {
+  struct Caso {
+    std::optional<std::string> data;
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"2025-03-07", "07/03"}, {std::nullopt, "/"}, {"", "/"}, {"2025-12", "12"}, {"sem-traco-x", "x/traco"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.data.value_or("ausente"));
+    EXPECT_EQ(dia_mes(c.data), c.esperado);
+  }
+}
+
+TEST(Formatos, NumeroComoEnviado) {
+  struct Caso {
+    const char* json;
+    std::string ponto;
+    std::string virgula;
+  };
+  const std::vector<Caso> casos = {
+      {"50.0", "50.0", "50,0"},   {"12.50", "12.5", "12,5"},  {"60", "60", "60"},
+      {"0", "0", "0"},            {"0.1", "0.1", "0,1"},      {"-3.25", "-3.25", "-3,25"},
+      {"1e3", "1000.0", "1000,0"}, {"\"7\"", "7", "7"},        {"123456789.125", "123456789.125", "123456789,125"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.json);
+    const Json v = Json::parse(c.json);
+    EXPECT_EQ(texto_enviado(v), c.ponto);
+    EXPECT_EQ(texto_virgula(v), c.virgula);
+  }
+}
+
+TEST(Formatos, TabelasMostramCodigoDesconhecidoComoEle) {
+  EXPECT_EQ(rotulo(TIPOS, "A20N"), "A320neo");
+  EXPECT_EQ(rotulo(TIPOS, "B38M"), "737 MAX 8200");
+  EXPECT_EQ(rotulo(TIPOS, "E195"), "E195");
+  EXPECT_EQ(rotulo(SITUACAO, "reservado"), "Reservado por você");
+  EXPECT_EQ(rotulo(SITUACAO, "cheio"), "cheio");
+  EXPECT_EQ(rotulo(STATUS, "pendente"), "Em análise");
+  EXPECT_EQ(rotulo(STATUS, ""), "");
+  EXPECT_FALSE(procurar(TIPOS, "E195").has_value());
+  EXPECT_EQ(MESES[0], "jan");
+  EXPECT_EQ(MESES[11], "dez");
+  EXPECT_LT(std::string("04:59"), std::string(MADRUGADA));
+  EXPECT_FALSE(std::string("05:00") < std::string(MADRUGADA));
+}
+
+TEST(Formatos, CortarContaCaracteresNaoBytes) {
+  struct Caso {
+    std::string texto;
+    std::size_t n;
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"abc", 2, "ab"}, {"abc", 10, "abc"}, {"ação", 2, "aç"}, {"✈ voo", 1, "✈"}, {"", 3, ""},
+      {std::string(200, 'x'), 110, std::string(110, 'x')},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    EXPECT_EQ(cortar(c.texto, c.n), c.esperado);
+  }
+}
+
+}  // namespace
+}  // namespace darevuze::ui

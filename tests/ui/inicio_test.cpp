@@ -1,0 +1,213 @@
+#include <QLabel>
+
+#include "apoio.h"
+#include "flight/voo.h"
+#include "sources/fontes.h"
+#include "ui/kit/barra.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/tabela.h"
+#include "ui/pagina_inicio.h"
+
+namespace darevuze::ui::teste {
+namespace {
+
+const std::string NENHUMA = "Nenhuma reserva — escolha um voo em Reservar.";
+
+TEST(TextosDaReserva, CelulasECartao) {
+  struct Caso {
+    const char* nome;
+    Json extra;
+    std::string voo, trecho, aviao, titulo, detalhe;
+  };
+  const std::vector<Caso> casos = {
+      {"perna unica", Json::object(), "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro", "PR-ZVA Airbus A320neo",
+       "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
+       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · 200 nm"},
+      {"perna de tres, sem modelo nem cidades", {{"pernas", 3}, {"perna", 2}, {"modelo", ""}, {"cidade_origem", nullptr},
+       {"cidade_destino", ""}},
+       "ZAV1204  2/3", "SBGR  → SBRJ ", "PR-ZVA ", "ZAV1204   SBGR   →  SBRJ ",
+       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA A320neo · 1h15 · 200 nm"},
+      {"pernas 1 com perna", {{"pernas", 1}, {"perna", 1}}, "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro",
+       "PR-ZVA Airbus A320neo", "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
+       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · 200 nm"},
+      {"tipo fora da tabela, sem chegada nem distancia",
+       {{"modelo", nullptr}, {"icao_tipo", "E195"}, {"chegada_local", nullptr}, {"distancia_nm", nullptr},
+        {"duracao_min", 1500}, {"partida_utc", "2025-03-08 02:05:00"}, {"partida_local", "23:05"}},
+       "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro", "PR-ZVA ",
+       "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
+       "07/03 · partida 23:05 (Brasília) · 02:05Z · chegada — · PR-ZVA  · 25h00 · 0 nm"},
+      {"distancia com milhar", {{"distancia_nm", 1235.5}}, "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro",
+       "PR-ZVA Airbus A320neo", "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
+       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · 1.236 nm"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const Json j = reserva(101, "ZAV1204", c.extra);
+    const auto t = textos_reserva(site::ler_reserva(j, site::OrigemReserva::perfil));
+    EXPECT_EQ(t.voo, c.voo);
+    EXPECT_EQ(t.trecho, c.trecho);
+    EXPECT_EQ(t.aviao, c.aviao);
+    EXPECT_EQ(t.titulo, c.titulo);
+    EXPECT_EQ(t.detalhe, c.detalhe);
+  }
+  const auto t = textos_reserva(site::ler_reserva(reserva(1, "ZAV1"), site::OrigemReserva::perfil));
+  EXPECT_EQ(t.partida, "18:30   (21:30Z)");
+  EXPECT_EQ(t.data, "07/03");
+  EXPECT_EQ(t.tempo, "1h15");
+}
+
+class Inicio : public Janela {
+ protected:
+  PaginaInicio& pg() { return *app->inicio(); }
+  QString card() { return pg().proximo()->text(); }
+};
+
+TEST_F(Inicio, TabelaECartaoDoProximoVoo) {
+  const Json lista = Json::array({reserva(101, "ZAV1204"),
+                                  reserva(102, "ZAV3310", {{"pernas", 3}, {"perna", 2}, {"modelo", ""}}),
+                                  reserva(103, "ZAV0907", {{"origem", "SBPA"}})});
+  conectado(perfil(lista));
+  Tabela* t = pg().tabela();
+  ASSERT_EQ(t->linhas(), 3);
+  const std::vector<std::vector<QString>> esperadas = {
+      {"101", "ZAV1204", "07/03", "18:30   (21:30Z)", "SBGR São Paulo → SBRJ Rio de Janeiro", "PR-ZVA Airbus A320neo", "1h15"},
+      {"102", "ZAV3310  2/3", "07/03", "18:30   (21:30Z)", "SBGR São Paulo → SBRJ Rio de Janeiro", "PR-ZVA ", "1h15"},
+      {"103", "ZAV0907", "07/03", "18:30   (21:30Z)", "SBPA São Paulo → SBRJ Rio de Janeiro", "PR-ZVA Airbus A320neo", "1h15"},
+  };
+  const char* chaves[] = {"voo", "data", "partida", "trecho", "aviao", "tempo"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t->id(i), esperadas[i][0]);
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(t->celula(i, chaves[c]), esperadas[i][c + 1]) << chaves[c];
+    EXPECT_EQ(t->tags(i), i % 2 == 1 ? QStringList{"par"} : QStringList{});
+  }
+  EXPECT_EQ(t->headerItem()->text(2), "Partida (Brasília / UTC)");
+  EXPECT_EQ(t->columnCount(), 6);
+
+  ASSERT_TRUE(t->selecionado().has_value());
+  EXPECT_EQ(*t->selecionado(), "101");
+  EXPECT_EQ(card(), "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro");
+
+  t->selecionar("102");
+  EXPECT_EQ(card(), "ZAV3310   SBGR São Paulo  →  SBRJ Rio de Janeiro");
+  EXPECT_TRUE(pg().detalhe()->text().contains("· PR-ZVA A320neo ·")) << pg().detalhe()->text().toStdString();
+  ASSERT_TRUE(pg()._reserva_sel().has_value());
+  EXPECT_EQ(pg()._reserva_sel()->numero, "ZAV3310");
+
+  // A refresh selects the first row again.
+  QTest::mouseClick(pg().bt_atualizar(), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(site.contar("GET", "/api/acars/eu"), 2, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(*t->selecionado(), QString("101"), 5000);
+  EXPECT_EQ(card(), "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro");
+
+  QTest::mouseClick(pg().bt_briefing(), Qt::LeftButton);
+  EXPECT_EQ(app->pagina_atual, "briefing");
+}
+
+TEST_F(Inicio, PerfilSemReservasEsvaziaTudo) {
+  App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
+  ASSERT_EQ(pg().tabela()->linhas(), 1);
+  a._conectado(site::ler_perfil(perfil()));
+  EXPECT_EQ(pg().tabela()->linhas(), 0);
+  EXPECT_FALSE(pg().tabela()->selecionado().has_value());
+  EXPECT_FALSE(pg()._reserva_sel().has_value());
+  EXPECT_EQ(card().toStdString(), NENHUMA);
+  EXPECT_EQ(pg().detalhe()->text(), "");
+  EXPECT_TRUE(no_log("Conectado como ZIV001. 0 reserva(s)."));
+  EXPECT_TRUE(no_log("Conectado como ZIV001. 1 reserva(s)."));
+}
+
+TEST_F(Inicio, CartaoDaCarreiraEContadores) {
+  struct Caso {
+    const char* nome;
+    Json extra;
+    std::string linha;
+    double barra;
+    std::string horas, voos;
+  };
+  const std::vector<Caso> casos = {
+      {"um quarto", Json::object(), "12,5 h de 50 h para Comandante", 0.25, "12,5", "7"},
+      {"passou do necessario", {{"horas", 60}}, "60 h de 50 h para Comandante", 1.0, "60", "7"},
+      {"proxima com zero horas", {{"proxima_patente", {{"nome", "Comandante"}, {"horas", 0}}}},
+       "12,5 h de 0 h para Comandante", 1.0, "12,5", "7"},
+      {"necessario com decimal", {{"proxima_patente", {{"nome", "Comandante"}, {"horas", 50.0}}}, {"horas", 10.0}},
+       "10,0 h de 50.0 h para Comandante", 0.2, "10,0", "7"},
+      {"patente maxima", {{"proxima_patente", nullptr}}, "Patente máxima (ou definida pela administração)", 1.0,
+       "12,5", "7"},
+      {"sem horas nem voos", {{"horas", nullptr}, {"voos_aprovados", nullptr}}, "0 h de 50 h para Comandante", 0.0,
+       "0", "—"},
+      {"voos como texto", {{"voos_aprovados", "12"}}, "12,5 h de 50 h para Comandante", 0.25, "12,5", "12"},
+  };
+  abrir();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Json p = perfil(Json::array(), c.extra);
+    for (auto it = c.extra.begin(); it != c.extra.end(); ++it)
+      if (it.value().is_null() && std::string(c.nome) == "sem horas nem voos") p.erase(it.key());
+    app->_conectado(site::ler_perfil(p));
+    EXPECT_EQ(pg().patente()->text(), "Primeira Oficial");
+    EXPECT_EQ(pg().progresso()->text().toStdString(), c.linha);
+    EXPECT_DOUBLE_EQ(pg().barra()->valor(), c.barra);
+    EXPECT_EQ(pg().horas()->text().toStdString(), c.horas);
+    EXPECT_EQ(pg().voos()->text().toStdString(), c.voos);
+  }
+  // Null as sent, not only absent.
+  app->_conectado(site::ler_perfil(perfil(Json::array(), {{"horas", nullptr}, {"voos_aprovados", nullptr}})));
+  EXPECT_EQ(pg().horas()->text(), "0");
+  EXPECT_EQ(pg().voos()->text(), "—");
+}
+
+TEST_F(Inicio, CancelarReserva) {
+  App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204"), reserva(102, "ZAV3310")})));
+  site.rota("DELETE /api/acars/reservas/101", Json::object());
+  site.rota("GET /api/acars/eu", perfil(Json::array({reserva(102, "ZAV3310")})));
+
+  // Answering no sends nothing.
+  dialogos->respostas = {false};
+  QTest::mouseClick(pg().bt_cancelar(), Qt::LeftButton);
+  ASSERT_EQ(dialogos->caixas.size(), 1u);
+  EXPECT_EQ(dialogos->caixas[0].tipo, "pergunta");
+  EXPECT_EQ(dialogos->caixas[0].texto, "Cancelar a reserva do ZAV1204 SBGR → SBRJ?");
+  QTest::qWait(300);
+  EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 0);
+
+  // Yes: the call, the log line, and a fresh profile refills the table.
+  QTest::mouseClick(pg().bt_cancelar(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(no_log("Reserva do ZAV1204 cancelada."), 5000);
+  EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 1);
+  QTRY_COMPARE_WITH_TIMEOUT(pg().tabela()->linhas(), 1, 5000);
+  EXPECT_EQ(pg().tabela()->id(0), "102");
+  EXPECT_EQ(a.reservas.size(), 1u);
+}
+
+TEST_F(Inicio, CancelarFalhaOuRecusado) {
+  App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
+  site.rota("DELETE /api/acars/reservas/101", Resposta{409, R"({"erro":"Reserva já voada."})"});
+  QTest::mouseClick(pg().bt_cancelar(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(no_log("Erro: Reserva já voada."), 5000);
+  ASSERT_EQ(dialogos->caixas.size(), 2u);
+  EXPECT_EQ(dialogos->caixas[1].tipo, "erro");
+  EXPECT_EQ(dialogos->caixas[1].texto, "Reserva já voada.");
+  EXPECT_EQ(pg().tabela()->linhas(), 1);
+  EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
+
+  // A flight in progress, then no selection: information boxes only.
+  a.voo = std::make_shared<voo::Voo>(site::Site(site.url(), "k"), Json{{"voo_id", 9}},
+                                     std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}),
+                                     nullptr, std::nullopt, relogio_sistema(),
+                                     std::filesystem::path(pasta.path().toStdString()) / "voo.json");
+  dialogos->caixas.clear();
+  pg().cancelar_reserva();
+  a.voo.reset();
+  pg().tabela()->clearSelection();
+  pg().cancelar_reserva();
+  ASSERT_EQ(dialogos->caixas.size(), 2u);
+  EXPECT_EQ(dialogos->caixas[0].texto, "Há um voo em andamento. Encerre ou cancele o voo primeiro.");
+  EXPECT_EQ(dialogos->caixas[1].texto, "Escolha a reserva que quer cancelar.");
+  EXPECT_EQ(dialogos->caixas[1].tipo, "info");
+  QTest::qWait(300);
+  EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 1);
+}
+
+}  // namespace
+}  // namespace darevuze::ui::teste

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QImage>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/kit/barra.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/cartao.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/tabela.h"
+
+namespace darevuze::ui {
+namespace {
+
+void entrar_cursor(QWidget* w) {
+  QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(w, &e);
+}
+void sair_cursor(QWidget* w) {
+  QEvent e(QEvent::Leave);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST(BotaoPlano, CoresDeCadaEstilo) {
+  struct Caso {
+    QString estilo;
+    QString fundo, texto, sob_cursor;
+  };
+  const std::vector<Caso> casos = {
+      {"principal", VERMELHO, "white", VINHO},
+      {"secundario", "#EFE6DA", TEXTO, "#E2D5C5"},
+      {"claro", CARTAO, VINHO, "#F6EEE6"},
+      {"amarelo", AMARELO, ESCURO, "#F0B400"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.estilo.toStdString());
+    QWidget pai;
+    Botao b(&pai, "Ok", [] {}, c.estilo);
+    EXPECT_EQ(b.fundo(), c.fundo);
+    EXPECT_EQ(b.cor(), c.texto);
+    entrar_cursor(&b);
+    EXPECT_EQ(b.fundo(), c.sob_cursor);
+    sair_cursor(&b);
+    EXPECT_EQ(b.fundo(), c.fundo);
+    b.habilitar(false);
+    EXPECT_EQ(b.fundo(), FUNDO_DESABILITADO);
+    EXPECT_EQ(b.cor(), TEXTO_DESABILITADO);
+    EXPECT_EQ(b.cursor().shape(), Qt::ArrowCursor);
+    b.habilitar();
+    EXPECT_EQ(b.fundo(), c.fundo);
+    EXPECT_EQ(b.cor(), c.texto);
+    EXPECT_EQ(b.cursor().shape(), Qt::PointingHandCursor);
+  }
+}
+
+TEST(BotaoPlano, AgeAoApertarSoQuandoHabilitado) {
+  QWidget pai;
+  int cliques = 0;
+  Botao b(&pai, "Ok", [&] { ++cliques; });
+  b.resize(80, 30);
+  pai.show();
+  QTest::mousePress(&b, Qt::LeftButton);
+  EXPECT_EQ(cliques, 1) << "acts on the press, before any release";
+  QTest::mouseRelease(&b, Qt::LeftButton);
+  EXPECT_EQ(cliques, 1);
+  QTest::mouseClick(&b, Qt::RightButton);
+  EXPECT_EQ(cliques, 1);
+
+  b.habilitar(false);
+  QTest::mouseClick(&b, Qt::LeftButton);
+  EXPECT_EQ(cliques, 1);
+  entrar_cursor(&b);
+  EXPECT_EQ(b.fundo(), FUNDO_DESABILITADO) << "a disabled button ignores hovering";
+  sair_cursor(&b);
+  EXPECT_EQ(b.fundo(), FUNDO_DESABILITADO);
+
+  // Enabled under the pointer: normal colour until it leaves and enters again.
+  entrar_cursor(&b);
+  b.habilitar(true);
+  EXPECT_EQ(b.fundo(), VERMELHO);
+  sair_cursor(&b);
+  entrar_cursor(&b);
+  EXPECT_EQ(b.fundo(), VINHO);
+  QTest::mouseClick(&b, Qt::LeftButton);
+  EXPECT_EQ(cliques, 2);
+}
+
+// Fraction of the first row painted in the bar's colour.
+double preenchido(Barra& b, const QColor& cor) {
+  const QImage img = b.grab().toImage();
+  int n = 0;
+  for (int x = 0; x < img.width(); ++x)
+    if (img.pixelColor(x, 0) == cor) ++n;
+  return static_cast<double>(n) / img.width();
+}
+
+TEST(BarraProgresso, ValorPreso) {
+  struct Caso {
+    std::optional<double> v;
+    double fracao;
+  };
+  const std::vector<Caso> casos = {
+      {std::nullopt, 0}, {-0.5, 0}, {0, 0}, {0.25, 0.25}, {0.5, 0.5}, {1, 1}, {1.7, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.v ? std::to_string(*c.v) : "ausente");
+    QWidget pai;
+    Barra b(&pai, VERDE, 6);
+    b.setFixedWidth(200);
+    b.valor(c.v);
+    EXPECT_DOUBLE_EQ(b.valor(), c.fracao);
+    EXPECT_EQ(b.height(), 6);
+    EXPECT_NEAR(preenchido(b, QColor(VERDE)), c.fracao, 0.01);
+    // Only the track where nothing is filled.
+    const QImage img = b.grab().toImage();
+    if (c.fracao < 1) EXPECT_EQ(img.pixelColor(img.width() - 1, 0), QColor(TRILHO));
+  }
+}
+
+TEST(BarraProgresso, EstreitaDesenhaComoDezPixels) {
+  QWidget pai;
+  Barra b(&pai);
+  b.setMinimumWidth(0);
+  b.setFixedWidth(5);
+  b.valor(0.5);
+  // Half of an assumed 10 pixels fills all of the 5 that exist.
+  EXPECT_DOUBLE_EQ(preenchido(b, QColor(LARANJA)), 1.0);
+  b.valor(0.3);
+  EXPECT_NEAR(preenchido(b, QColor(LARANJA)), 0.6, 0.01);
+}
+
+TEST(BarraProgresso, GuardaOValorAoRedimensionar) {
+  QWidget pai;
+  Barra b(&pai);
+  b.setFixedWidth(100);
+  b.valor(0.5);
+  b.setFixedWidth(300);
+  EXPECT_NEAR(preenchido(b, QColor(LARANJA)), 0.5, 0.01);
+}
+
+TEST(CartaoBranco, TituloEmMaiusculasECorpoComMargens) {
+  for (const QString titulo : {QString(), QString("Sua carreira")}) {
+    SCOPED_TRACE(titulo.toStdString());
+    QWidget pai;
+    auto* lay = new QVBoxLayout(&pai);
+    lay->setContentsMargins(0, 0, 0, 0);
+    auto c = cartao(&pai, titulo);
+    lay->addWidget(c.fora);
+    auto* dentro = new QWidget(c.corpo);
+    auto* lc = new QVBoxLayout(c.corpo);
+    lc->setContentsMargins(0, 0, 0, 0);
+    dentro->setFixedHeight(20);
+    lc->addWidget(dentro);
+    lc->addStretch(1);
+    pai.resize(300, 200);
+    pai.show();
+    QApplication::processEvents();
+
+    auto* rot = c.fora->findChild<QLabel*>("cartao_titulo");
+    const QPoint pos = dentro->mapTo(c.fora, QPoint(0, 0));
+    EXPECT_EQ(pos.x(), 1 + 14);
+    if (titulo.isEmpty()) {
+      EXPECT_EQ(rot, nullptr);
+      EXPECT_EQ(pos.y(), 1 + 6) << "body 6 pixels below the border";
+    } else {
+      ASSERT_NE(rot, nullptr);
+      EXPECT_EQ(rot->text(), "SUA CARREIRA");
+      EXPECT_GT(pos.y(), rot->geometry().bottom());
+    }
+    EXPECT_EQ(c.fora->width() - (pos.x() + dentro->width()), 14 + 1);
+  }
+}
+
+TEST(TabelaKit, EtiquetasSelecaoEColunas) {
+  QWidget pai;
+  auto* lay = new QVBoxLayout(&pai);
+  auto [quadro, t] = tabela(&pai, {{"a", "A", 100}, {"b", "B", 300}}, 4);
+  lay->addWidget(quadro);
+  struct Linha {
+    QString id;
+    QStringList tags;
+    QColor fundo, texto;
+  };
+  const std::vector<Linha> linhas = {
+      {"1", {}, QColor(), QColor()},
+      {"2", {"par"}, QColor("#FBF8F4"), QColor()},
+      {"3", {"fechado"}, QColor(), QColor("#A39890")},
+      {"4", {"separador"}, QColor(ESCURO2), QColor("white")},
+      {"5", {"aprovado"}, QColor(), QColor(VERDE)},
+      {"6", {"pendente"}, QColor(), QColor("#A86400")},
+      {"7", {"par", "reprovado"}, QColor("#FBF8F4"), QColor(VERMELHO)},
+  };
+  for (const auto& l : linhas) t->adicionar(l.id, {"x" + l.id, "y" + l.id}, l.tags);
+  ASSERT_EQ(t->linhas(), static_cast<int>(linhas.size()));
+  for (int i = 0; i < t->linhas(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& l = linhas[i];
+    auto* it = t->topLevelItem(i);
+    EXPECT_EQ(t->id(i), l.id);
+    EXPECT_EQ(t->celula(i, "b"), "y" + l.id);
+    EXPECT_EQ(t->tags(i), l.tags);
+    for (int c = 0; c < 2; ++c) {
+      if (l.fundo.isValid()) EXPECT_EQ(it->background(c).color(), l.fundo);
+      else EXPECT_EQ(it->background(c).style(), Qt::NoBrush);
+      if (l.texto.isValid()) EXPECT_EQ(it->foreground(c).color(), l.texto);
+      else EXPECT_EQ(it->foreground(c).style(), Qt::NoBrush);
+    }
+  }
+
+  EXPECT_FALSE(t->selecionado().has_value());
+  t->selecionar("3");
+  t->selecionar("5");
+  ASSERT_TRUE(t->selecionado().has_value());
+  EXPECT_EQ(*t->selecionado(), "5");
+  EXPECT_EQ(t->selectedItems().size(), 1);
+  t->selecionar("nenhum");
+  EXPECT_EQ(*t->selecionado(), "5");
+
+  // Extra width is shared in proportion to the columns' widths.
+  pai.resize(900, 400);
+  pai.show();
+  QApplication::processEvents();
+  const int livre = t->viewport()->width();
+  ASSERT_GT(livre, 400);
+  EXPECT_EQ(t->columnWidth(0) + t->columnWidth(1), livre);
+  EXPECT_NEAR(t->columnWidth(1), 3 * t->columnWidth(0), 3);
+  EXPECT_GE(t->minimumSizeHint().height(), 4 * ALTURA_LINHA);
+
+  t->limpar();
+  EXPECT_EQ(t->linhas(), 0);
+  EXPECT_FALSE(t->selecionado().has_value());
+}
+
+}  // namespace
+}  // namespace darevuze::ui
