@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "site/mensagens.h"
 #include "site/site.h"
@@ -51,38 +52,53 @@ class Executavel : public ::testing::Test {
 };
 
 TEST_F(Executavel, SobeNumaPortaLivreAtendeEEncerraQuandoAEntradaFecha) {
-  const fs::path porta_arq = pasta / "porta";
-  const std::string cmd = entre_aspas(DAREVUZE_SITE_LOCAL_EXE) + " --porta 0 --arquivo-porta " +
-                          entre_aspas(porta_arq) + " --banco " + entre_aspas(pasta / "site.db") +
-                          " --piloto ZIV077:senha-do-exe-77 --sair-com-entrada > " +
-                          entre_aspas(pasta / "saida.txt") + " 2> " + entre_aspas(pasta / "log.txt");
-  FILE* entrada = abrir_processo(cmd.c_str(), "w");
-  ASSERT_NE(entrada, nullptr);
+  struct Caso {
+    std::string codigo, senha;
+    bool mostra_demo_ziv001;  // a demo account reset on the command line shows no password
+  };
+  for (const auto& c : std::vector<Caso>{{"ZIV077", "senha-do-exe-77", true}, {"ZIV001", "voar-1234abcd", false}}) {
+    SCOPED_TRACE(c.codigo);
+    const fs::path dir = pasta / c.codigo;
+    fs::create_directories(dir);
+    const fs::path porta_arq = dir / "porta";
+    const std::string cmd = entre_aspas(DAREVUZE_SITE_LOCAL_EXE) + " --porta 0 --arquivo-porta " +
+                            entre_aspas(porta_arq) + " --banco " + entre_aspas(dir / "site.db") +
+                            " --piloto " + c.codigo + ":" + c.senha + " --sair-com-entrada > " +
+                            entre_aspas(dir / "saida.txt") + " 2> " + entre_aspas(dir / "log.txt");
+    FILE* entrada = abrir_processo(cmd.c_str(), "w");
+    ASSERT_NE(entrada, nullptr);
 
-  // The port file appears whole once the server listens.
-  for (int i = 0; i < 300 && !fs::exists(porta_arq); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(fs::exists(porta_arq)) << ler(pasta / "log.txt");
-  const std::string porta = std::to_string(std::stoi(ler(porta_arq)));
-  const std::string url = "http://127.0.0.1:" + porta;
+    // The port file appears whole once the server listens.
+    for (int i = 0; i < 300 && !fs::exists(porta_arq); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!fs::exists(porta_arq)) {
+      fechar_processo(entrada);
+      FAIL() << ler(dir / "log.txt");
+    }
+    const std::string porta = std::to_string(std::stoi(ler(porta_arq)));
+    const std::string url = "http://127.0.0.1:" + porta;
 
-  const darevuze::site::Site s(url, darevuze::site::entrar(darevuze::site::Site(url), "ZIV077", "senha-do-exe-77"));
-  const auto p = darevuze::site::perfil(s);
-  EXPECT_EQ(p.piloto.codigo, "ZIV077");
-  EXPECT_FALSE(darevuze::site::voos_dia(s).empty());
+    try {
+      const darevuze::site::Site s(url, darevuze::site::entrar(darevuze::site::Site(url), c.codigo, c.senha));
+      EXPECT_EQ(darevuze::site::perfil(s).piloto.codigo, c.codigo);
+      EXPECT_FALSE(darevuze::site::voos_dia(s).empty());
+    } catch (const darevuze::site::ErroSite& e) {
+      ADD_FAILURE() << e.what();
+    }
 
-  const int status = fechar_processo(entrada);
-  EXPECT_EQ(status, 0);
+    EXPECT_EQ(fechar_processo(entrada), 0);
 
-  const std::string saida = ler(pasta / "saida.txt");
-  EXPECT_NE(saida.find("darevuze-site-local ouvindo em " + url + "\n"), std::string::npos) << saida;
-  // A new database shows the demo accounts' passwords once.
-  EXPECT_NE(saida.find("ZIV001  senha voar-"), std::string::npos) << saida;
-  EXPECT_EQ(saida.find("senha-do-exe-77"), std::string::npos);
-  const std::string log = ler(pasta / "log.txt");
-  EXPECT_NE(log.find("POST /api/acars-entrar 200"), std::string::npos) << log;
-  EXPECT_NE(log.find("GET /api/acars/eu 200"), std::string::npos) << log;
-  EXPECT_EQ(log.find("senha-do-exe-77"), std::string::npos);
+    const std::string saida = ler(dir / "saida.txt");
+    EXPECT_NE(saida.find("darevuze-site-local ouvindo em " + url + "\n"), std::string::npos) << saida;
+    // A new database shows the demo accounts' passwords once.
+    EXPECT_NE(saida.find("ZIV002  senha voar-"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("ZIV001  senha voar-") != std::string::npos, c.mostra_demo_ziv001) << saida;
+    EXPECT_EQ(saida.find(c.senha), std::string::npos);
+    const std::string log = ler(dir / "log.txt");
+    EXPECT_NE(log.find("POST /api/acars-entrar 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /api/acars/eu 200"), std::string::npos) << log;
+    EXPECT_EQ(log.find(c.senha), std::string::npos);
+  }
 }
 
 TEST_F(Executavel, OpcoesRuinsTerminamComErroSemSubir) {

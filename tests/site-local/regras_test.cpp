@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -113,6 +114,8 @@ struct CasoBusca {
   std::string origem, destino;
   std::vector<std::vector<std::string>> viagens;  // legs as "numero/perna"
 };
+
+void PrintTo(const CasoBusca& c, std::ostream* os) { *os << c.nome; }
 
 class Busca : public ::testing::TestWithParam<CasoBusca> {};
 

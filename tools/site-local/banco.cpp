@@ -36,20 +36,4 @@ void Banco::executar_fixo(const char* sql) {
 
 std::int64_t Banco::ultimo_id() const { return sqlite3_last_insert_rowid(db_); }
 
-Transacao::Transacao(Banco& b) : banco_(b) { banco_.executar_fixo("BEGIN IMMEDIATE"); }
-
-Transacao::~Transacao() {
-  if (!feita_) {
-    try {
-      banco_.executar_fixo("ROLLBACK");
-    } catch (...) {
-    }
-  }
-}
-
-void Transacao::commit() {
-  banco_.executar_fixo("COMMIT");
-  feita_ = true;
-}
-
 }  // namespace darevuze::site_local

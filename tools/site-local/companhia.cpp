@@ -11,6 +11,7 @@
 #include "tools/site-local/erro_pedido.h"
 #include "tools/site-local/plano_simbrief.h"
 #include "tools/site-local/tempo_local.h"
+#include "tools/site-local/transacao.h"
 #include "tracker/rastreador.h"
 
 namespace darevuze::site_local {

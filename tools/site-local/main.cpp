@@ -1,7 +1,9 @@
 // darevuze-site-local: the airline site on this machine, for the demo and for
 // integration tests.
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -104,24 +106,31 @@ int main(int argc, char** argv) {
     OpcoesServidor opcoes;
     opcoes.banco = banco;
     ServidorLocal servidor(opcoes);
-    const auto& novas = servidor.companhia().senhas_novas();
-    if (!novas.empty()) {
-      std::cout << "Banco novo: " << banco.string() << "\n"
-                << "Contas de demonstração (as senhas aparecem só agora):\n";
-      for (const auto& [codigo, senha] : novas) std::cout << "  " << codigo << "  senha " << senha << "\n";
-    } else {
-      std::cout << "Banco: " << banco.string() << "\n"
-                << "Contas de demonstração ZIV001 e ZIV002; para outra senha use --piloto "
-                   "CODIGO:SENHA.\n";
-    }
+    // Accounts given on the command line first: their demo password is void.
+    std::vector<std::string> dados;
     for (const auto& [codigo, senha] : pilotos) {
       try {
         servidor.companhia().definir_piloto(codigo, senha);
       } catch (const std::invalid_argument& e) {
         erro_uso(std::string("--piloto: ") + e.what());
       }
-      std::cout << "Piloto " << codigo << " pronto com a senha dada em --piloto.\n";
+      std::string c = codigo;
+      for (auto& ch : c) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      dados.push_back(c);
     }
+    const auto& novas = servidor.companhia().senhas_novas();
+    if (!novas.empty()) {
+      std::cout << "Banco novo: " << banco.string() << "\n"
+                << "Contas de demonstração (as senhas aparecem só agora):\n";
+      for (const auto& [codigo, senha] : novas)
+        if (std::find(dados.begin(), dados.end(), codigo) == dados.end())
+          std::cout << "  " << codigo << "  senha " << senha << "\n";
+    } else {
+      std::cout << "Banco: " << banco.string() << "\n"
+                << "Contas de demonstração ZIV001 e ZIV002; para outra senha use --piloto "
+                   "CODIGO:SENHA.\n";
+    }
+    for (const auto& c : dados) std::cout << "Piloto " << c << " pronto com a senha dada em --piloto.\n";
 
     const int p = servidor.iniciar(porta);
     std::signal(SIGINT, ao_sinal);

@@ -27,12 +27,14 @@ class ServidorLocal {
   ServidorLocal(const ServidorLocal&) = delete;
   ServidorLocal& operator=(const ServidorLocal&) = delete;
 
+  // Any thread.
   Companhia& companhia();
 
   // Binds 127.0.0.1:porta (0 picks a free port) and serves on a thread of its
   // own; returns the port. Throws std::runtime_error when it cannot bind.
   int iniciar(int porta);
-  // Stops serving and waits for the serving thread. Idempotent.
+  // Stops serving and waits for the serving thread. Idempotent. Any thread but a
+  // handler's.
   void parar();
 
   int porta() const;
