@@ -1,0 +1,89 @@
+// The window against the local airline site running in this process.
+
+#include <QLabel>
+#include <algorithm>
+#include <sstream>
+
+#include "apoio.h"
+#include "site/mensagens.h"
+#include "tools/site-local/servidor_local.h"
+#include "tracker/relogio.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/tabela.h"
+#include "ui/pagina_inicio.h"
+#include "ui/tela_login.h"
+
+namespace darevuze::ui::teste {
+namespace {
+
+class ComSiteLocal : public Janela {
+ protected:
+  void SetUp() override {
+    Janela::SetUp();
+    site_local::OpcoesServidor o;
+    o.banco = std::filesystem::path(pasta.path().toStdString()) / "site.db";
+    o.iteracoes_senha = 1000;
+    o.log = &log_servidor;
+    o.relogio = &relogio;
+    servidor = std::make_unique<site_local::ServidorLocal>(o);
+    servidor->companhia().definir_piloto("ZIV001", "senha-de-teste");
+    servidor->iniciar(0);
+  }
+  void TearDown() override {
+    Janela::TearDown();
+    servidor->parar();
+  }
+
+  // Noon in Brasília on a Friday, so the day's timetable has free legs ahead.
+  RelogioVirtual relogio{1741359600.0};
+  std::ostringstream log_servidor;
+  std::unique_ptr<site_local::ServidorLocal> servidor;
+};
+
+TEST_F(ComSiteLocal, EntraCancelaUmaReservaESaiQuandoAChaveCai) {
+  // Two reservations booked beforehand through the site itself.
+  const site::Site direto(servidor->url(), site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste"));
+  const auto tipos = site::perfil(direto).tipos;
+  std::vector<site::ItemReserva> itens;
+  for (const auto& v : site::voos_dia(direto)) {
+    if (itens.size() == 2) break;
+    const bool pode = std::find(tipos.begin(), tipos.end(), v.icao_tipo) != tipos.end();
+    if (v.situacao == "livre" && v.pernas == 1 && pode) itens.push_back({v.numero, v.perna, v.data_voo});
+  }
+  ASSERT_EQ(itens.size(), 2u) << "the local timetable at noon has free single legs";
+  site::reservar_lote(direto, itens);
+  const auto antes = site::perfil(direto).reservas;
+  ASSERT_GE(antes.size(), 2u);
+
+  gravar_cfg({{"url", servidor->url()}});
+  abrir();
+  TelaLogin& login = *app->tela_login();
+  login.campo_login()->setText("ziv001 ");
+  login.campo_senha()->setText("senha-de-teste");
+  QTest::mouseClick(login.bt_entrar(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(app->eu.has_value(), 10000);
+  EXPECT_EQ(app->tela, "principal");
+  EXPECT_TRUE(app->rotulo_piloto()->text().contains("ZIV001")) << app->rotulo_piloto()->text().toStdString();
+
+  Tabela* t = app->inicio()->tabela();
+  ASSERT_EQ(t->linhas(), static_cast<int>(antes.size()));
+  for (int i = 0; i < t->linhas(); ++i) EXPECT_EQ(t->id(i).toStdString(), site::texto_id(antes[i].id)) << i;
+  EXPECT_TRUE(t->celula(0, "voo").startsWith(QString::fromStdString(antes[0].numero)));
+
+  QTest::mouseClick(app->inicio()->bt_cancelar(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(no_log("Reserva do " + antes[0].numero + " cancelada."), 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(t->linhas(), static_cast<int>(antes.size()) - 1, 10000);
+  EXPECT_EQ(site::perfil(direto).reservas.size(), antes.size() - 1);
+
+  // A new password revokes the key: the next refresh signs the pilot out.
+  servidor->companhia().definir_piloto("ZIV001", "outra-senha");
+  QTest::mouseClick(app->inicio()->bt_atualizar(), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(app->tela, QString("login"), 10000);
+  EXPECT_FALSE(app->tem_chave());
+  EXPECT_EQ(login.linha_mensagem()->text(), "Entre de novo com seu código e senha.");
+  EXPECT_EQ(login.campo_login()->text(), "ziv001 ");
+  EXPECT_TRUE(dialogos->caixas.size() == 1u && dialogos->caixas[0].tipo == "pergunta");
+}
+
+}  // namespace
+}  // namespace darevuze::ui::teste
