@@ -245,17 +245,59 @@ bool Voo::enviar() {
 
 void Voo::salvar() {
   try {
+    Json rastreador;
     Json registro;
     {
       std::lock_guard lk(trava);
+      // A list shorter than what was converted would break the invariant the
+      // cache relies on: start over rather than write a wrong record.
+      if (salvos_ev_.size() > r.eventos.size() || salvos_pos_.size() > r.posicoes.size()) {
+        salvos_ev_ = Json::array();
+        salvos_pos_ = Json::array();
+      }
+      for (size_t i = salvos_ev_.size(); i < r.eventos.size(); ++i)
+        salvos_ev_.push_back(rastreio::para_json(r.eventos[i]));
+      for (size_t i = salvos_pos_.size(); i < r.posicoes.size(); ++i)
+        salvos_pos_.push_back(rastreio::para_json(r.posicoes[i]));
+      // para_dict of the tracker without its two long lists, which come from
+      // the cache: the same record at a fraction of the cost.
+      std::vector<Evento> eventos;
+      std::vector<Posicao> posicoes;
+      eventos.swap(r.eventos);
+      posicoes.swap(r.posicoes);
+      struct Devolver {
+        rastreio::Rastreador& r;
+        std::vector<Evento>& e;
+        std::vector<Posicao>& p;
+        ~Devolver() {
+          r.eventos.swap(e);
+          r.posicoes.swap(p);
+        }
+      } devolver{r, eventos, posicoes};
+      rastreador = r.para_dict();
       registro = Json{{"versao", std::string(site::VERSAO)},
                       {"url", site.url()},
                       {"info", info},
-                      {"rastreador", r.para_dict()},
+                      {"rastreador", nullptr},
                       {"enviados_pos", enviados_pos},
                       {"enviados_ev", enviados_ev},
                       {"salvo_em", relogio_.agora()}};
     }
+    // The cached lists are lent to the record for the write and taken back,
+    // also when the write fails (a list lost on the way is rebuilt next time).
+    struct Retomar {
+      Json& registro;
+      Json& ev;
+      Json& pos;
+      ~Retomar() {
+        Json& r = registro["rastreador"];
+        ev = r["eventos"].is_array() ? std::move(r["eventos"]) : Json::array();
+        pos = r["posicoes"].is_array() ? std::move(r["posicoes"]) : Json::array();
+      }
+    } retomar{registro, salvos_ev_, salvos_pos_};
+    rastreador["eventos"] = std::move(salvos_ev_);
+    rastreador["posicoes"] = std::move(salvos_pos_);
+    registro["rastreador"] = std::move(rastreador);
     gravar_atomico(arq_voo_, json_texto(registro));
     if (ao_salvar) ao_salvar(registro);
   } catch (...) {

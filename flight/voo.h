@@ -93,6 +93,10 @@ class Voo : public std::enable_shared_from_this<Voo> {
 
   // The worker thread's own state.
   double ult_salvo_ = 0.0;
+  // The JSON of the events and positions already saved once: the lists only
+  // grow at their end, so each save converts just the new entries.
+  Json salvos_ev_ = Json::array();
+  Json salvos_pos_ = Json::array();
   bool conectado_ = false;
   int aquecendo_ = 0;
   int vazias_ = 0;
