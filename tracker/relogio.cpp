@@ -36,8 +36,9 @@ class RelogioSistema final : public Relogio {
 }  // namespace
 
 const Relogio& relogio_sistema() {
-  static const RelogioSistema r;
-  return r;
+  // Never destroyed: a worker thread left running at exit may still read it.
+  static const auto* r = new RelogioSistema;
+  return *r;
 }
 
 RelogioVirtual::RelogioVirtual(double inicio) : t_(inicio) {}
