@@ -27,6 +27,19 @@
 #include "ui/dialogos.h"
 #include "ui/pagina_registro.h"
 
+// Drive the event loop until the condition holds, then check it with GoogleTest
+// (QtTest's QTRY_ macros report to QtTest, which GoogleTest never hears).
+#define ESPERAR_QUE(cond, ms)                                  \
+  do {                                                         \
+    QTest::qWaitFor([&] { return static_cast<bool>(cond); }, ms); \
+    ASSERT_TRUE(cond) << #cond;                                \
+  } while (0)
+#define ESPERAR_IGUAL(a, b, ms)                        \
+  do {                                                 \
+    QTest::qWaitFor([&] { return (a) == (b); }, ms);   \
+    ASSERT_EQ(a, b);                                   \
+  } while (0)
+
 namespace darevuze::ui::teste {
 
 struct Pedido {

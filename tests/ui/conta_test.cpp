@@ -18,7 +18,7 @@ class Login : public Janela {
   TelaLogin& tela() { return *app->tela_login(); }
   QString mensagem() { return tela().linha_mensagem()->text(); }
   // Waits for the sign-in's reply to be handled.
-  void esperar_entrada() { QTRY_VERIFY_WITH_TIMEOUT(tela().bt_entrar()->habilitado(), 5000); }
+  void esperar_entrada() { ESPERAR_QUE(tela().bt_entrar()->habilitado(), 5000); }
 };
 
 TEST_F(Login, CamposVaziosNaoChamamOSite) {
@@ -97,7 +97,7 @@ TEST_F(Login, SenhaCertaGuardaAChaveEConecta) {
   EXPECT_FALSE(arquivo.contains("chave")) << "the key never goes into config.json";
   EXPECT_EQ(site::ler_cfg()["chave"], "chave-nova");
 
-  QTRY_COMPARE_WITH_TIMEOUT(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"), 5000);
+  ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"), 5000);
   EXPECT_EQ(site.pedidos()[1].autorizacao, "Bearer chave-nova");
 }
 
@@ -115,7 +115,7 @@ TEST_F(Configuracoes, CamposEBotaoDeSair) {
   site.rota("GET /api/acars/eu", perfil(Json::array(), {{"simbrief_usuario", "anad"}}));
   site.rota("GET /api/aeroportos", Json::array());
   abrir();
-  QTRY_VERIFY_WITH_TIMEOUT(app->eu.has_value(), 5000);
+  ESPERAR_QUE(app->eu.has_value(), 5000);
   auto& d = abrir_dialogo();
   EXPECT_EQ(d.windowTitle(), "Configurações");
   EXPECT_FALSE(d.isModal());
@@ -127,7 +127,7 @@ TEST_F(Configuracoes, CamposEBotaoDeSair) {
   ASSERT_NE(d.bt_sair(), nullptr);
 
   QTest::mouseClick(d.bt_sair(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(app->dialogo_config() == nullptr, 3000);
+  ESPERAR_QUE(app->dialogo_config() == nullptr, 3000);
   EXPECT_EQ(app->tela, "login");
   EXPECT_FALSE(app->site);
   EXPECT_FALSE(app->eu);
@@ -198,24 +198,26 @@ TEST_F(Configuracoes, RegrasDoSalvar) {
     d.campo_simbrief()->setText(c.simbrief);
     if (c.chave) d.campo_chave()->setText(c.chave);
     QTest::mouseClick(d.bt_salvar(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(app->dialogo_config() == nullptr, 3000);
+    ESPERAR_QUE(app->dialogo_config() == nullptr, 3000);
 
     const std::string url = c.url_guardada.empty() ? site.url() : c.url_guardada;
     EXPECT_EQ(app->cfg["url"], url);
     EXPECT_EQ(ler_arquivo_cfg()["url"], url);
     EXPECT_EQ(app->cfg_texto("chave"), c.chave_guardada);
     if (c.posta_simbrief) {
-      QTRY_VERIFY_WITH_TIMEOUT(no_log("Usuário do SimBrief salvo."), 3000);
+      ESPERAR_QUE(no_log("Usuário do SimBrief salvo."), 3000);
       EXPECT_EQ(Json::parse(site.pedidos().back().corpo), (Json{{"usuario", "novo"}}));
       EXPECT_EQ(app->eu->simbrief_usuario.value_or(""), "novo");
     }
     if (c.reconecta) {
-      QTRY_COMPARE_WITH_TIMEOUT(site.contar("GET", "/api/acars/eu"), perfis + 1, 3000);
+      ESPERAR_IGUAL(site.contar("GET", "/api/acars/eu"), perfis + 1, 3000);
       EXPECT_EQ(app->tela, "principal");
     }
     QTest::qWait(300);
     EXPECT_EQ(site.contar("POST", "/api/acars/simbrief"), simbrief + (c.posta_simbrief ? 1 : 0));
-    if (!c.reconecta) EXPECT_EQ(site.contar("GET", "/api/acars/eu"), perfis);
+    if (!c.reconecta) {
+      EXPECT_EQ(site.contar("GET", "/api/acars/eu"), perfis);
+    }
     app.reset();
   }
 }
@@ -226,7 +228,7 @@ TEST_F(Configuracoes, SimbriefVazioApagaONomeDoPerfil) {
   auto& d = abrir_dialogo();
   d.campo_simbrief()->setText("  ");
   d.salvar();
-  QTRY_VERIFY_WITH_TIMEOUT(no_log("Usuário do SimBrief salvo."), 3000);
+  ESPERAR_QUE(no_log("Usuário do SimBrief salvo."), 3000);
   EXPECT_EQ(Json::parse(site.pedidos().back().corpo), (Json{{"usuario", ""}}));
   EXPECT_FALSE(a.eu->simbrief_usuario.has_value());
 }

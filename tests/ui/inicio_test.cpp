@@ -96,8 +96,8 @@ TEST_F(Inicio, TabelaECartaoDoProximoVoo) {
 
   // A refresh selects the first row again.
   QTest::mouseClick(pg().bt_atualizar(), Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(site.contar("GET", "/api/acars/eu"), 2, 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(*t->selecionado(), QString("101"), 5000);
+  ESPERAR_IGUAL(site.contar("GET", "/api/acars/eu"), 2, 5000);
+  ESPERAR_IGUAL(t->selecionado().value_or(QString()), QString("101"), 5000);
   EXPECT_EQ(card(), "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro");
 
   QTest::mouseClick(pg().bt_briefing(), Qt::LeftButton);
@@ -173,9 +173,9 @@ TEST_F(Inicio, CancelarReserva) {
 
   // Yes: the call, the log line, and a fresh profile refills the table.
   QTest::mouseClick(pg().bt_cancelar(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(no_log("Reserva do ZAV1204 cancelada."), 5000);
+  ESPERAR_QUE(no_log("Reserva do ZAV1204 cancelada."), 5000);
   EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 1);
-  QTRY_COMPARE_WITH_TIMEOUT(pg().tabela()->linhas(), 1, 5000);
+  ESPERAR_IGUAL(pg().tabela()->linhas(), 1, 5000);
   EXPECT_EQ(pg().tabela()->id(0), "102");
   EXPECT_EQ(a.reservas.size(), 1u);
 }
@@ -184,7 +184,7 @@ TEST_F(Inicio, CancelarFalhaOuRecusado) {
   App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
   site.rota("DELETE /api/acars/reservas/101", Resposta{409, R"({"erro":"Reserva já voada."})"});
   QTest::mouseClick(pg().bt_cancelar(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(no_log("Erro: Reserva já voada."), 5000);
+  ESPERAR_QUE(no_log("Erro: Reserva já voada."), 5000);
   ASSERT_EQ(dialogos->caixas.size(), 2u);
   EXPECT_EQ(dialogos->caixas[1].tipo, "erro");
   EXPECT_EQ(dialogos->caixas[1].texto, "Reserva já voada.");

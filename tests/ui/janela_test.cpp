@@ -47,16 +47,16 @@ TEST_F(Janela, ComChaveAbreNaPrincipalEConectaDepoisDe300ms) {
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return site.contar("GET", "/api/acars/eu") == 1; }, 5000));
   EXPECT_GE(relogio.elapsed(), 300) << "the profile call waits 300 ms";
-  QTRY_COMPARE_WITH_TIMEOUT(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"), 5000);
+  ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"), 5000);
   EXPECT_EQ(site.pedidos().front().autorizacao, "Bearer chave-boa");
   EXPECT_TRUE(no_log("Conectado como ZIV001. 0 reserva(s)."));
-  QTRY_COMPARE_WITH_TIMEOUT(app->aeroportos.size(), std::size_t{1}, 5000);
+  ESPERAR_IGUAL(app->aeroportos.size(), std::size_t{1}, 5000);
   EXPECT_DOUBLE_EQ(app->aeroportos["SBGR"].first, -23.43);
   EXPECT_EQ(app->aeroportos_info["SBGR"], "São Paulo");
 
   // The airport table is fetched once; later connects ask for the profile only.
   app->conectar();
-  QTRY_COMPARE_WITH_TIMEOUT(site.contar("GET", "/api/acars/eu"), 2, 5000);
+  ESPERAR_IGUAL(site.contar("GET", "/api/acars/eu"), 2, 5000);
   EXPECT_EQ(site.contar("GET", "/api/aeroportos"), 1);
 }
 
@@ -65,8 +65,8 @@ TEST_F(Janela, FalhaDoPerfilMostraOErroEMantemConectando) {
   site.rota("GET /api/aeroportos", Resposta{500, "{}"});
   gravar_cfg({{"url", site.url()}, {"chave", "chave-boa"}});
   abrir();
-  QTRY_VERIFY_WITH_TIMEOUT(no_log("Erro: Erro 500 do site"), 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(dialogos->caixas.size(), std::size_t{1}, 5000);
+  ESPERAR_QUE(no_log("Erro: Erro 500 do site"), 5000);
+  ESPERAR_IGUAL(dialogos->caixas.size(), std::size_t{1}, 5000);
   EXPECT_EQ(dialogos->caixas[0].tipo, "erro");
   EXPECT_EQ(dialogos->caixas[0].texto, "Erro 500 do site");
   EXPECT_EQ(app->rotulo_piloto()->text(), "Conectando…");
@@ -163,7 +163,7 @@ TEST_F(Janela, BombaSegueDepoisDeUmManipuladorQueFalha) {
   app->fila->por(ok([&] { ordem.push_back(1); }));
   app->fila->por(ok([] { throw std::runtime_error("Resposta do site sem o campo \"x\"."); }));
   app->fila->por(ok([&] { ordem.push_back(3); }));
-  QTRY_COMPARE_WITH_TIMEOUT(ordem.size(), std::size_t{2}, 3000);
+  ESPERAR_IGUAL(ordem.size(), std::size_t{2}, 3000);
   EXPECT_EQ(ordem, (std::vector<int>{1, 3}));
   EXPECT_TRUE(no_log("Erro: Resposta do site sem o campo \"x\"."));
   EXPECT_TRUE(dialogos->caixas.empty());
@@ -171,10 +171,10 @@ TEST_F(Janela, BombaSegueDepoisDeUmManipuladorQueFalha) {
   // Later passes still run, and a task's result comes back through the pump.
   int valor = 0;
   app->em_thread([] { return 42; }, [&](int v) { valor = v; });
-  QTRY_COMPARE_WITH_TIMEOUT(valor, 42, 3000);
+  ESPERAR_IGUAL(valor, 42, 3000);
   bool vazio = false;
   app->em_thread([] {}, [&] { vazio = true; });
-  QTRY_VERIFY_WITH_TIMEOUT(vazio, 3000);
+  ESPERAR_QUE(vazio, 3000);
 }
 
 TEST_F(Janela, ErroDaTarefaLevaOCodigoDoSite) {
@@ -182,10 +182,10 @@ TEST_F(Janela, ErroDaTarefaLevaOCodigoDoSite) {
   std::vector<std::string> falhas;
   app->em_thread([]() -> int { throw site::ErroSite("Serviço fora do ar", 503); }, [](int) {},
                  [&] { falhas.push_back("site"); }, true);
-  QTRY_COMPARE_WITH_TIMEOUT(falhas.size(), std::size_t{1}, 3000);
+  ESPERAR_IGUAL(falhas.size(), std::size_t{1}, 3000);
   app->em_thread([]() -> int { throw std::logic_error("outra coisa"); }, [](int) {},
                  [&] { falhas.push_back("outra"); }, true);
-  QTRY_COMPARE_WITH_TIMEOUT(falhas.size(), std::size_t{2}, 3000);
+  ESPERAR_IGUAL(falhas.size(), std::size_t{2}, 3000);
   EXPECT_TRUE(no_log("Erro: Serviço fora do ar"));
   EXPECT_TRUE(no_log("Erro: outra coisa"));
 
@@ -194,7 +194,7 @@ TEST_F(Janela, ErroDaTarefaLevaOCodigoDoSite) {
   app->site = std::make_shared<const site::Site>(site.url(), "k");
   app->mostrar_tela("principal");
   app->em_thread([]() -> int { throw site::ErroSite("Chave recusada", 401); }, [](int) {}, {}, true);
-  QTRY_COMPARE_WITH_TIMEOUT(app->tela, QString("login"), 3000);
+  ESPERAR_IGUAL(app->tela, QString("login"), 3000);
 }
 
 // How a failed task is shown, by screen, quiet flag, status code and sign-in state.
@@ -236,11 +236,13 @@ TEST_F(Janela, RoteamentoDeErros) {
     r.quieto = c.quieto;
     r.codigo = c.codigo;
     app->fila->por(std::move(r));
-    QTRY_VERIFY_WITH_TIMEOUT(no_log("Erro: Algo deu errado"), 3000);
+    ESPERAR_QUE(no_log("Erro: Algo deu errado"), 3000);
 
     EXPECT_EQ(falhou, 1);
     EXPECT_EQ(dialogos->caixas.size(), c.caixa ? 1u : 0u);
-    if (c.caixa) EXPECT_EQ(dialogos->caixas[0].texto, "Algo deu errado");
+    if (c.caixa) {
+      EXPECT_EQ(dialogos->caixas[0].texto, "Algo deu errado");
+    }
     const QLabel* linha = app->tela_login()->linha_mensagem();
     if (c.sai) {
       EXPECT_EQ(app->tela, "login");
@@ -266,7 +268,7 @@ TEST_F(Janela, SaidaPor401DeTarefaQuieta) {
   App& a = conectado(perfil());
   site.rota("GET /api/acars/voos", Resposta{401, R"({"erro":"Chave inválida."})"});
   a.em_thread([s = a.site] { return s->chamar("GET", "/api/acars/voos"); }, [](const Json&) {}, {}, true);
-  QTRY_COMPARE_WITH_TIMEOUT(a.tela, QString("login"), 5000);
+  ESPERAR_IGUAL(a.tela, QString("login"), 5000);
   EXPECT_TRUE(no_log("Erro: Chave inválida."));
   EXPECT_TRUE(dialogos->caixas.empty());
   EXPECT_FALSE(a.site);
@@ -299,13 +301,13 @@ TEST_F(Janela, MensagensDoVooNaBarraDeStatus) {
     SCOPED_TRACE(c.valor.dump());
     app->rotulo_sim()->setText("?");
     saida->por({"sim", c.valor});
-    QTRY_COMPARE_WITH_TIMEOUT(app->rotulo_sim()->text(), c.texto, 3000);
+    ESPERAR_IGUAL(app->rotulo_sim()->text(), c.texto, 3000);
     EXPECT_EQ(cor_de(app->rotulo_sim()), c.cor);
   }
 
   saida->por({"log", "• Decolagem"});
   saida->por({"log", "⚠ Velocidade acima de 250 kt abaixo de 10.000 ft  (-10)"});
-  QTRY_VERIFY_WITH_TIMEOUT(no_log("⚠ Velocidade acima de 250 kt abaixo de 10.000 ft  (-10)"), 3000);
+  ESPERAR_QUE(no_log("⚠ Velocidade acima de 250 kt abaixo de 10.000 ft  (-10)"), 3000);
   const auto linhas = linhas_log();
   EXPECT_EQ(linhas[linhas.size() - 2], "• Decolagem") << "in the order posted";
 

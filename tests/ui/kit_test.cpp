@@ -119,7 +119,9 @@ TEST(BarraProgresso, ValorPreso) {
     EXPECT_NEAR(preenchido(b, QColor(VERDE)), c.fracao, 0.01);
     // Only the track where nothing is filled.
     const QImage img = b.grab().toImage();
-    if (c.fracao < 1) EXPECT_EQ(img.pixelColor(img.width() - 1, 0), QColor(TRILHO));
+    if (c.fracao < 1) {
+      EXPECT_EQ(img.pixelColor(img.width() - 1, 0), QColor(TRILHO));
+    }
   }
 }
 
@@ -145,7 +147,7 @@ TEST(BarraProgresso, GuardaOValorAoRedimensionar) {
 }
 
 TEST(CartaoBranco, TituloEmMaiusculasECorpoComMargens) {
-  for (const QString titulo : {QString(), QString("Sua carreira")}) {
+  for (const QString& titulo : {QString(), QString("Sua carreira")}) {
     SCOPED_TRACE(titulo.toStdString());
     QWidget pai;
     auto* lay = new QVBoxLayout(&pai);

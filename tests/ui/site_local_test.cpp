@@ -61,7 +61,7 @@ TEST_F(ComSiteLocal, EntraCancelaUmaReservaESaiQuandoAChaveCai) {
   login.campo_login()->setText("ziv001 ");
   login.campo_senha()->setText("senha-de-teste");
   QTest::mouseClick(login.bt_entrar(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(app->eu.has_value(), 10000);
+  ESPERAR_QUE(app->eu.has_value(), 10000);
   EXPECT_EQ(app->tela, "principal");
   EXPECT_TRUE(app->rotulo_piloto()->text().contains("ZIV001")) << app->rotulo_piloto()->text().toStdString();
 
@@ -71,14 +71,14 @@ TEST_F(ComSiteLocal, EntraCancelaUmaReservaESaiQuandoAChaveCai) {
   EXPECT_TRUE(t->celula(0, "voo").startsWith(QString::fromStdString(antes[0].numero)));
 
   QTest::mouseClick(app->inicio()->bt_cancelar(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(no_log("Reserva do " + antes[0].numero + " cancelada."), 10000);
-  QTRY_COMPARE_WITH_TIMEOUT(t->linhas(), static_cast<int>(antes.size()) - 1, 10000);
+  ESPERAR_QUE(no_log("Reserva do " + antes[0].numero + " cancelada."), 10000);
+  ESPERAR_IGUAL(t->linhas(), static_cast<int>(antes.size()) - 1, 10000);
   EXPECT_EQ(site::perfil(direto).reservas.size(), antes.size() - 1);
 
   // A new password revokes the key: the next refresh signs the pilot out.
   servidor->companhia().definir_piloto("ZIV001", "outra-senha");
   QTest::mouseClick(app->inicio()->bt_atualizar(), Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(app->tela, QString("login"), 10000);
+  ESPERAR_IGUAL(app->tela, QString("login"), 10000);
   EXPECT_FALSE(app->tem_chave());
   EXPECT_EQ(login.linha_mensagem()->text(), "Entre de novo com seu código e senha.");
   EXPECT_EQ(login.campo_login()->text(), "ziv001 ");
