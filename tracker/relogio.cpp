@@ -60,4 +60,14 @@ void RelogioVirtual::avancar(double s) const {
 
 void RelogioVirtual::definir(double t) const { t_.store(t); }
 
+RelogioAcelerado::RelogioAcelerado(double escala)
+    : escala_(escala), base_(relogio_sistema().agora()), t0_(std::chrono::steady_clock::now()) {}
+
+double RelogioAcelerado::agora() const {
+  const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0_;
+  return base_ + d.count() * escala_;
+}
+
+bool RelogioAcelerado::esperar(Parada& parada, double s) const { return parada.esperar(s / escala_); }
+
 }  // namespace darevuze

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -48,6 +49,20 @@ class RelogioVirtual : public Relogio {
 
  private:
   mutable std::atomic<double> t_;
+};
+
+// Real time sped up `escala` times: waits are real waits on the stop flag,
+// shortened. For runs that need real threads interleaving (crash test, benchmark).
+class RelogioAcelerado final : public Relogio {
+ public:
+  explicit RelogioAcelerado(double escala);
+  double agora() const override;
+  bool esperar(Parada& parada, double s) const override;
+
+ private:
+  double escala_;
+  double base_;
+  std::chrono::steady_clock::time_point t0_;
 };
 
 }  // namespace darevuze

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "flight/disco.h"
+#include "tests/comum/servidor_loopback.h"
 #include "flight/voo.h"
 
 namespace {
@@ -36,36 +38,13 @@ class SiteLocal {
               [](const httplib::Request&, httplib::Response& res) {
                 res.set_content("{}", "application/json");
               });
-    porta_ = svr_.bind_to_any_port("127.0.0.1");
-    t_ = std::thread([this] { svr_.listen_after_bind(); });
-    while (!svr_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rede_.emplace(svr_);
   }
-  ~SiteLocal() {
-    svr_.stop();
-    t_.join();
-  }
-  site::Site cliente() const { return site::Site("http://127.0.0.1:" + std::to_string(porta_)); }
+  site::Site cliente() const { return site::Site(rede_->url()); }
 
  private:
   httplib::Server svr_;
-  std::thread t_;
-  int porta_ = 0;
-};
-
-// Real time sped up `escala` times: the worker's waits are real, shorter waits.
-class RelogioAcelerado final : public Relogio {
- public:
-  explicit RelogioAcelerado(double escala)
-      : escala_(escala), base_(relogio_sistema().agora()), t0_(std::chrono::steady_clock::now()) {}
-  double agora() const override {
-    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0_;
-    return base_ + d.count() * escala_;
-  }
-  bool esperar(Parada& p, double s) const override { return p.esperar(s / escala_); }
-
- private:
-  double escala_, base_;
-  std::chrono::steady_clock::time_point t0_;
+  std::optional<darevuze::teste::ServidorLoopback> rede_;
 };
 
 class SemFonte final : public fontes::Fonte {

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include "tests/comum/servidor_loopback.h"
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -41,18 +43,12 @@ SiteLocal::SiteLocal(const Relogio* relogio)
       res.set_content("{}", "application/json");
     }
   });
-  porta_ = svr_->bind_to_any_port("127.0.0.1");
-  if (porta_ <= 0) throw std::runtime_error("no port for the local site");
-  t_ = std::thread([this] { svr_->listen_after_bind(); });
-  while (!svr_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  rede_ = std::make_unique<darevuze::teste::ServidorLoopback>(*svr_);
 }
 
-SiteLocal::~SiteLocal() {
-  svr_->stop();
-  t_.join();
-}
+SiteLocal::~SiteLocal() = default;
 
-std::string SiteLocal::url() const { return "http://127.0.0.1:" + std::to_string(porta_); }
+std::string SiteLocal::url() const { return rede_->url(); }
 
 site::Site SiteLocal::cliente() const { return site::Site(url(), "chave-de-teste", 5.0); }
 
@@ -131,24 +127,6 @@ int FonteRoteiro::contar(const std::string& chamada) const {
   int n = 0;
   for (const auto& c : chamadas) n += c == chamada;
   return n;
-}
-
-PastaTemporaria::PastaTemporaria() {
-  static std::atomic<int> seq{0};
-#ifdef _WIN32
-  const long pid = 0;
-#else
-  const long pid = static_cast<long>(::getpid());
-#endif
-  p_ = fs::temp_directory_path() /
-       ("darevuze-voo-" + std::to_string(pid) + "-" + std::to_string(seq++));
-  fs::remove_all(p_);
-  fs::create_directories(p_);
-}
-
-PastaTemporaria::~PastaTemporaria() {
-  std::error_code ec;
-  fs::remove_all(p_, ec);
 }
 
 std::vector<Mensagem> drenar(FilaMensagens& fila) {

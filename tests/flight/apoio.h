@@ -20,9 +20,13 @@
 #include "tracker/amostra.h"
 #include "tracker/json.h"
 #include "tracker/relogio.h"
+#include "tests/comum/pasta_temporaria.h"
 
 namespace httplib {
 class Server;
+}
+namespace darevuze::teste {
+class ServidorLoopback;
 }
 
 namespace darevuze::voo::teste {
@@ -56,8 +60,7 @@ class SiteLocal {
 
  private:
   std::unique_ptr<httplib::Server> svr_;
-  std::thread t_;
-  int porta_ = 0;
+  std::unique_ptr<darevuze::teste::ServidorLoopback> rede_;  // stopped before svr_ goes
   const Relogio* relogio_;
   mutable std::mutex m_;
   std::vector<Pedido> pedidos_;
@@ -103,16 +106,7 @@ class FonteRoteiro final : public fontes::Fonte {
   std::deque<bool> conexoes_;  // false: that connect fails; empty: connects
 };
 
-// A folder of its own under the system's temporary folder, removed at the end.
-class PastaTemporaria {
- public:
-  PastaTemporaria();
-  ~PastaTemporaria();
-  const std::filesystem::path& caminho() const { return p_; }
-
- private:
-  std::filesystem::path p_;
-};
+using darevuze::teste::PastaTemporaria;
 
 std::vector<Mensagem> drenar(FilaMensagens& fila);
 std::vector<std::string> logs(const std::vector<Mensagem>& ms);

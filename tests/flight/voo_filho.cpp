@@ -14,28 +14,7 @@
 
 #include "flight/voo.h"
 
-namespace {
-
 using namespace darevuze;
-
-// Real time, sped up: waits are real waits on the stop flag, shortened.
-class RelogioAcelerado final : public Relogio {
- public:
-  explicit RelogioAcelerado(double escala)
-      : escala_(escala), base_(relogio_sistema().agora()), t0_(std::chrono::steady_clock::now()) {}
-  double agora() const override {
-    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0_;
-    return base_ + d.count() * escala_;
-  }
-  bool esperar(Parada& parada, double s) const override { return parada.esperar(s / escala_); }
-
- private:
-  double escala_;
-  double base_;
-  std::chrono::steady_clock::time_point t0_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {

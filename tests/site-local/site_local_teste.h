@@ -16,6 +16,7 @@
 #include "tools/site-local/cripto.h"
 #include "tools/site-local/servidor_local.h"
 #include "tracker/relogio.h"
+#include "tests/comum/pasta_temporaria.h"
 
 namespace darevuze::site_local::teste {
 
@@ -27,21 +28,7 @@ inline constexpr int ITERACOES_TESTE = 1000;
 inline const std::string PILOTO_NOVO = "ZIV050";
 inline const std::string SENHA_NOVO = "senha-do-teste-50";
 
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    caminho_ = std::filesystem::temp_directory_path() / ("darevuze-sitelocal-" + aleatorio_hex(8));
-    std::filesystem::create_directories(caminho_);
-  }
-  ~PastaTemporaria() {
-    std::error_code ec;
-    std::filesystem::remove_all(caminho_, ec);
-  }
-  const std::filesystem::path& caminho() const { return caminho_; }
-
- private:
-  std::filesystem::path caminho_;
-};
+using darevuze::teste::PastaTemporaria;
 
 class SiteLocalTeste : public ::testing::Test {
  protected:

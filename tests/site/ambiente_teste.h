@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "tests/comum/pasta_temporaria.h"
 
 namespace darevuze::site::teste {
 
@@ -34,22 +35,6 @@ class Variavel {
   std::optional<std::string> antigo_;
 };
 
-class PastaTemporaria {
- public:
-  PastaTemporaria() {
-    std::random_device rd;
-    caminho_ = std::filesystem::temp_directory_path() /
-               ("darevuze-site-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(caminho_);
-  }
-  ~PastaTemporaria() {
-    std::error_code ec;
-    std::filesystem::remove_all(caminho_, ec);
-  }
-  const std::filesystem::path& caminho() const { return caminho_; }
-
- private:
-  std::filesystem::path caminho_;
-};
+using darevuze::teste::PastaTemporaria;
 
 }  // namespace darevuze::site::teste

@@ -9,9 +9,12 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/comum/servidor_loopback.h"
 
 namespace darevuze::site::teste {
 
@@ -45,13 +48,7 @@ class ServidorTeste {
     srv_.Post(".*", tratar);
     srv_.Delete(".*", tratar);
     srv_.Put(".*", tratar);
-    // The socket listens once bound, so requests queue before the loop starts.
-    porta_ = srv_.bind_to_any_port("127.0.0.1");
-    fio_ = std::thread([this] { srv_.listen_after_bind(); });
-    // stop() before the loop runs is ignored by the server, which would then
-    // accept forever: wait until it runs (bounded, the loop starts at once).
-    for (int i = 0; i < 5000 && !srv_.is_running(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    rede_.emplace(srv_);
   }
   ~ServidorTeste() { parar(); }
 
@@ -61,12 +58,11 @@ class ServidorTeste {
       parando_ = true;
     }
     cv_.notify_all();
-    srv_.stop();
-    if (fio_.joinable()) fio_.join();
+    rede_->parar();
   }
 
-  int porta() const { return porta_; }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(porta_); }
+  int porta() const { return rede_->porta(); }
+  std::string url() const { return rede_->url(); }
 
   void responder(Resposta r) {
     std::lock_guard<std::mutex> l(m_);
@@ -128,8 +124,7 @@ class ServidorTeste {
   }
 
   httplib::Server srv_;
-  int porta_ = -1;
-  std::thread fio_;
+  std::optional<darevuze::teste::ServidorLoopback> rede_;
   mutable std::mutex m_;
   std::condition_variable cv_;
   bool parando_ = false;

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "ui/app.h"
 #include "ui/dialogos.h"
 #include "ui/pagina_registro.h"
+#include "tests/comum/servidor_loopback.h"
 
 // Drive the event loop until the condition holds, then check it with GoogleTest
 // (QtTest's QTRY_ macros report to QtTest, which GoogleTest never hears).
@@ -73,15 +75,10 @@ class SiteFalso {
     srv_.Get(".*", tratar);
     srv_.Post(".*", tratar);
     srv_.Delete(".*", tratar);
-    porta_ = srv_.bind_to_any_port("127.0.0.1");
-    fio_ = std::thread([this] { srv_.listen_after_bind(); });
-  }
-  ~SiteFalso() {
-    srv_.stop();
-    if (fio_.joinable()) fio_.join();
+    rede_.emplace(srv_);
   }
 
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(porta_); }
+  std::string url() const { return rede_->url(); }
 
   void rota(const std::string& metodo_caminho, Resposta r) {
     std::lock_guard l(m_);
@@ -102,8 +99,7 @@ class SiteFalso {
 
  private:
   httplib::Server srv_;
-  int porta_ = -1;
-  std::thread fio_;
+  std::optional<darevuze::teste::ServidorLoopback> rede_;
   mutable std::mutex m_;
   std::map<std::string, Resposta> rotas_;
   std::vector<Pedido> pedidos_;
