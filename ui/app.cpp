@@ -231,6 +231,8 @@ void App::_processar_fila() {
       _tratar_mensagem(*m);
     } catch (const std::exception& e) {
       log(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+      log(QStringLiteral("Erro: falha inesperada"));
     }
   }
   QTimer::singleShot(250, this, &App::_processar_fila);
