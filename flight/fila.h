@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "tracker/json.h"
+#include "base/json.h"
 
 namespace darevuze::voo {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "flight/disco.h"
+#include "base/disco.h"
 #include "site/mensagens.h"
 #include "site/pastas.h"
 

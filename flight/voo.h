@@ -11,9 +11,9 @@
 #include "flight/fila.h"
 #include "site/site.h"
 #include "sources/fontes.h"
-#include "tracker/json.h"
+#include "base/json.h"
 #include "tracker/rastreador.h"
-#include "tracker/relogio.h"
+#include "base/relogio.h"
 
 namespace darevuze::voo {
 

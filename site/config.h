@@ -2,7 +2,7 @@
 
 #include "site/enderecos.h"
 #include "site/pastas.h"
-#include "tracker/json.h"
+#include "base/json.h"
 
 namespace darevuze::site {
 

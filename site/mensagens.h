@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "site/site.h"
-#include "tracker/json.h"
+#include "base/json.h"
 
 namespace darevuze::site {
 

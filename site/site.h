@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tracker/json.h"
+#include "base/json.h"
 
 namespace darevuze::site {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "tracker/amostra.h"
-#include "tracker/relogio.h"
+#include "base/relogio.h"
 
 namespace darevuze::fontes {
 

@@ -1,4 +1,4 @@
-#include "amostra.h"
+#include "tracker/amostra.h"
 
 #include <stdexcept>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "json.h"
+#include "base/json.h"
 
 namespace darevuze::rastreio {
 

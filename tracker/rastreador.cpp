@@ -1,4 +1,4 @@
-#include "rastreador.h"
+#include "tracker/rastreador.h"
 
 #include <algorithm>
 #include <charconv>

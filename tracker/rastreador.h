@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "amostra.h"
-#include "json.h"
-#include "relogio.h"
+#include "tracker/amostra.h"
+#include "base/json.h"
+#include "base/relogio.h"
 
 namespace darevuze::rastreio {
 

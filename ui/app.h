@@ -20,7 +20,7 @@
 #include "flight/fila.h"
 #include "site/mensagens.h"
 #include "site/site.h"
-#include "tracker/json.h"
+#include "base/json.h"
 #include "ui/dialogos.h"
 #include "ui/tarefa.h"
 

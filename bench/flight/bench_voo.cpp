@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "flight/disco.h"
+#include "base/disco.h"
 #include "tests/comum/servidor_loopback.h"
 #include "flight/voo.h"
 
@@ -113,7 +113,7 @@ void BM_Salvar15hEtapas(benchmark::State& state) {
         benchmark::DoNotOptimize(json_texto(Json{{"rastreador", r.para_dict()}}));
         break;
       default:
-        voo::gravar_atomico(arq, texto);
+        gravar_atomico(arq, texto);
     }
   }
   state.SetLabel(state.range(0) == 0 ? "para_dict" : state.range(0) == 1 ? "para_dict+texto"

@@ -18,8 +18,8 @@
 #include "site/site.h"
 #include "sources/fontes.h"
 #include "tracker/amostra.h"
-#include "tracker/json.h"
-#include "tracker/relogio.h"
+#include "base/json.h"
+#include "base/relogio.h"
 #include "tests/comum/pasta_temporaria.h"
 
 namespace httplib {

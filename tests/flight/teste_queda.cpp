@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tracker/json.h"
+#include "base/json.h"
 #include "tracker/rastreador.h"
 
 #ifndef VOO_FILHO

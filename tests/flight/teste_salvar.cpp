@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "flight/disco.h"
+#include "base/disco.h"
 #include "laco.h"
 
 namespace darevuze::voo::teste {

@@ -15,7 +15,7 @@
 #include "site/site.h"
 #include "tools/site-local/cripto.h"
 #include "tools/site-local/servidor_local.h"
-#include "tracker/relogio.h"
+#include "base/relogio.h"
 #include "tests/comum/pasta_temporaria.h"
 
 namespace darevuze::site_local::teste {

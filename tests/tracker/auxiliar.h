@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "tracker/rastreador.h"
-#include "tracker/relogio.h"
+#include "base/relogio.h"
 
 namespace darevuze::rastreio::teste {
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "tracker/json.h"
+#include "base/json.h"
 #include "ui/app.h"
 #include "ui/dialogos.h"
 #include "ui/pagina_registro.h"

@@ -7,7 +7,7 @@
 #include "apoio.h"
 #include "site/mensagens.h"
 #include "tools/site-local/servidor_local.h"
-#include "tracker/relogio.h"
+#include "base/relogio.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/tabela.h"
 #include "ui/pagina_inicio.h"

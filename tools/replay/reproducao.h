@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "sources/fontes.h"
-#include "tracker/json.h"
+#include "base/json.h"
 #include "tracker/rastreador.h"
-#include "tracker/relogio.h"
+#include "base/relogio.h"
 
 namespace darevuze::replay {
 

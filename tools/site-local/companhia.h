@@ -11,8 +11,8 @@
 
 #include "tools/site-local/banco.h"
 #include "tools/site-local/dados_semente.h"
-#include "tracker/json.h"
-#include "tracker/relogio.h"
+#include "base/json.h"
+#include "base/relogio.h"
 
 namespace darevuze::site_local {
 

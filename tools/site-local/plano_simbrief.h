@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tracker/json.h"
+#include "base/json.h"
 
 namespace darevuze::site_local {
 

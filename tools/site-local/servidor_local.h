@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tools/site-local/companhia.h"
-#include "tracker/relogio.h"
+#include "base/relogio.h"
 
 namespace darevuze::site_local {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "tracker/json.h"
+#include "base/json.h"
 
 namespace darevuze::ui {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace darevuze::voo {
+namespace darevuze {
 
 // `destino` with ".tmp" appended: where a new version is written before it
 // replaces the old one.
@@ -16,4 +16,4 @@ std::filesystem::path caminho_temporario(const std::filesystem::path& destino);
 // message; the old file is then untouched. Any thread.
 void gravar_atomico(const std::filesystem::path& destino, std::string_view texto);
 
-}  // namespace darevuze::voo
+}  // namespace darevuze

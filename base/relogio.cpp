@@ -1,4 +1,4 @@
-#include "relogio.h"
+#include "base/relogio.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "flight/disco.h"
+#include "base/disco.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace darevuze::voo {
+namespace darevuze {
 
 namespace fs = std::filesystem;
 
@@ -89,4 +89,4 @@ void gravar_atomico(const fs::path& destino, std::string_view texto) {
   }
 }
 
-}  // namespace darevuze::voo
+}  // namespace darevuze
