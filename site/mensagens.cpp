@@ -287,8 +287,9 @@ VooHorario ler_voo_horario(const Json& j, const std::string& campo) {
     v.data_voo = o.texto("data_voo");
     v.origem = o.texto("origem");
     v.destino = o.texto("destino");
-    v.cidade_origem = o.texto("cidade_origem");
-    v.cidade_destino = o.texto("cidade_destino");
+    // A null or missing city shows as empty text rather than losing the day's list.
+    v.cidade_origem = o.texto_opc("cidade_origem").value_or("");
+    v.cidade_destino = o.texto_opc("cidade_destino").value_or("");
     v.partida_local = o.texto("partida_local");
     v.chegada_local = o.texto("chegada_local");
     v.duracao_min = o.inteiro("duracao_min");

@@ -84,7 +84,7 @@ struct VooHorario {
   long long perna = 1;  // required when pernas > 1
   std::string data_voo;
   std::string origem, destino;
-  std::string cidade_origem, cidade_destino;
+  std::string cidade_origem, cidade_destino;  // empty when absent or null
   std::string partida_local, chegada_local;
   long long duracao_min = 0;
   std::string matricula;
