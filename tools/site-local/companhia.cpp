@@ -232,6 +232,7 @@ Companhia::Companhia(const std::filesystem::path& arquivo, const Relogio& relogi
     Transacao t(banco_);
     _semear_base();
     _semear_historico();
+    _semear_colega();
     banco_.preparar("INSERT INTO meta(chave, valor) VALUES ('semeado', ?)")
         .ligar(0, utc_texto(relogio_.agora()))
         .executar();
@@ -492,6 +493,7 @@ void Companhia::_garantir_horario() {
       .ligar(0, data)
       .executar();
   _semear_dia(data);
+  _semear_colega_dia();
   t.commit();
   dia_horario_ = data;
 }
@@ -674,6 +676,55 @@ void Companhia::_semear_demo_hoje() {
           .executar();
       break;
     }
+}
+
+void Companhia::_semear_colega() {
+  const auto& p = COLEGA_DEMO;
+  const std::string sal = aleatorio_hex(16);
+  banco_
+      .preparar(
+          "INSERT INTO pilotos(codigo, email, nome, sal, hash, iteracoes, horas_base) "
+          "VALUES (?,?,?,?,?,?,?)")
+      .ligar(0, p.codigo)
+      .ligar(1, p.email)
+      .ligar(2, p.nome)
+      .ligar(3, sal)
+      .ligar(4, hash_senha(senha_aleatoria(), sal, iteracoes_))
+      .ligar(5, iteracoes_)
+      .ligar(6, p.horas_base)
+      .executar();
+}
+
+// The colleague's day: yesterday's holdings dropped, then the first coming
+// flights that nobody holds and that the first demo pilot may fly.
+void Companhia::_semear_colega_dia() {
+  auto id_de = [&](std::string_view codigo) -> std::optional<std::int64_t> {
+    auto c = banco_.preparar("SELECT id FROM pilotos WHERE codigo = ?");
+    c.ligar(0, codigo);
+    if (!c.passo()) return std::nullopt;
+    return c.inteiro(0);
+  };
+  const auto colega = id_de(COLEGA_DEMO.codigo);
+  const auto demo = id_de(PILOTOS_DEMO[0].codigo);
+  if (!colega || !demo) return;  // files made before the colleague existed
+  banco_
+      .preparar(
+          "UPDATE reservas SET estado = 'cancelada' WHERE piloto_id = ? AND estado = 'ativa' AND "
+          "id NOT IN (SELECT reserva_id FROM voos WHERE estado = 'aberto' AND reserva_id IS NOT "
+          "NULL)")
+      .ligar(0, *colega)
+      .executar();
+  const auto tipos = _carreira(*demo).tipos;
+  const double agora = relogio_.agora();
+  int feitas = 0;
+  for (const auto& l : _linhas_listadas()) {
+    if (feitas == RESERVAS_COLEGA) break;
+    if (l.partida_epoch <= agora + 3600) continue;
+    if (std::find(tipos.begin(), tipos.end(), l.icao_tipo) == tipos.end()) continue;
+    if (_outro_piloto(*colega, l.id)) continue;
+    _inserir_reserva(*colega, l.id, "ativa");
+    ++feitas;
+  }
 }
 
 // --- Pilots and keys --------------------------------------------------------

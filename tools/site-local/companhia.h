@@ -74,6 +74,8 @@ class Companhia {
   void _semear_demo_hoje();
   void _garantir_horario();
   void _semear_dia(const std::string& data);
+  void _semear_colega();
+  void _semear_colega_dia();
 
   std::vector<Linha> _linhas(std::string_view filtro, const std::vector<std::string>& valores);
   std::optional<Linha> _linha(std::int64_t id);

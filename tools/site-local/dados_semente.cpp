@@ -58,6 +58,9 @@ const std::array<PilotoSemente, 2> PILOTOS_DEMO = {{
     {"ZIV002", "Marina Duarte", "marina.duarte@razurad.local", 480.0, std::nullopt},
 }};
 
+const PilotoSemente COLEGA_DEMO = {"ZIV009", "Tiago Ramos", "tiago.ramos@razurad.local", 20.0,
+                                   std::nullopt};
+
 namespace {
 constexpr int hm(int h, int m) { return h * 60 + m; }
 }  // namespace
@@ -91,6 +94,9 @@ const std::vector<ModeloVoo> MODELOS_VOO = {
     {"ZAV1700", "PR-ZTA", hm(20, 30), {"SBCF", "SBGL"}},
     {"ZAV1800", "PS-ZMC", hm(21, 40), {"SBFZ", "SBBE"}},
     {"ZAV1900", "PR-ZND", hm(22, 50), {"SBGR", "SBPA"}},
+    // A night flight with a stop that the demo leaves alone, so that a whole
+    // multi-leg flight is bookable at any hour.
+    {"ZAV4050", "PR-ZTC", hm(4, 10), {"SBFL", "SBCT", "SBKP"}},
 };
 
 const AeroportoSemente* aeroporto_semente(std::string_view icao) {

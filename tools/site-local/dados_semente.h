@@ -58,6 +58,13 @@ extern const std::array<PatenteSemente, 4> PATENTES;
 extern const std::array<PilotoSemente, 2> PILOTOS_DEMO;
 extern const std::vector<ModeloVoo> MODELOS_VOO;
 
+// A colleague who holds two of each day's coming flights that the first demo
+// pilot may fly, so the booking page shows flights shared with someone else and
+// free flights someone else holds. No password is shown for this account: it
+// signs in only after --piloto gives it one.
+extern const PilotoSemente COLEGA_DEMO;
+inline constexpr int RESERVAS_COLEGA = 2;
+
 // Turnaround between two legs of one flight.
 inline constexpr int ESCALA_MIN = 40;
 // Departures before 05:00 Brasília are night flights.
