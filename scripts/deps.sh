@@ -9,6 +9,8 @@ PACOTES=(
   qt6-base-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libcpp-httplib-dev libsqlite3-dev
   dbus gnome-keyring
+  # Glyphs the default fonts lack, such as the side menu's full-width "＋".
+  fonts-droid-fallback
 )
 # Extra packages asked for on the command line (e.g. xvfb xauth for the demo).
 PACOTES+=("$@")
