@@ -1,8 +1,12 @@
 #include "ui/kit/tabela.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
@@ -15,12 +19,50 @@ constexpr int PAPEL_TAGS = Qt::UserRole + 1;
 
 class DelegadoLinha : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit DelegadoLinha(QTreeView* vista) : QStyledItemDelegate(vista), vista_(vista) {}
+
   QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
     QSize s = QStyledItemDelegate::sizeHint(o, i);
     s.setHeight(ALTURA_LINHA);
     return s;
   }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    if (!vista_->isFirstColumnSpanned(i.row(), i.parent())) {
+      QStyledItemDelegate::paint(p, o, i);
+      return;
+    }
+    // A heading row drawn across the table, its text starting where its own
+    // cell starts, so that a text longer than that cell still reads whole.
+    QStyleOptionViewItem fundo(o);
+    initStyleOption(&fundo, i);
+    fundo.text.clear();
+    QStyle* estilo = vista_->style();
+    estilo->drawControl(QStyle::CE_ItemViewItem, &fundo, p, vista_);
+    const int ncols = i.model()->columnCount(i.parent());
+    for (int c = 0; c < ncols; ++c) {
+      const QModelIndex celula = i.siblingAtColumn(c);
+      const QString texto = celula.data(Qt::DisplayRole).toString();
+      if (texto.isEmpty()) continue;
+      QStyleOptionViewItem op(o);
+      initStyleOption(&op, celula);
+      const int x = vista_->header()->sectionViewportPosition(c);
+      op.rect = QRect(x, o.rect.y(), o.rect.right() - x + 1, o.rect.height());
+      const QRect r = estilo->subElementRect(QStyle::SE_ItemViewItemText, &op, vista_);
+      const bool sel = o.state & QStyle::State_Selected;
+      const QVariant frente = celula.data(Qt::ForegroundRole);
+      p->save();
+      p->setFont(op.font);
+      p->setPen(sel || !frente.isValid() ? o.palette.color(sel ? QPalette::HighlightedText : QPalette::Text)
+                                          : frente.value<QBrush>().color());
+      p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, op.fontMetrics.elidedText(texto, Qt::ElideRight, r.width()));
+      p->restore();
+      break;
+    }
+  }
+
+ private:
+  QTreeView* vista_;
 };
 
 void aplicar_tag(QTreeWidgetItem* it, const QString& tag, int ncols) {
@@ -41,21 +83,28 @@ void aplicar_tag(QTreeWidgetItem* it, const QString& tag, int ncols) {
 
 }  // namespace
 
-Tabela::Tabela(QWidget* pai, std::vector<Coluna> cols, int altura)
-    : QTreeWidget(pai), cols_(std::move(cols)), altura_(altura) {
-  setColumnCount(static_cast<int>(cols_.size()));
+Tabela::Tabela(QWidget* pai, std::vector<Coluna> cols, int altura, int arvore)
+    : QTreeWidget(pai), cols_(std::move(cols)), altura_(altura), arvore_(arvore), desloc_(arvore > 0 ? 1 : 0) {
+  setColumnCount(static_cast<int>(cols_.size()) + desloc_);
   QStringList titulos;
+  if (desloc_) titulos << QString();
   for (const auto& c : cols_) titulos << c.titulo;
   setHeaderLabels(titulos);
-  for (int i = 0; i < static_cast<int>(cols_.size()); ++i) {
-    setColumnWidth(i, cols_[i].largura);
-    headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+  for (int i = 0; i < columnCount(); ++i) headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+  if (desloc_) {
+    // The style's minimum section would widen the tree column.
+    header()->setMinimumSectionSize(std::min(header()->minimumSectionSize(), arvore_));
+    setColumnWidth(0, arvore_);
+    header()->setSectionResizeMode(0, QHeaderView::Fixed);
   }
+  for (int i = 0; i < static_cast<int>(cols_.size()); ++i) setColumnWidth(i + desloc_, cols_[i].largura);
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
   header()->setHighlightSections(false);
-  setRootIsDecorated(false);
-  setItemsExpandable(false);
+  // The tree column holds only the expand marks; child rows get no indent of their own.
+  setRootIsDecorated(desloc_ > 0);
+  setItemsExpandable(desloc_ > 0);
+  setIndentation(desloc_ ? arvore_ : indentation());
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -70,28 +119,40 @@ Tabela::Tabela(QWidget* pai, std::vector<Coluna> cols, int altura)
   setPalette(p);
 }
 
-void Tabela::adicionar(const QString& id, const QStringList& celulas, const QStringList& tags) {
-  auto* it = new QTreeWidgetItem(this);
+QTreeWidgetItem* Tabela::adicionar(const QString& id, const QStringList& celulas, const QStringList& tags,
+                                   const QString& pai) {
+  QTreeWidgetItem* acima = pai.isEmpty() ? nullptr : item(pai);
+  auto* it = acima ? new QTreeWidgetItem(acima) : new QTreeWidgetItem(this);
   const int n = static_cast<int>(cols_.size());
   for (int c = 0; c < n && c < celulas.size(); ++c) {
-    it->setText(c, celulas[c]);
-    it->setTextAlignment(c, Qt::AlignLeft | Qt::AlignVCenter);
+    it->setText(c + desloc_, celulas[c]);
+    it->setTextAlignment(c + desloc_, Qt::AlignLeft | Qt::AlignVCenter);
   }
   it->setData(0, Qt::UserRole, id);
   it->setData(0, PAPEL_TAGS, tags);
-  for (const auto& t : tags) aplicar_tag(it, t, n);
+  for (const auto& t : tags) aplicar_tag(it, t, n + desloc_);
+  if (tags.contains("separador")) it->setFirstColumnSpanned(true);
+  if (acima) acima->setExpanded(true);
+  return it;
 }
 
 void Tabela::limpar() { clear(); }
 
-void Tabela::selecionar(const QString& id) {
-  for (int i = 0; i < topLevelItemCount(); ++i) {
-    auto* it = topLevelItem(i);
-    if (it->data(0, Qt::UserRole).toString() == id) {
-      setCurrentItem(it);
-      return;
-    }
+QTreeWidgetItem* Tabela::item(const QString& id) const {
+  // Depth first, rows before their children.
+  std::vector<QTreeWidgetItem*> pilha;
+  for (int i = topLevelItemCount(); i-- > 0;) pilha.push_back(topLevelItem(i));
+  while (!pilha.empty()) {
+    QTreeWidgetItem* it = pilha.back();
+    pilha.pop_back();
+    if (it->data(0, Qt::UserRole).toString() == id) return it;
+    for (int k = it->childCount(); k-- > 0;) pilha.push_back(it->child(k));
   }
+  return nullptr;
+}
+
+void Tabela::selecionar(const QString& id) {
+  if (auto* it = item(id)) setCurrentItem(it);
 }
 
 std::optional<QString> Tabela::selecionado() const {
@@ -104,7 +165,7 @@ QString Tabela::id(int linha) const { return topLevelItem(linha)->data(0, Qt::Us
 
 int Tabela::indice(const QString& chave) const {
   for (int i = 0; i < static_cast<int>(cols_.size()); ++i)
-    if (cols_[i].chave == chave) return i;
+    if (cols_[i].chave == chave) return i + desloc_;
   return -1;
 }
 
@@ -114,8 +175,18 @@ QString Tabela::celula(int linha, const QString& chave) const {
 
 QStringList Tabela::tags(int linha) const { return topLevelItem(linha)->data(0, PAPEL_TAGS).toStringList(); }
 
+QString Tabela::celula_de(const QString& id, const QString& chave) const {
+  const auto* it = item(id);
+  return it ? it->text(indice(chave)) : QString();
+}
+
+QStringList Tabela::tags_de(const QString& id) const {
+  const auto* it = item(id);
+  return it ? it->data(0, PAPEL_TAGS).toStringList() : QStringList();
+}
+
 QSize Tabela::sizeHint() const {
-  int w = 0;
+  int w = arvore_ * desloc_;
   for (const auto& c : cols_) w += c.largura;
   return {w + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(), minimumSizeHint().height()};
 }
@@ -130,29 +201,46 @@ void Tabela::resizeEvent(QResizeEvent* e) {
   _esticar();
 }
 
+bool Tabela::viewportEvent(QEvent* e) {
+  if (e->type() != QEvent::ToolTip) return QTreeWidget::viewportEvent(e);
+  const auto* dica = static_cast<QHelpEvent*>(e);
+  const QModelIndex i = indexAt(dica->pos());
+  const QString texto = i.data(Qt::DisplayRole).toString();
+  const QFont fonte = i.data(Qt::FontRole).isValid() ? i.data(Qt::FontRole).value<QFont>() : font();
+  // Room for the cell's own padding on both sides.
+  if (i.isValid() && !texto.isEmpty() &&
+      QFontMetrics(fonte).horizontalAdvance(texto) + 16 > visualRect(i).width()) {
+    QToolTip::showText(dica->globalPos(), texto, viewport(), visualRect(i));
+  } else {
+    QToolTip::hideText();
+    e->ignore();
+  }
+  return true;
+}
+
 void Tabela::_esticar() {
   int total = 0;
   for (const auto& c : cols_) total += c.largura;
-  const int livre = viewport()->width();
-  if (total <= 0 || cols_.empty()) return;
-  if (livre <= total) {
-    for (int i = 0; i < static_cast<int>(cols_.size()); ++i) setColumnWidth(i, cols_[i].largura);
-    return;
-  }
+  const int livre = viewport()->width() - arvore_ * desloc_;
+  if (total <= 0 || cols_.empty() || livre <= 0) return;
+  // Narrower than the columns too, so that the last ones stay in view: there is
+  // no horizontal scroll bar.
+  constexpr int MINIMA = 20;
+  const int n = static_cast<int>(cols_.size());
   int usado = 0;
-  for (int i = 0; i + 1 < static_cast<int>(cols_.size()); ++i) {
-    const int w = cols_[i].largura * livre / total;
-    setColumnWidth(i, w);
+  for (int i = 0; i + 1 < n; ++i) {
+    const int w = std::max(MINIMA, static_cast<int>(static_cast<long long>(cols_[i].largura) * livre / total));
+    setColumnWidth(i + desloc_, w);
     usado += w;
   }
-  setColumnWidth(static_cast<int>(cols_.size()) - 1, livre - usado);
+  setColumnWidth(n - 1 + desloc_, std::max(MINIMA, livre - usado));
 }
 
-std::pair<QFrame*, Tabela*> tabela(QWidget* pai, std::vector<Coluna> cols, int altura) {
+std::pair<QFrame*, Tabela*> tabela(QWidget* pai, std::vector<Coluna> cols, int altura, int arvore) {
   auto* f = new QFrame(pai);
   pintar_fundo(f, CARTAO);
   auto* l = coluna(f);
-  auto* t = new Tabela(f, std::move(cols), altura);
+  auto* t = new Tabela(f, std::move(cols), altura, arvore);
   l->addWidget(t);
   return {f, t};
 }

@@ -18,39 +18,52 @@ struct Coluna {
 
 inline constexpr int ALTURA_LINHA = 28;
 
-// Single-selection table with headings, no tree column, rows identified by a text
-// id and coloured by the row tags "par", "fechado", "separador", "aprovado",
-// "pendente", "reprovado". Columns share any extra width in proportion to their
-// widths. Window thread only.
+// Single-selection table with headings, rows identified by a text id and
+// coloured by the row tags "par", "fechado", "separador", "aprovado", "pendente",
+// "reprovado". Columns share the table's width in proportion to their widths.
+// With `arvore` > 0 a tree column of that fixed width comes first, for the
+// expand marks of rows that hold rows. Window thread only.
 class Tabela : public QTreeWidget {
  public:
-  Tabela(QWidget* pai, std::vector<Coluna> cols, int altura = 8);
+  Tabela(QWidget* pai, std::vector<Coluna> cols, int altura = 8, int arvore = 0);
 
-  void adicionar(const QString& id, const QStringList& celulas, const QStringList& tags = {});
+  // Adds a row at the end, or under the row `pai` (shown expanded).
+  QTreeWidgetItem* adicionar(const QString& id, const QStringList& celulas, const QStringList& tags = {},
+                             const QString& pai = {});
   void limpar();
+  // Selects the first row with that id, at any depth.
   void selecionar(const QString& id);
   std::optional<QString> selecionado() const;
 
+  // Top-level rows.
   int linhas() const { return topLevelItemCount(); }
   QString id(int linha) const;
   QString celula(int linha, const QString& chave) const;
   QStringList tags(int linha) const;
   int indice(const QString& chave) const;
+  // Any row by its id; null when there is none.
+  QTreeWidgetItem* item(const QString& id) const;
+  QString celula_de(const QString& id, const QString& chave) const;
+  QStringList tags_de(const QString& id) const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  // A cell cut short by its column shows its whole text as a tip.
+  bool viewportEvent(QEvent* e) override;
 
  private:
   void _esticar();
 
   std::vector<Coluna> cols_;
   int altura_;
+  int arvore_;
+  int desloc_;  // 1 when the tree column comes first
 };
 
 // The table in its frame: callers place the frame. Window thread only.
-std::pair<QFrame*, Tabela*> tabela(QWidget* pai, std::vector<Coluna> cols, int altura = 8);
+std::pair<QFrame*, Tabela*> tabela(QWidget* pai, std::vector<Coluna> cols, int altura = 8, int arvore = 0);
 
 }  // namespace darevuze::ui

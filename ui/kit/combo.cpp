@@ -1,0 +1,22 @@
+#include "ui/kit/combo.h"
+
+#include "ui/kit/fontes.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/visual.h"
+
+namespace darevuze::ui {
+
+ComboLegenda combo_com_legenda(QWidget* pai, const QString& legenda, int caracteres) {
+  auto* bloco = new QWidget(pai);
+  auto* l = coluna(bloco, 3);
+  l->addWidget(rotulo(bloco, legenda, fonte_f(9), SUAVE));
+  auto* c = new QComboBox(bloco);
+  c->setEditable(false);
+  c->setFont(fonte_f(10));
+  c->setMinimumContentsLength(caracteres);
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  l->addWidget(c);
+  return {bloco, c};
+}
+
+}  // namespace darevuze::ui
