@@ -23,6 +23,7 @@
 #include "ui/kit/visual.h"
 #include "ui/menu_lateral.h"
 #include "ui/pagina_inicio.h"
+#include "ui/pagina_reservar.h"
 #include "ui/pagina_registro.h"
 #include "ui/tela_login.h"
 
@@ -149,7 +150,8 @@ void App::_montar_principal() {
   telas_->addWidget(principal_);
 
   _montar_inicio();
-  for (const char* k : {"reservar", "briefing", "voo", "historico", "estat"}) _montar_vazia(k);
+  _montar_reservar();
+  for (const char* k : {"briefing", "voo", "historico", "estat"}) _montar_vazia(k);
   _montar_registro();
   ir("inicio");
 }
@@ -158,6 +160,12 @@ void App::_montar_inicio() {
   inicio_ = new PaginaInicio(*this, paginas_);
   quadros_["inicio"] = inicio_;
   paginas_->addWidget(inicio_);
+}
+
+void App::_montar_reservar() {
+  reservar_ = new PaginaReservar(*this, paginas_);
+  quadros_["reservar"] = reservar_;
+  paginas_->addWidget(reservar_);
 }
 
 void App::_montar_vazia(const QString& chave) {
@@ -325,6 +333,7 @@ void App::conectar() {
     em_thread([s = site] { return site::aeroportos(*s); },
               [this](const std::vector<site::Aeroporto>& lista) {
                 for (const auto& a : lista) {
+                  if (!aeroportos_info.count(a.icao)) ordem_aeroportos.push_back(a.icao);
                   aeroportos[a.icao] = {a.lat, a.lon};
                   aeroportos_info[a.icao] = a.cidade;
                 }
@@ -397,11 +406,9 @@ void App::_novo_evento(const QString&) {}
 // Refreshes the flight page and the mini panel: comes with the flight page.
 void App::_mostrar_estado() {}
 
-// Loads the day's flights: comes with the booking page.
-void App::carregar_voos() {}
+void App::carregar_voos() { reservar_->carregar_voos(); }
 
-// Redraws the booking table: comes with the booking page.
-void App::_desenhar_voos() {}
+void App::_desenhar_voos() { reservar_->_desenhar_voos(); }
 
 // Loads the flight history: comes with the history page.
 void App::carregar_historico() {}

@@ -36,6 +36,7 @@ namespace darevuze::ui {
 class DialogoConfig;
 class MenuLateral;
 class PaginaInicio;
+class PaginaReservar;
 class PaginaRegistro;
 class TelaLogin;
 
@@ -88,6 +89,7 @@ class App : public QWidget {
   std::optional<std::vector<site::VooHorario>> voos_dia;  // absent until loaded
   std::map<std::string, std::pair<double, double>> aeroportos;
   std::map<std::string, std::string> aeroportos_info;
+  std::vector<std::string> ordem_aeroportos;  // ICAO codes in the order of the site's list
   std::shared_ptr<voo::Voo> voo;  // the flight in progress
   Json info_voo;
   QPointer<QWidget> mini;
@@ -142,6 +144,7 @@ class App : public QWidget {
   Dialogos& dialogos() { return *dialogos_; }
   TelaLogin* tela_login() const { return tela_login_; }
   PaginaInicio* inicio() const { return inicio_; }
+  PaginaReservar* pagina_reservar() const { return reservar_; }
   PaginaRegistro* registro() const { return registro_; }
   MenuLateral* menu() const { return menu_; }
   DialogoConfig* dialogo_config() const;
@@ -161,6 +164,7 @@ class App : public QWidget {
   void _montar_login();
   void _montar_principal();
   void _montar_inicio();
+  void _montar_reservar();
   void _montar_vazia(const QString& chave);
   void _montar_registro();
   void _tratar(ResultadoTarefa& r);
@@ -175,6 +179,7 @@ class App : public QWidget {
   TelaLogin* tela_login_ = nullptr;
   MenuLateral* menu_ = nullptr;
   PaginaInicio* inicio_ = nullptr;
+  PaginaReservar* reservar_ = nullptr;
   PaginaRegistro* registro_ = nullptr;
   QPointer<DialogoConfig> dialogo_config_;
   std::map<QString, QWidget*> quadros_;

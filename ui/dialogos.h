@@ -9,8 +9,12 @@ namespace darevuze::ui {
 // tests answer them without a modal loop. Window thread only.
 class Dialogos {
  public:
+  enum class Resposta { sim, nao, cancelar };
+
   virtual ~Dialogos() = default;
   virtual bool perguntar_sim_nao(QWidget* pai, const QString& texto) = 0;
+  // Yes / no / cancel; closing the box counts as cancel.
+  virtual Resposta perguntar_sim_nao_cancelar(QWidget* pai, const QString& texto) = 0;
   virtual void informar(QWidget* pai, const QString& texto) = 0;
   virtual void erro(QWidget* pai, const QString& texto) = 0;
 };
@@ -19,6 +23,7 @@ class Dialogos {
 class DialogosQt : public Dialogos {
  public:
   bool perguntar_sim_nao(QWidget* pai, const QString& texto) override;
+  Resposta perguntar_sim_nao_cancelar(QWidget* pai, const QString& texto) override;
   void informar(QWidget* pai, const QString& texto) override;
   void erro(QWidget* pai, const QString& texto) override;
 };

@@ -49,6 +49,7 @@ struct Pedido {
   std::string caminho;
   std::string corpo;
   std::string autorizacao;
+  std::string alvo;  // the path with its query, as sent
 };
 
 struct Resposta {
@@ -65,7 +66,7 @@ class SiteFalso {
       Resposta r{404, R"({"erro":"Rota desconhecida."})"};
       {
         std::lock_guard l(m_);
-        pedidos_.push_back({req.method, req.path, req.body, req.get_header_value("Authorization")});
+        pedidos_.push_back({req.method, req.path, req.body, req.get_header_value("Authorization"), req.target});
         const auto it = rotas_.find(req.method + " " + req.path);
         if (it != rotas_.end()) r = it->second;
       }
@@ -109,7 +110,7 @@ class SiteFalso {
 class DialogosFalsos : public Dialogos {
  public:
   struct Caixa {
-    std::string tipo;  // "pergunta", "info", "erro"
+    std::string tipo;  // "pergunta", "pergunta3" (yes / no / cancel), "info", "erro"
     std::string texto;
   };
   bool perguntar_sim_nao(QWidget*, const QString& texto) override {
@@ -119,11 +120,19 @@ class DialogosFalsos : public Dialogos {
     respostas.pop_front();
     return r;
   }
+  Resposta perguntar_sim_nao_cancelar(QWidget*, const QString& texto) override {
+    caixas.push_back({"pergunta3", texto.toStdString()});
+    if (respostas3.empty()) return Resposta::cancelar;
+    const Resposta r = respostas3.front();
+    respostas3.pop_front();
+    return r;
+  }
   void informar(QWidget*, const QString& texto) override { caixas.push_back({"info", texto.toStdString()}); }
   void erro(QWidget*, const QString& texto) override { caixas.push_back({"erro", texto.toStdString()}); }
 
   std::vector<Caixa> caixas;
   std::deque<bool> respostas;
+  std::deque<Resposta> respostas3;  // then "cancel"
 };
 
 // One reservation as the site sends it in the profile.
