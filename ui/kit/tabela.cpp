@@ -122,15 +122,18 @@ Tabela::Tabela(QWidget* pai, std::vector<Coluna> cols, int altura, int arvore)
 QTreeWidgetItem* Tabela::adicionar(const QString& id, const QStringList& celulas, const QStringList& tags,
                                    const QString& pai) {
   QTreeWidgetItem* acima = pai.isEmpty() ? nullptr : item(pai);
-  auto* it = acima ? new QTreeWidgetItem(acima) : new QTreeWidgetItem(this);
+  // Filled before it joins the table, so that the view hears of it once.
+  auto* it = new QTreeWidgetItem();
   const int n = static_cast<int>(cols_.size());
-  for (int c = 0; c < n && c < celulas.size(); ++c) {
-    it->setText(c + desloc_, celulas[c]);
-    it->setTextAlignment(c + desloc_, Qt::AlignLeft | Qt::AlignVCenter);
-  }
+  // Cells are left-aligned and centred by the view's default.
+  for (int c = 0; c < n && c < celulas.size(); ++c) it->setText(c + desloc_, celulas[c]);
   it->setData(0, Qt::UserRole, id);
   it->setData(0, PAPEL_TAGS, tags);
   for (const auto& t : tags) aplicar_tag(it, t, n + desloc_);
+  if (acima)
+    acima->addChild(it);
+  else
+    addTopLevelItem(it);
   if (tags.contains("separador")) it->setFirstColumnSpanned(true);
   if (acima) acima->setExpanded(true);
   return it;
