@@ -174,7 +174,9 @@ void PaginaReservar::_desenhar_voos() {
     QStringList celulas;
     celulas.reserve(static_cast<int>(l.celulas.size()));
     for (const auto& t : l.celulas) celulas << q(t);
-    tabela_->adicionar(q(l.id), celulas, l.tag.empty() ? QStringList{} : QStringList{q(l.tag)});
+    auto* it = tabela_->adicionar(q(l.id), celulas, l.tag.empty() ? QStringList{} : QStringList{q(l.tag)});
+    // The rows without a flight read across the table, like the separator.
+    if (l.id.empty()) it->setFirstColumnSpanned(true);
   }
   tabela_->setUpdatesEnabled(true);
   rodape_->setText(q(rodape_voos(regras, app_.reservas.size())));

@@ -453,6 +453,7 @@ TEST_F(Reservar, FiltroQueSumiuContinuaFiltrandoDepoisDeRecarregar) {
   EXPECT_EQ(numeros(), std::vector<std::string>{""});
   EXPECT_EQ(t->celula(0, "de"), "Nenhum voo com esses filtros agora.");
   EXPECT_EQ(t->tags(0), QStringList{"fechado"});
+  EXPECT_TRUE(t->isFirstColumnSpanned(0, QModelIndex())) << "read across the table, not cut in its cell";
   QComboBox* origem = pagina->combo("origem");
   EXPECT_EQ(origem->findText("SBSP – São Paulo"), -1);
   EXPECT_EQ(origem->currentIndex(), -1);

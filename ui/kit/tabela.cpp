@@ -48,7 +48,9 @@ class DelegadoLinha : public QStyledItemDelegate {
       initStyleOption(&op, celula);
       const int x = vista_->header()->sectionViewportPosition(c);
       op.rect = QRect(x, o.rect.y(), o.rect.right() - x + 1, o.rect.height());
-      const QRect r = estilo->subElementRect(QStyle::SE_ItemViewItemText, &op, vista_);
+      // The same inner margin the style gives a cell's text.
+      const int margem = estilo->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista_) + 1;
+      const QRect r = estilo->subElementRect(QStyle::SE_ItemViewItemText, &op, vista_).adjusted(margem, 0, -margem, 0);
       const bool sel = o.state & QStyle::State_Selected;
       const QVariant frente = celula.data(Qt::ForegroundRole);
       p->save();
