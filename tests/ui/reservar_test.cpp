@@ -801,6 +801,18 @@ TEST_F(Planejador, TrechoEscolhidoReservaAViagemEFecha) {
   EXPECT_EQ(app->pagina_atual, "inicio");
 }
 
+TEST_F(Planejador, FechadoDuranteABuscaIgnoraAResposta) {
+  abrir_planejador();
+  procurar_de_campinas_ao_galeao();
+  j->close();
+  ESPERAR_QUE(j.isNull(), 5000);
+  ESPERAR_IGUAL(site.contar("GET", "/api/conexoes"), 1, 5000);
+  // The reply arrives for a window that is gone: nothing breaks, nothing shows.
+  QTest::qWait(600);
+  EXPECT_TRUE(dialogos->caixas.empty());
+  EXPECT_FALSE(no_log("Erro: falha inesperada"));
+}
+
 TEST_F(Planejador, VariosAbertosSemAeroportosFicamVazios) {
   abrir_planejador(Resposta{500, R"({"erro":"fora do ar"})"});
   EXPECT_TRUE(no_log("Erro: fora do ar"));
