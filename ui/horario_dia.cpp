@@ -68,7 +68,9 @@ std::vector<std::string> ids_linhas(const std::vector<site::VooHorario>& voos) {
   return ids;
 }
 
-std::string nome_tipo(std::string_view icao) { return rotulo(TIPOS, icao); }
+std::string nome_tipo(std::string_view icao) {
+  return rotulo(TIPOS, icao);
+}
 
 std::string situacao_minuscula(std::string_view codigo) {
   return QString::fromStdString(rotulo(SITUACAO, codigo)).toLower().toStdString();
@@ -83,7 +85,8 @@ EscolhasFiltros escolhas_filtros(const std::vector<site::VooHorario>& voos) {
     t.emplace_back(v.icao_tipo, tipo);
     m.emplace_back(v.matricula, v.matricula + " – " + tipo);
   }
-  return {ordenar(std::move(o)), ordenar(std::move(d)), ordenar(std::move(t)), ordenar(std::move(m))};
+  return {ordenar(std::move(o)), ordenar(std::move(d)), ordenar(std::move(t)),
+          ordenar(std::move(m))};
 }
 
 bool passa(const site::VooHorario& v, const Filtros& f, const std::vector<std::string>& tipos) {
@@ -163,10 +166,13 @@ std::string rodape_voos(const RegrasReserva& r, std::size_t reservas) {
          " · horários de Brasília · ☾ = corujão";
 }
 
-site::ItemReserva item_de(const site::VooHorario& v) { return {v.numero, v.perna, v.data_voo}; }
+site::ItemReserva item_de(const site::VooHorario& v) {
+  return {v.numero, v.perna, v.data_voo};
+}
 
 std::string texto_indisponivel(const site::VooHorario& v) {
-  const std::string motivo = v.situacao == "livre" ? "patente maior" : situacao_minuscula(v.situacao);
+  const std::string motivo =
+      v.situacao == "livre" ? "patente maior" : situacao_minuscula(v.situacao);
   return "O " + v.numero + " não está disponível para você (" + motivo + ").";
 }
 
@@ -175,22 +181,26 @@ std::vector<site::VooHorario> pernas_do_voo(const std::vector<site::VooHorario>&
   std::vector<site::VooHorario> r;
   for (const auto& o : voos)
     if (o.numero == v.numero && o.data_voo == v.data_voo) r.push_back(o);
-  std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.perna < b.perna; });
+  std::stable_sort(r.begin(), r.end(),
+                   [](const auto& a, const auto& b) { return a.perna < b.perna; });
   // A leg the site sent twice would be booked twice and refuse the whole batch.
-  r.erase(std::unique(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.perna == b.perna; }),
+  r.erase(std::unique(r.begin(), r.end(),
+                      [](const auto& a, const auto& b) { return a.perna == b.perna; }),
           r.end());
   return r;
 }
 
 std::string pergunta_voo_inteiro(const site::VooHorario& v, std::size_t pernas) {
   return "O " + v.numero + " é um voo com escala: " + v.rota_voo.value_or("") +
-         "\n\nSim = reservar o VOO INTEIRO (" + std::to_string(pernas) + " trechos)\nNão = só este trecho (" +
-         v.origem + " → " + v.destino + ", " + v.partida_local + ")";
+         "\n\nSim = reservar o VOO INTEIRO (" + std::to_string(pernas) +
+         " trechos)\nNão = só este trecho (" + v.origem + " → " + v.destino + ", " +
+         v.partida_local + ")";
 }
 
 std::string pergunta_trecho(const site::VooHorario& v) {
-  return "Reservar o " + v.numero + " " + v.origem + " → " + v.destino + "?\n\nPartida " + v.partida_local +
-         " (Brasília) em " + dia_mes(v.data_voo) + " · " + v.matricula + " " + nome_tipo(v.icao_tipo);
+  return "Reservar o " + v.numero + " " + v.origem + " → " + v.destino + "?\n\nPartida " +
+         v.partida_local + " (Brasília) em " + dia_mes(v.data_voo) + " · " + v.matricula + " " +
+         nome_tipo(v.icao_tipo);
 }
 
 std::string texto_reservado(const std::vector<site::ItemReserva>& itens) {

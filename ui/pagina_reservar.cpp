@@ -20,7 +20,9 @@ namespace darevuze::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 // Shows the filter's value: chosen among the choices, or kept as the box's
 // placeholder when a reload left it out (it keeps filtering).
@@ -32,7 +34,8 @@ void mostrar_valor(QComboBox* c, const std::string& valor) {
 
 }  // namespace
 
-PaginaReservar::PaginaReservar(App& app, QWidget* pai) : QFrame(pai), app_(app), relogio_(&relogio_sistema()) {
+PaginaReservar::PaginaReservar(App& app, QWidget* pai)
+    : QFrame(pai), app_(app), relogio_(&relogio_sistema()) {
   setObjectName("pagina_reservar");
   auto* lay = coluna(this);
   auto c = cartao(this);
@@ -85,9 +88,12 @@ PaginaReservar::PaginaReservar(App& app, QWidget* pai) : QFrame(pai), app_(app),
 
   auto* botoes = new QWidget(c.corpo);
   auto* lb = linha(botoes, 8);
-  bt_reservar_ = new Botao(botoes, "Reservar voo", [this] { reservar(); }, "principal");
-  bt_atualizar_ = new Botao(botoes, "Atualizar lista", [this] { carregar_voos(); }, "secundario");
-  bt_planejar_ = new Botao(botoes, "Planejar viagem…", [this] { planejar_viagem(); }, "claro");
+  bt_reservar_ = new Botao(
+      botoes, "Reservar voo", [this] { reservar(); }, "principal");
+  bt_atualizar_ = new Botao(
+      botoes, "Atualizar lista", [this] { carregar_voos(); }, "secundario");
+  bt_planejar_ = new Botao(
+      botoes, "Planejar viagem…", [this] { planejar_viagem(); }, "claro");
   bt_reservar_->setObjectName("bt_reservar");
   bt_atualizar_->setObjectName("bt_atualizar_lista");
   bt_planejar_->setObjectName("bt_planejar");
@@ -149,7 +155,8 @@ void PaginaReservar::mostrar_voos(std::vector<site::VooHorario> voos) {
 
 void PaginaReservar::_preencher_filtros() {
   const auto e = escolhas_filtros(app_.voos_dia.value_or(std::vector<site::VooHorario>{}));
-  auto encher = [](QComboBox* c, const std::vector<std::string>& escolhas, const std::string& valor) {
+  auto encher = [](QComboBox* c, const std::vector<std::string>& escolhas,
+                   const std::string& valor) {
     QStringList itens;
     for (const auto& s : escolhas) itens << q(s);
     c->blockSignals(true);
@@ -174,7 +181,8 @@ void PaginaReservar::_desenhar_voos() {
     QStringList celulas;
     celulas.reserve(static_cast<int>(l.celulas.size()));
     for (const auto& t : l.celulas) celulas << q(t);
-    auto* it = tabela_->adicionar(q(l.id), celulas, l.tag.empty() ? QStringList{} : QStringList{q(l.tag)});
+    auto* it =
+        tabela_->adicionar(q(l.id), celulas, l.tag.empty() ? QStringList{} : QStringList{q(l.tag)});
     // The rows without a flight read across the table, like the separator.
     if (l.id.empty()) it->setFirstColumnSpanned(true);
   }
@@ -186,7 +194,8 @@ void PaginaReservar::reservar() {
   if (!app_.site) return;
   // A double click while a booking is on its way must not send another.
   if (!bt_reservar_->habilitado()) return;
-  const std::vector<site::VooHorario> voos = app_.voos_dia.value_or(std::vector<site::VooHorario>{});
+  const std::vector<site::VooHorario> voos =
+      app_.voos_dia.value_or(std::vector<site::VooHorario>{});
   const auto tipos = regras_de(app_.eu).tipos;
   const auto sel = tabela_->selecionado();
   const site::VooHorario* achado = nullptr;
@@ -214,7 +223,8 @@ void PaginaReservar::reservar() {
     if (r == Dialogos::Resposta::sim) {
       for (const auto& p : pernas)
         if (!_pode(p, tipos)) {
-          d.informar(&app_, "Algum trecho deste voo não está livre para você. Reserve só o trecho.");
+          d.informar(&app_,
+                     "Algum trecho deste voo não está livre para você. Reserve só o trecho.");
           return;
         }
       itens.clear();
@@ -229,7 +239,8 @@ void PaginaReservar::reservar() {
   });
 }
 
-void PaginaReservar::_reservar_itens(const std::vector<site::ItemReserva>& itens, std::function<void()> reabilitar) {
+void PaginaReservar::_reservar_itens(const std::vector<site::ItemReserva>& itens,
+                                     std::function<void()> reabilitar) {
   // Signed out while a question was open.
   if (!app_.site) {
     if (reabilitar) reabilitar();
@@ -249,8 +260,9 @@ void PaginaReservar::_reservar_itens(const std::vector<site::ItemReserva>& itens
 
 JanelaPlanejador* PaginaReservar::planejar_viagem() {
   if (!app_.site) return nullptr;
-  auto* j = new JanelaPlanejador(app_, *relogio_,
-                                 [this](const std::vector<site::ItemReserva>& itens) { _reservar_itens(itens); });
+  auto* j = new JanelaPlanejador(
+      app_, *relogio_,
+      [this](const std::vector<site::ItemReserva>& itens) { _reservar_itens(itens); });
   j->show();
   j->raise();
   j->activateWindow();

@@ -36,7 +36,8 @@ class PaginaReservar : public QFrame {
   // Books the selected row's flight, after the questions.
   void reservar();
   // The batch booking; `reabilitar` runs on success and on failure.
-  void _reservar_itens(const std::vector<site::ItemReserva>& itens, std::function<void()> reabilitar = {});
+  void _reservar_itens(const std::vector<site::ItemReserva>& itens,
+                       std::function<void()> reabilitar = {});
   // Opens a trip planner; null without a site connection.
   JanelaPlanejador* planejar_viagem();
 

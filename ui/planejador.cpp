@@ -18,7 +18,9 @@ namespace darevuze::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 }  // namespace
 
@@ -52,7 +54,8 @@ JanelaPlanejador::JanelaPlanejador(App& app, const Relogio& relogio, Reservar re
   indo_ = escolha("Indo para");
   saindo_->setObjectName("saindo_de");
   indo_->setObjectName("indo_para");
-  bt_procurar_ = new Botao(topo, "Procurar", [this] { procurar(); }, "principal");
+  bt_procurar_ = new Botao(
+      topo, "Procurar", [this] { procurar(); }, "principal");
   bt_procurar_->setObjectName("bt_procurar");
   lt->addWidget(bt_procurar_, 0, Qt::AlignBottom);
   lt->addStretch(1);
@@ -77,7 +80,8 @@ JanelaPlanejador::JanelaPlanejador(App& app, const Relogio& relogio, Reservar re
 
   auto* baixo = new QWidget(this);
   auto* lb = linha(baixo);
-  bt_reservar_ = new Botao(baixo, "Reservar viagem selecionada", [this] { reservar_viagem(); }, "principal");
+  bt_reservar_ = new Botao(
+      baixo, "Reservar viagem selecionada", [this] { reservar_viagem(); }, "principal");
   bt_reservar_->setObjectName("bt_reservar_viagem");
   lb->addWidget(bt_reservar_);
   lb->addStretch(1);
@@ -86,7 +90,8 @@ JanelaPlanejador::JanelaPlanejador(App& app, const Relogio& relogio, Reservar re
 
 void JanelaPlanejador::procurar() {
   const int o = saindo_->currentIndex(), d = indo_->currentIndex();
-  if (o < 0 || d < 0 || o >= static_cast<int>(aeroportos_.size()) || d >= static_cast<int>(aeroportos_.size()))
+  if (o < 0 || d < 0 || o >= static_cast<int>(aeroportos_.size()) ||
+      d >= static_cast<int>(aeroportos_.size()))
     return;
   // One search at a time; and none once signed out.
   if (!bt_procurar_->habilitado() || !app_.site) return;
@@ -94,18 +99,16 @@ void JanelaPlanejador::procurar() {
   bt_procurar_->habilitar(false);
   const std::string data = data_brasilia(relogio_.agora());
   QPointer<JanelaPlanejador> eu(this);
-  app_.em_thread(
-      [s = app_.site, origem = aeroportos_[o].icao, destino = aeroportos_[d].icao, data] {
-        return site::conexoes(*s, origem, destino, data);
-      },
-      [eu](const std::vector<site::Viagem>& v) {
-        if (!eu) return;
-        eu->bt_procurar_->habilitar(true);
-        eu->mostrar_viagens(v);
-      },
-      [eu] {
-        if (eu) eu->bt_procurar_->habilitar(true);
-      });
+  app_.em_thread([s = app_.site, origem = aeroportos_[o].icao, destino = aeroportos_[d].icao,
+                  data] { return site::conexoes(*s, origem, destino, data); },
+                 [eu](const std::vector<site::Viagem>& v) {
+                   if (!eu) return;
+                   eu->bt_procurar_->habilitar(true);
+                   eu->mostrar_viagens(v);
+                 },
+                 [eu] {
+                   if (eu) eu->bt_procurar_->habilitar(true);
+                 });
 }
 
 void JanelaPlanejador::mostrar_viagens(std::vector<site::Viagem> viagens) {

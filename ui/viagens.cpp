@@ -11,8 +11,8 @@
 
 namespace darevuze::ui {
 
-std::vector<AeroportoEscolha> aeroportos_escolha(const std::vector<std::string>& ordem,
-                                                 const std::map<std::string, std::string>& cidades) {
+std::vector<AeroportoEscolha> aeroportos_escolha(
+    const std::vector<std::string>& ordem, const std::map<std::string, std::string>& cidades) {
   std::vector<AeroportoEscolha> r;
   std::set<std::string> vistos;
   auto por = [&](const std::string& icao) {
@@ -22,7 +22,8 @@ std::vector<AeroportoEscolha> aeroportos_escolha(const std::vector<std::string>&
   for (const auto& icao : ordem) por(icao);
   for (const auto& [icao, cidade] : cidades) por(icao);
   // UTF-8 compared byte by byte orders as its code points do.
-  std::stable_sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.cidade < b.cidade; });
+  std::stable_sort(r.begin(), r.end(),
+                   [](const auto& a, const auto& b) { return a.cidade < b.cidade; });
   return r;
 }
 
@@ -31,8 +32,8 @@ std::string data_brasilia(double epoch_utc) {
   const sys_seconds t{seconds{static_cast<long long>(std::floor(epoch_utc)) - 3 * 3600}};
   const year_month_day d{floor<days>(t)};
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
-                static_cast<unsigned>(d.day()));
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
   return buf;
 }
 
@@ -49,8 +50,8 @@ std::vector<LinhaViagem> linhas_viagens(const std::vector<site::Viagem>& viagens
     const auto& v = viagens[i];
     LinhaViagem topo;
     topo.id = std::to_string(i);
-    topo.celulas = {v.partida + " → " + v.chegada, hm(static_cast<double>(v.minutos)), tipo_viagem(v),
-                    v.livre ? "" : "algum trecho não está livre"};
+    topo.celulas = {v.partida + " → " + v.chegada, hm(static_cast<double>(v.minutos)),
+                    tipo_viagem(v), v.livre ? "" : "algum trecho não está livre"};
     topo.tags = {"viagem"};
     if (!v.livre) topo.tags.push_back("fechado");
     r.push_back(std::move(topo));
@@ -59,11 +60,14 @@ std::vector<LinhaViagem> linhas_viagens(const std::vector<site::Viagem>& viagens
       LinhaViagem l;
       l.id = std::to_string(i) + "." + std::to_string(k);
       l.pai = std::to_string(i);
-      const std::string pernas =
-          t.pernas > 1 ? " (trecho " + std::to_string(t.perna) + "/" + std::to_string(t.pernas) + ")" : "";
-      const std::string estado = t.situacao == "livre" ? "" : "  (" + situacao_minuscula(t.situacao) + ")";
-      l.celulas[3] = t.numero + pernas + "  " + t.origem + " " + t.partida_local + " → " + t.destino + " " +
-                     t.chegada_local + "  ·  " + t.matricula + " " + nome_tipo(t.icao_tipo) + estado;
+      const std::string pernas = t.pernas > 1 ? " (trecho " + std::to_string(t.perna) + "/" +
+                                                    std::to_string(t.pernas) + ")"
+                                              : "";
+      const std::string estado =
+          t.situacao == "livre" ? "" : "  (" + situacao_minuscula(t.situacao) + ")";
+      l.celulas[3] = t.numero + pernas + "  " + t.origem + " " + t.partida_local + " → " +
+                     t.destino + " " + t.chegada_local + "  ·  " + t.matricula + " " +
+                     nome_tipo(t.icao_tipo) + estado;
       if (t.situacao != "livre") l.tags = {"fechado"};
       r.push_back(std::move(l));
     }
@@ -79,14 +83,16 @@ std::string status_busca(std::size_t viagens) {
 
 std::optional<std::size_t> viagem_da_linha(const std::string& id, std::size_t viagens) {
   const std::string n = id.substr(0, id.find('.'));
-  if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
   const std::size_t i = std::stoul(n);
   if (i >= viagens) return std::nullopt;
   return i;
 }
 
 std::string pergunta_viagem(const site::Viagem& v) {
-  return "Reservar a viagem " + v.partida + " → " + v.chegada + " (" + std::to_string(v.trechos.size()) +
+  return "Reservar a viagem " + v.partida + " → " + v.chegada + " (" +
+         std::to_string(v.trechos.size()) +
          " trecho(s))?\n\nVocê voa um trecho de cada vez pelo Darevuze.";
 }
 

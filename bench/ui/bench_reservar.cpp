@@ -29,11 +29,20 @@ constexpr int VOOS = 600;
 // A busy day: fourteen airports, four types, every situation, one flight in
 // five with three legs, the last fortieth in the next early morning.
 std::vector<site::VooHorario> dia_cheio() {
-  const std::array<std::pair<const char*, const char*>, 14> aeroportos{{
-      {"SBGR", "Guarulhos"}, {"SBSP", "São Paulo"}, {"SBKP", "Campinas"}, {"SBRJ", "Rio de Janeiro"},
-      {"SBGL", "Rio de Janeiro"}, {"SBBR", "Brasília"}, {"SBCF", "Belo Horizonte"}, {"SBPA", "Porto Alegre"},
-      {"SBCT", "Curitiba"}, {"SBSV", "Salvador"}, {"SBRF", "Recife"}, {"SBFZ", "Fortaleza"}, {"SBBE", "Belém"},
-      {"SBFL", "Florianópolis"}}};
+  const std::array<std::pair<const char*, const char*>, 14> aeroportos{{{"SBGR", "Guarulhos"},
+                                                                        {"SBSP", "São Paulo"},
+                                                                        {"SBKP", "Campinas"},
+                                                                        {"SBRJ", "Rio de Janeiro"},
+                                                                        {"SBGL", "Rio de Janeiro"},
+                                                                        {"SBBR", "Brasília"},
+                                                                        {"SBCF", "Belo Horizonte"},
+                                                                        {"SBPA", "Porto Alegre"},
+                                                                        {"SBCT", "Curitiba"},
+                                                                        {"SBSV", "Salvador"},
+                                                                        {"SBRF", "Recife"},
+                                                                        {"SBFZ", "Fortaleza"},
+                                                                        {"SBBE", "Belém"},
+                                                                        {"SBFL", "Florianópolis"}}};
   const std::array<const char*, 4> tipos{"C408", "AT76", "A20N", "B38M"};
   const std::array<const char*, 4> situacoes{"livre", "livre", "reservado", "encerrado"};
   Json voos = Json::array();
@@ -44,15 +53,18 @@ std::vector<site::VooHorario> dia_cheio() {
     const int minuto = proxima ? 60 + (i % 200) : 300 + (i * 7) % 1100;
     char hora[8], chegada[8], numero[16], mat[16];
     std::snprintf(hora, sizeof hora, "%02d:%02d", minuto / 60, minuto % 60);
-    std::snprintf(chegada, sizeof chegada, "%02d:%02d", (minuto + 95) / 60 % 24, (minuto + 95) % 60);
+    std::snprintf(chegada, sizeof chegada, "%02d:%02d", (minuto + 95) / 60 % 24,
+                  (minuto + 95) % 60);
     std::snprintf(numero, sizeof numero, "ZAV%04d", 1000 + i / 5 * 5 + (i % 5 < 3 ? 0 : i % 5));
     std::snprintf(mat, sizeof mat, "PR-Z%02d", i % 40);
     const bool escala = i % 5 < 3;
-    Json v = {{"numero", numero}, {"perna", escala ? i % 5 + 1 : 1}, {"pernas", escala ? 3 : 1},
-              {"data_voo", proxima ? "2025-03-08" : "2025-03-07"}, {"partida_local", hora},
-              {"chegada_local", chegada}, {"origem", o.first}, {"cidade_origem", o.second},
-              {"destino", d.first}, {"cidade_destino", d.second}, {"matricula", mat},
-              {"icao_tipo", tipos[i % 4]}, {"duracao_min", 95}, {"situacao", situacoes[i % 4]},
+    Json v = {{"numero", numero},         {"perna", escala ? i % 5 + 1 : 1},
+              {"pernas", escala ? 3 : 1}, {"data_voo", proxima ? "2025-03-08" : "2025-03-07"},
+              {"partida_local", hora},    {"chegada_local", chegada},
+              {"origem", o.first},        {"cidade_origem", o.second},
+              {"destino", d.first},       {"cidade_destino", d.second},
+              {"matricula", mat},         {"icao_tipo", tipos[i % 4]},
+              {"duracao_min", 95},        {"situacao", situacoes[i % 4]},
               {"proxima", proxima}};
     if (escala) v["rota_voo"] = "SBGR → SBBR → SBBE → SBFZ";
     if (i % 9 == 0) v["piloto"] = "Marina Duarte";

@@ -21,7 +21,9 @@ struct Hora {
   bool ja_voou_e_fechou;  // some of today's flights have flown and closed by then
 };
 
-void PrintTo(const Hora& h, std::ostream* os) { *os << h.nome; }
+void PrintTo(const Hora& h, std::ostream* os) {
+  *os << h.nome;
+}
 
 class Demo : public SiteLocalTeste, public ::testing::WithParamInterface<Hora> {
  protected:
@@ -36,11 +38,13 @@ TEST_P(Demo, PaginaDeReservasMostraTodosOsCasos) {
   const auto s = ziv001();
   const auto p = site::perfil(s);
   auto pode = [&](const site::VooHorario& v) {
-    return v.situacao == "livre" && std::find(p.tipos.begin(), p.tipos.end(), v.icao_tipo) != p.tipos.end();
+    return v.situacao == "livre" &&
+           std::find(p.tipos.begin(), p.tipos.end(), v.icao_tipo) != p.tipos.end();
   };
   const auto voos = site::voos_dia(s);
   std::set<std::string> situacoes;
-  bool tambem_com = false, reservado_por = false, patente_maior = false, noturno = false, proxima = false;
+  bool tambem_com = false, reservado_por = false, patente_maior = false, noturno = false,
+       proxima = false;
   std::map<std::string, std::vector<site::VooHorario>> por_voo;
   for (const auto& v : voos) {
     situacoes.insert(v.situacao);
@@ -56,7 +60,8 @@ TEST_P(Demo, PaginaDeReservasMostraTodosOsCasos) {
   for (const auto& [numero, pernas] : por_voo) {
     const auto livres = std::count_if(pernas.begin(), pernas.end(), pode);
     inteiro_livre = inteiro_livre || livres == pernas.front().pernas;
-    inteiro_com_trecho_fechado = inteiro_com_trecho_fechado || (livres > 0 && livres < pernas.front().pernas);
+    inteiro_com_trecho_fechado =
+        inteiro_com_trecho_fechado || (livres > 0 && livres < pernas.front().pernas);
   }
   std::set<std::string> esperadas = {"livre", "reservado"};
   if (GetParam().ja_voou_e_fechou) esperadas.insert({"voado", "encerrado"});
@@ -78,15 +83,17 @@ TEST_P(Demo, PaginaDeReservasMostraTodosOsCasos) {
       tipos_viagem.insert(v.trechos.size() == 1 ? "direto"
                           : v.conexoes == 0     ? "com escala"
                                                 : std::to_string(v.conexoes) + " troca(s)");
-  EXPECT_EQ(tipos_viagem, (std::set<std::string>{"direto", "com escala", "1 troca(s)", "2 troca(s)"}));
+  EXPECT_EQ(tipos_viagem,
+            (std::set<std::string>{"direto", "com escala", "1 troca(s)", "2 troca(s)"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Horas, Demo,
-                         ::testing::Values(Hora{"meia_noite_e_meia", 30, false}, Hora{"madrugada", 3 * 60, false},
-                                           Hora{"manha", 9 * 60, true}, Hora{"meio_dia", 12 * 60, true},
-                                           Hora{"fim_da_tarde", 16 * 60 + 30, true},
-                                           Hora{"dezoito", 18 * 60, true}, Hora{"noite", 22 * 60 + 30, true}),
-                         [](const auto& info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(
+    Horas, Demo,
+    ::testing::Values(Hora{"meia_noite_e_meia", 30, false}, Hora{"madrugada", 3 * 60, false},
+                      Hora{"manha", 9 * 60, true}, Hora{"meio_dia", 12 * 60, true},
+                      Hora{"fim_da_tarde", 16 * 60 + 30, true}, Hora{"dezoito", 18 * 60, true},
+                      Hora{"noite", 22 * 60 + 30, true}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
 }  // namespace darevuze::site_local::teste

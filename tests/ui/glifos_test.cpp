@@ -31,7 +31,17 @@ TEST(Glifos, TodosOsDaJanelaTemDesenho) {
   for (const auto& p : PAGINAS) textos << QString::fromUtf8(p.glifo);
   // Moon of night flights, settings link, simulator dot, buttons, arrows and
   // separators of the tables and cards, masked entries.
-  textos << "☾" << "⚙" << "●" << "✈" << "→" << "—" << "–" << "·" << "…" << "•" << "ã é ç Ú";
+  textos << "☾"
+         << "⚙"
+         << "●"
+         << "✈"
+         << "→"
+         << "—"
+         << "–"
+         << "·"
+         << "…"
+         << "•"
+         << "ã é ç Ú";
   for (const QFont& f : {fonte_f(11), fonte_f(11, true), fonte_f(10), fonte_consolas(9)})
     for (const auto& t : textos) {
       SCOPED_TRACE(t.toStdString() + " em " + f.family().toStdString());

@@ -68,12 +68,14 @@ TEST_F(ReservarNoSiteLocal, DemoMostraOsCasosEReservaUmVooInteiro) {
       if (s.find(parte) != std::string::npos) return true;
     return false;
   };
-  for (const char* s : {"Livre", "Reservado por você — também com ", "Voado por você", "Reservas encerradas",
-                        "Livre (patente maior)", "Livre — reservado por "})
+  for (const char* s : {"Livre", "Reservado por você — também com ", "Voado por você",
+                        "Reservas encerradas", "Livre (patente maior)", "Livre — reservado por "})
     EXPECT_TRUE(algum(s)) << s;
   const auto voos = coluna("voo");
-  EXPECT_TRUE(std::any_of(voos.begin(), voos.end(), [](const auto& v) { return v.find("  ☾") != std::string::npos; }));
-  EXPECT_TRUE(std::any_of(voos.begin(), voos.end(), [](const auto& v) { return v.find("  2/") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(voos.begin(), voos.end(),
+                          [](const auto& v) { return v.find("  ☾") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(voos.begin(), voos.end(),
+                          [](const auto& v) { return v.find("  2/") != std::string::npos; }));
   EXPECT_TRUE(coluna("de").count("Próxima madrugada — 08/03 (corujões)"));
 
   // A multi-leg flight the pilot may book whole: its first leg, answered "yes".
@@ -101,8 +103,9 @@ TEST_F(ReservarNoSiteLocal, DemoMostraOsCasosEReservaUmVooInteiro) {
   EXPECT_EQ(app->pagina_atual, "inicio");
   // Back on the page the booked legs are the pilot's.
   ESPERAR_QUE(std::count_if(app->voos_dia->begin(), app->voos_dia->end(),
-                            [&](const auto& v) { return v.numero == numero && v.situacao == "reservado"; }) ==
-                  static_cast<long>(pernas),
+                            [&](const auto& v) {
+                              return v.numero == numero && v.situacao == "reservado";
+                            }) == static_cast<long>(pernas),
               10000);
 }
 
@@ -127,9 +130,11 @@ TEST_F(ReservarNoSiteLocal, PlanejadorAchaViagensComUmaEDuasTrocas) {
     QTest::mouseClick(j->bt_procurar(), Qt::LeftButton);
     ESPERAR_QUE(j->tabela()->linhas() > 0 && j->bt_procurar()->habilitado(), 10000);
     bool achou = false;
-    for (int i = 0; i < j->tabela()->linhas(); ++i) achou = achou || j->tabela()->celula(i, "tipo") == c.tipo;
+    for (int i = 0; i < j->tabela()->linhas(); ++i)
+      achou = achou || j->tabela()->celula(i, "tipo") == c.tipo;
     EXPECT_TRUE(achou);
-    EXPECT_TRUE(j->status()->text().contains("opção(ões) hoje")) << j->status()->text().toStdString();
+    EXPECT_TRUE(j->status()->text().contains("opção(ões) hoje"))
+        << j->status()->text().toStdString();
   }
 }
 

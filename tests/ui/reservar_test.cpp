@@ -25,13 +25,20 @@ const std::vector<std::string> TIPOS_PILOTO = {"C408", "AT76", "A20N"};
 
 // A timetable row as the site sends it: a free ATR leg from Campinas.
 Json voo_json(const std::string& numero, Json extra = Json::object()) {
-  Json v = {{"numero", numero},         {"perna", 1},
-            {"pernas", 1},              {"data_voo", "2025-03-07"},
-            {"partida_local", "14:00"}, {"chegada_local", "15:10"},
-            {"origem", "SBKP"},         {"cidade_origem", "Campinas"},
-            {"destino", "SBCF"},        {"cidade_destino", "Belo Horizonte"},
-            {"matricula", "PR-ZTB"},    {"icao_tipo", "AT76"},
-            {"duracao_min", 70},        {"situacao", "livre"}};
+  Json v = {{"numero", numero},
+            {"perna", 1},
+            {"pernas", 1},
+            {"data_voo", "2025-03-07"},
+            {"partida_local", "14:00"},
+            {"chegada_local", "15:10"},
+            {"origem", "SBKP"},
+            {"cidade_origem", "Campinas"},
+            {"destino", "SBCF"},
+            {"cidade_destino", "Belo Horizonte"},
+            {"matricula", "PR-ZTB"},
+            {"icao_tipo", "AT76"},
+            {"duracao_min", 70},
+            {"situacao", "livre"}};
   for (auto& [k, x] : extra.items()) v[k] = x;
   return v;
 }
@@ -50,11 +57,17 @@ TEST(HorarioDia, TextoDaSituacao) {
   const std::vector<Caso> casos = {
       {"livre", {}, "Livre"},
       {"livre_de_outro", {{"piloto", "Tiago Ramos"}}, "Livre — reservado por Tiago Ramos"},
-      {"patente_maior_mesmo_com_piloto", {{"icao_tipo", "B38M"}, {"piloto", "Tiago Ramos"}}, "Livre (patente maior)"},
-      {"reservado_tambem", {{"situacao", "reservado"}, {"piloto", "Marina Duarte"}},
+      {"patente_maior_mesmo_com_piloto",
+       {{"icao_tipo", "B38M"}, {"piloto", "Tiago Ramos"}},
+       "Livre (patente maior)"},
+      {"reservado_tambem",
+       {{"situacao", "reservado"}, {"piloto", "Marina Duarte"}},
        "Reservado por você — também com Marina Duarte"},
-      {"voado_tambem", {{"situacao", "voado"}, {"piloto", "Marina Duarte"}}, "Voado por você — também com Marina Duarte"},
-      {"encerrado_de_outro", {{"situacao", "encerrado"}, {"piloto", "Marina Duarte"}},
+      {"voado_tambem",
+       {{"situacao", "voado"}, {"piloto", "Marina Duarte"}},
+       "Voado por você — também com Marina Duarte"},
+      {"encerrado_de_outro",
+       {{"situacao", "encerrado"}, {"piloto", "Marina Duarte"}},
        "Reservas encerradas — reservado por Marina Duarte"},
       {"piloto_vazio", {{"situacao", "reservado"}, {"piloto", ""}}, "Reservado por você"},
       {"piloto_nulo", {{"situacao", "reservado"}, {"piloto", nullptr}}, "Reservado por você"},
@@ -103,14 +116,15 @@ TEST(HorarioDia, LinhasSeparadorNumeracaoEFechados) {
   }
   // The separator stands once, has no id and does not count: ZAV4 is the fourth
   // flight (count 3), so "par".
-  EXPECT_EQ(ids, (std::vector<std::string>{"ZAV1|1|2025-03-07", "ZAV2|1|2025-03-07", "ZAV3|1|2025-03-07", "",
-                                           "ZAV4|1|2025-03-08", "ZAV5|1|2025-03-08"}));
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"ZAV1|1|2025-03-07", "ZAV2|1|2025-03-07", "ZAV3|1|2025-03-07",
+                                      "", "ZAV4|1|2025-03-08", "ZAV5|1|2025-03-08"}));
   EXPECT_EQ(tags, (std::vector<std::string>{"", "fechado", "", "separador", "par", ""}));
   EXPECT_EQ(l[3].celulas[2], "Próxima madrugada — 08/03 (corujões)");
   for (std::size_t c : {0u, 1u, 3u, 4u, 5u, 6u, 7u}) EXPECT_EQ(l[3].celulas[c], "") << c;
-  EXPECT_EQ(l[0].celulas, (std::array<std::string, COLUNAS_VOOS>{"ZAV1", "14:00", "SBKP Campinas",
-                                                                  "SBCF Belo Horizonte", "15:10",
-                                                                  "PR-ZTB ATR 72-600", "1h10", "Livre"}));
+  EXPECT_EQ(l[0].celulas, (std::array<std::string, COLUNAS_VOOS>{
+                              "ZAV1", "14:00", "SBKP Campinas", "SBCF Belo Horizonte", "15:10",
+                              "PR-ZTB ATR 72-600", "1h10", "Livre"}));
 
   // Filtered out: no separator.
   Filtros so_gr = todos;
@@ -131,21 +145,32 @@ TEST(HorarioDia, LinhasSeparadorNumeracaoEFechados) {
 
 TEST(HorarioDia, EscolhasDosFiltrosEOsCincoTestes) {
   const std::vector<VooHorario> voos = {
-      voo("ZAV1", {{"origem", "SBSP"}, {"cidade_origem", "São Paulo"}, {"icao_tipo", "A20N"}, {"matricula", "PR-ZNC"}}),
-      voo("ZAV2", {{"origem", "SBGR"}, {"cidade_origem", "Guarulhos"}, {"icao_tipo", "B38M"}, {"matricula", "PS-ZMA"}}),
+      voo("ZAV1", {{"origem", "SBSP"},
+                   {"cidade_origem", "São Paulo"},
+                   {"icao_tipo", "A20N"},
+                   {"matricula", "PR-ZNC"}}),
+      voo("ZAV2", {{"origem", "SBGR"},
+                   {"cidade_origem", "Guarulhos"},
+                   {"icao_tipo", "B38M"},
+                   {"matricula", "PS-ZMA"}}),
       voo("ZAV3", {{"icao_tipo", "XYZ9"}, {"matricula", "PR-ZNC"}}),
       voo("ZAV4"),
       // A null city reads as empty text.
-      voo("ZAV5", {{"origem", "SBFL"}, {"cidade_origem", nullptr}, {"destino", "SBCFX"}, {"cidade_destino", "Lugar"}}),
+      voo("ZAV5", {{"origem", "SBFL"},
+                   {"cidade_origem", nullptr},
+                   {"destino", "SBCFX"},
+                   {"cidade_destino", "Lugar"}}),
   };
   const auto e = escolhas_filtros(voos);
-  EXPECT_EQ(e.origem, (std::vector<std::string>{"Todas", "SBFL – ", "SBGR – Guarulhos", "SBKP – Campinas",
-                                                "SBSP – São Paulo"}));
-  EXPECT_EQ(e.destino, (std::vector<std::string>{"Todas", "SBCF – Belo Horizonte", "SBCFX – Lugar"}));
+  EXPECT_EQ(e.origem, (std::vector<std::string>{"Todas", "SBFL – ", "SBGR – Guarulhos",
+                                                "SBKP – Campinas", "SBSP – São Paulo"}));
+  EXPECT_EQ(e.destino,
+            (std::vector<std::string>{"Todas", "SBCF – Belo Horizonte", "SBCFX – Lugar"}));
   // By code: A20N, AT76, B38M, XYZ9 (an unknown type shows as its code).
-  EXPECT_EQ(e.tipo, (std::vector<std::string>{"Todas", "A320neo", "ATR 72-600", "737 MAX 8200", "XYZ9"}));
-  EXPECT_EQ(e.mat, (std::vector<std::string>{"Todas", "PR-ZNC – A320neo", "PR-ZNC – XYZ9", "PR-ZTB – ATR 72-600",
-                                             "PS-ZMA – 737 MAX 8200"}));
+  EXPECT_EQ(e.tipo,
+            (std::vector<std::string>{"Todas", "A320neo", "ATR 72-600", "737 MAX 8200", "XYZ9"}));
+  EXPECT_EQ(e.mat, (std::vector<std::string>{"Todas", "PR-ZNC – A320neo", "PR-ZNC – XYZ9",
+                                             "PR-ZTB – ATR 72-600", "PS-ZMA – 737 MAX 8200"}));
   Filtros todos;
   todos.so_reservaveis = false;
   EXPECT_EQ(linhas_voos(voos, todos, TIPOS_PILOTO)[4].celulas[2], "SBFL ");
@@ -159,11 +184,14 @@ TEST(HorarioDia, EscolhasDosFiltrosEOsCincoTestes) {
     return Filtros{std::move(o), std::move(d), std::move(t), std::move(m), so};
   };
   const std::vector<Caso> casos = {
-      {"tudo", f("Todas", "Todas", "Todas", "Todas", false), {"ZAV1", "ZAV2", "ZAV3", "ZAV4", "ZAV5"}},
+      {"tudo",
+       f("Todas", "Todas", "Todas", "Todas", false),
+       {"ZAV1", "ZAV2", "ZAV3", "ZAV4", "ZAV5"}},
       {"so_reservaveis", f("Todas", "Todas", "Todas", "Todas", true), {"ZAV1", "ZAV4", "ZAV5"}},
       {"origem", f("SBSP – São Paulo", "Todas", "Todas", "Todas", false), {"ZAV1"}},
       // The code must end where the text's code ends: "SBCF" is not "SBCFX".
-      {"destino_codigo_inteiro", f("Todas", "SBCF – Belo Horizonte", "Todas", "Todas", false),
+      {"destino_codigo_inteiro",
+       f("Todas", "SBCF – Belo Horizonte", "Todas", "Todas", false),
        {"ZAV1", "ZAV2", "ZAV3", "ZAV4"}},
       {"destino_mais_longo", f("Todas", "SBCFX – Lugar", "Todas", "Todas", false), {"ZAV5"}},
       {"tipo", f("Todas", "Todas", "ATR 72-600", "Todas", false), {"ZAV4", "ZAV5"}},
@@ -183,26 +211,30 @@ TEST(HorarioDia, EscolhasDosFiltrosEOsCincoTestes) {
 TEST(HorarioDia, IdsUnicosComChaveRepetida) {
   const std::vector<VooHorario> voos = {voo("ZAV1"), voo("ZAV2"), voo("ZAV1"), voo("ZAV1"),
                                         voo("ZAV1", {{"data_voo", "2025-03-07#2"}})};
-  EXPECT_EQ(ids_linhas(voos), (std::vector<std::string>{"ZAV1|1|2025-03-07", "ZAV2|1|2025-03-07",
-                                                         "ZAV1|1|2025-03-07#2", "ZAV1|1|2025-03-07#3",
-                                                         "ZAV1|1|2025-03-07#2#2"}));
+  EXPECT_EQ(ids_linhas(voos), (std::vector<std::string>{
+                                  "ZAV1|1|2025-03-07", "ZAV2|1|2025-03-07", "ZAV1|1|2025-03-07#2",
+                                  "ZAV1|1|2025-03-07#3", "ZAV1|1|2025-03-07#2#2"}));
   // Even a key that looks like a suffixed one stays apart.
-  const std::vector<VooHorario> armadilha = {voo("ZAV1", {{"data_voo", "d#2"}}), voo("ZAV1", {{"data_voo", "d"}}),
+  const std::vector<VooHorario> armadilha = {voo("ZAV1", {{"data_voo", "d#2"}}),
+                                             voo("ZAV1", {{"data_voo", "d"}}),
                                              voo("ZAV1", {{"data_voo", "d"}})};
   const auto ids = ids_linhas(armadilha);
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
 }
 
 TEST(HorarioDia, PerguntasMotivosELog) {
-  const VooHorario v = voo("ZAV7", {{"perna", 2}, {"pernas", 3}, {"rota_voo", "SBKP → SBCF → SBBR → SBBE"}});
+  const VooHorario v =
+      voo("ZAV7", {{"perna", 2}, {"pernas", 3}, {"rota_voo", "SBKP → SBCF → SBBR → SBBE"}});
   EXPECT_EQ(pergunta_voo_inteiro(v, 3),
-            "O ZAV7 é um voo com escala: SBKP → SBCF → SBBR → SBBE\n\nSim = reservar o VOO INTEIRO (3 trechos)\n"
+            "O ZAV7 é um voo com escala: SBKP → SBCF → SBBR → SBBE\n\nSim = reservar o VOO INTEIRO "
+            "(3 trechos)\n"
             "Não = só este trecho (SBKP → SBCF, 14:00)");
   // A missing route reads as empty text.
   EXPECT_EQ(pergunta_voo_inteiro(voo("ZAV7", {{"pernas", 2}, {"perna", 1}}), 2).substr(0, 30),
             "O ZAV7 é um voo com escala: \n");
-  EXPECT_EQ(pergunta_trecho(voo("ZAV1")),
-            "Reservar o ZAV1 SBKP → SBCF?\n\nPartida 14:00 (Brasília) em 07/03 · PR-ZTB ATR 72-600");
+  EXPECT_EQ(
+      pergunta_trecho(voo("ZAV1")),
+      "Reservar o ZAV1 SBKP → SBCF?\n\nPartida 14:00 (Brasília) em 07/03 · PR-ZTB ATR 72-600");
   EXPECT_EQ(texto_indisponivel(voo("ZAV1", {{"icao_tipo", "B38M"}})),
             "O ZAV1 não está disponível para você (patente maior).");
   EXPECT_EQ(texto_indisponivel(voo("ZAV1", {{"situacao", "reservado"}})),
@@ -217,34 +249,39 @@ TEST(HorarioDia, PerguntasMotivosELog) {
 
 TEST(Viagens, TiposLinhasEStatus) {
   auto trecho = [](const std::string& numero, int perna, int pernas, const std::string& sit) {
-    return Json{{"numero", numero}, {"perna", perna}, {"pernas", pernas}, {"data_voo", "2025-03-07"},
-                {"origem", "SBKP"}, {"destino", "SBCF"}, {"partida_local", "06:40"}, {"chegada_local", "07:55"},
-                {"matricula", "PR-ZTB"}, {"icao_tipo", "AT76"}, {"situacao", sit}};
+    return Json{{"numero", numero},         {"perna", perna},           {"pernas", pernas},
+                {"data_voo", "2025-03-07"}, {"origem", "SBKP"},         {"destino", "SBCF"},
+                {"partida_local", "06:40"}, {"chegada_local", "07:55"}, {"matricula", "PR-ZTB"},
+                {"icao_tipo", "AT76"},      {"situacao", sit}};
   };
   auto viagem = [](Json trechos, int conexoes, bool livre) {
-    return Json{{"trechos", trechos}, {"conexoes", conexoes}, {"livre", livre}, {"partida", "06:40"},
-                {"chegada", "11:45"}, {"minutos", 305}};
+    return Json{{"trechos", trechos}, {"conexoes", conexoes}, {"livre", livre},
+                {"partida", "06:40"}, {"chegada", "11:45"},   {"minutos", 305}};
   };
-  const auto viagens = site::ler_conexoes(Json{
-      {"viagens",
-       {viagem({trecho("ZAV1", 1, 1, "livre")}, 0, true),
-        viagem({trecho("ZAV2", 1, 3, "livre"), trecho("ZAV2", 2, 3, "livre"), trecho("ZAV2", 3, 3, "livre")}, 0,
-               true),
-        viagem({trecho("ZAV3", 1, 1, "livre"), trecho("ZAV4", 1, 1, "reservado")}, 1, false),
-        viagem({trecho("ZAV3", 1, 1, "livre"), trecho("ZAV5", 1, 1, "livre"), trecho("ZAV6", 1, 1, "encerrado")}, 2,
-               false)}}});
+  const auto viagens = site::ler_conexoes(
+      Json{{"viagens",
+            {viagem({trecho("ZAV1", 1, 1, "livre")}, 0, true),
+             viagem({trecho("ZAV2", 1, 3, "livre"), trecho("ZAV2", 2, 3, "livre"),
+                     trecho("ZAV2", 3, 3, "livre")},
+                    0, true),
+             viagem({trecho("ZAV3", 1, 1, "livre"), trecho("ZAV4", 1, 1, "reservado")}, 1, false),
+             viagem({trecho("ZAV3", 1, 1, "livre"), trecho("ZAV5", 1, 1, "livre"),
+                     trecho("ZAV6", 1, 1, "encerrado")},
+                    2, false)}}});
   std::vector<std::string> tipos;
   for (const auto& v : viagens) tipos.push_back(tipo_viagem(v));
   EXPECT_EQ(tipos, (std::vector<std::string>{"direto", "com escala", "1 conexão", "2 conexões"}));
   Json tres = viagem({trecho("A", 1, 1, "livre")}, 3, true);
-  EXPECT_EQ(tipo_viagem(site::ler_viagem(viagem({trecho("A", 1, 1, "livre"), trecho("B", 1, 1, "livre")}, 3, true))),
+  EXPECT_EQ(tipo_viagem(site::ler_viagem(
+                viagem({trecho("A", 1, 1, "livre"), trecho("B", 1, 1, "livre")}, 3, true))),
             "3 conexões");
 
   const auto l = linhas_viagens(viagens);
   ASSERT_EQ(l.size(), 4u + 1 + 3 + 2 + 3);
   EXPECT_EQ(l[0].id, "0");
   EXPECT_EQ(l[0].pai, "");
-  EXPECT_EQ(l[0].celulas, (std::array<std::string, COLUNAS_VIAGENS>{"06:40 → 11:45", "5h05", "direto", ""}));
+  EXPECT_EQ(l[0].celulas,
+            (std::array<std::string, COLUNAS_VIAGENS>{"06:40 → 11:45", "5h05", "direto", ""}));
   EXPECT_EQ(l[0].tags, (std::vector<std::string>{"viagem"}));
   EXPECT_EQ(l[1].id, "0.0");
   EXPECT_EQ(l[1].pai, "0");
@@ -256,14 +293,20 @@ TEST(Viagens, TiposLinhasEStatus) {
   EXPECT_EQ(l[6].celulas[3], "algum trecho não está livre");
   EXPECT_EQ(l[6].tags, (std::vector<std::string>{"viagem", "fechado"}));
   EXPECT_EQ(l[8].id, "2.1");
-  EXPECT_EQ(l[8].celulas[3], "ZAV4  SBKP 06:40 → SBCF 07:55  ·  PR-ZTB ATR 72-600  (reservado por você)");
+  EXPECT_EQ(l[8].celulas[3],
+            "ZAV4  SBKP 06:40 → SBCF 07:55  ·  PR-ZTB ATR 72-600  (reservado por você)");
   EXPECT_EQ(l[8].tags, (std::vector<std::string>{"fechado"}));
-  EXPECT_EQ(l.back().celulas[3], "ZAV6  SBKP 06:40 → SBCF 07:55  ·  PR-ZTB ATR 72-600  (reservas encerradas)");
+  EXPECT_EQ(l.back().celulas[3],
+            "ZAV6  SBKP 06:40 → SBCF 07:55  ·  PR-ZTB ATR 72-600  (reservas encerradas)");
 
-  EXPECT_EQ(status_busca(4), "4 opção(ões) hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.");
-  EXPECT_EQ(status_busca(0), "Nenhuma viagem hoje entre essas cidades (com até 2 trocas de avião).");
+  EXPECT_EQ(
+      status_busca(4),
+      "4 opção(ões) hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.");
+  EXPECT_EQ(status_busca(0),
+            "Nenhuma viagem hoje entre essas cidades (com até 2 trocas de avião).");
   EXPECT_EQ(pergunta_viagem(viagens[1]),
-            "Reservar a viagem 06:40 → 11:45 (3 trecho(s))?\n\nVocê voa um trecho de cada vez pelo Darevuze.");
+            "Reservar a viagem 06:40 → 11:45 (3 trecho(s))?\n\nVocê voa um trecho de cada vez pelo "
+            "Darevuze.");
   const auto itens = itens_viagem(viagens[1]);
   ASSERT_EQ(itens.size(), 3u);
   EXPECT_EQ(itens[2].numero, "ZAV2");
@@ -276,9 +319,15 @@ TEST(Viagens, LinhaEscolhidaLevaASuaViagem) {
     std::string id;
     std::optional<std::size_t> viagem;
   };
-  for (const auto& c : std::vector<Caso>{
-           {"0", 0}, {"2", 2}, {"2.1", 2}, {"10.0", std::nullopt}, {"", std::nullopt}, {".1", std::nullopt},
-           {"x", std::nullopt}, {"-1", std::nullopt}, {"99999999999999999999", std::nullopt}}) {
+  for (const auto& c : std::vector<Caso>{{"0", 0},
+                                         {"2", 2},
+                                         {"2.1", 2},
+                                         {"10.0", std::nullopt},
+                                         {"", std::nullopt},
+                                         {".1", std::nullopt},
+                                         {"x", std::nullopt},
+                                         {"-1", std::nullopt},
+                                         {"99999999999999999999", std::nullopt}}) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(viagem_da_linha(c.id, 3), c.viagem);
   }
@@ -286,15 +335,18 @@ TEST(Viagens, LinhaEscolhidaLevaASuaViagem) {
 
 TEST(Viagens, AeroportosPorCidadeEmOrdemDeCodigo) {
   const std::map<std::string, std::string> cidades = {
-      {"SBRJ", "Rio de Janeiro"}, {"SBGL", "Rio de Janeiro"}, {"SBBE", "Belém"},   {"SBCF", "Belo Horizonte"},
-      {"SBZZ", "Zé Doca"},        {"SBEE", "Érico"},          {"SBAA", "Zumbi"}, {"SBXX", "Avaré"}};
+      {"SBRJ", "Rio de Janeiro"}, {"SBGL", "Rio de Janeiro"}, {"SBBE", "Belém"},
+      {"SBCF", "Belo Horizonte"}, {"SBZZ", "Zé Doca"},        {"SBEE", "Érico"},
+      {"SBAA", "Zumbi"},          {"SBXX", "Avaré"}};
   // The site's list order; SBXX is missing from it and goes after, by code.
-  const std::vector<std::string> ordem = {"SBRJ", "SBBE", "SBGL", "SBZZ", "SBCF", "SBEE", "SBAA", "SBRJ"};
+  const std::vector<std::string> ordem = {"SBRJ", "SBBE", "SBGL", "SBZZ",
+                                          "SBCF", "SBEE", "SBAA", "SBRJ"};
   std::vector<std::string> rotulos;
   for (const auto& a : aeroportos_escolha(ordem, cidades)) rotulos.push_back(a.rotulo());
-  EXPECT_EQ(rotulos, (std::vector<std::string>{"Avaré — SBXX", "Belo Horizonte — SBCF", "Belém — SBBE",
-                                               "Rio de Janeiro — SBRJ", "Rio de Janeiro — SBGL",
-                                               "Zumbi — SBAA", "Zé Doca — SBZZ", "Érico — SBEE"}));
+  EXPECT_EQ(rotulos,
+            (std::vector<std::string>{"Avaré — SBXX", "Belo Horizonte — SBCF", "Belém — SBBE",
+                                      "Rio de Janeiro — SBRJ", "Rio de Janeiro — SBGL",
+                                      "Zumbi — SBAA", "Zé Doca — SBZZ", "Érico — SBEE"}));
   EXPECT_TRUE(aeroportos_escolha({}, {}).empty());
 }
 
@@ -320,27 +372,51 @@ TEST(Viagens, DataDeBrasiliaViraAs3hUtc) {
 // ---- The page in the window -------------------------------------------------
 
 Json perfil_piloto(Json reservas = Json::array()) {
-  return perfil(reservas, {{"tipos", {"C408", "AT76", "A20N"}}, {"antecedencia_min", 45}, {"max_reservas", 4}});
+  return perfil(
+      reservas,
+      {{"tipos", {"C408", "AT76", "A20N"}}, {"antecedencia_min", 45}, {"max_reservas", 4}});
 }
 
 // A day with every kind of row: closed, shared, above the rank, multi-leg, night.
 Json dia() {
   Json v = Json::array();
   v.push_back(voo_json("ZAV4040", {{"partida_local", "04:50"}, {"situacao", "encerrado"}}));
-  v.push_back(voo_json("ZAV1020", {{"origem", "SBSP"}, {"cidade_origem", "São Paulo"}, {"situacao", "reservado"},
-                                   {"piloto", "Tiago Ramos"}, {"icao_tipo", "A20N"}, {"matricula", "PR-ZNC"}}));
-  v.push_back(voo_json("ZAV1100", {{"origem", "SBGR"}, {"cidade_origem", "Guarulhos"}, {"icao_tipo", "B38M"},
-                                   {"matricula", "PS-ZMB"}, {"piloto", "Marina Duarte"}}));
+  v.push_back(voo_json("ZAV1020", {{"origem", "SBSP"},
+                                   {"cidade_origem", "São Paulo"},
+                                   {"situacao", "reservado"},
+                                   {"piloto", "Tiago Ramos"},
+                                   {"icao_tipo", "A20N"},
+                                   {"matricula", "PR-ZNC"}}));
+  v.push_back(voo_json("ZAV1100", {{"origem", "SBGR"},
+                                   {"cidade_origem", "Guarulhos"},
+                                   {"icao_tipo", "B38M"},
+                                   {"matricula", "PS-ZMB"},
+                                   {"piloto", "Marina Duarte"}}));
   const Json rota = "SBKP → SBCT → SBFL → SBPA";
-  v.push_back(voo_json("ZAV2310", {{"perna", 1}, {"pernas", 3}, {"rota_voo", rota}, {"destino", "SBCT"},
+  v.push_back(voo_json("ZAV2310", {{"perna", 1},
+                                   {"pernas", 3},
+                                   {"rota_voo", rota},
+                                   {"destino", "SBCT"},
                                    {"cidade_destino", "Curitiba"}}));
   v.push_back(voo_json("ZAV1310", {{"partida_local", "15:00"}, {"piloto", "Tiago Ramos"}}));
-  v.push_back(voo_json("ZAV2310", {{"perna", 2}, {"pernas", 3}, {"rota_voo", rota}, {"origem", "SBCT"},
-                                   {"cidade_origem", "Curitiba"}, {"destino", "SBFL"}, {"partida_local", "16:20"}}));
-  v.push_back(voo_json("ZAV2310", {{"perna", 3}, {"pernas", 3}, {"rota_voo", rota}, {"origem", "SBFL"},
-                                   {"cidade_origem", "Florianópolis"}, {"destino", "SBPA"}, {"partida_local", "17:40"}}));
-  v.push_back(voo_json("ZAV4020", {{"data_voo", "2025-03-08"}, {"proxima", true}, {"partida_local", "02:15"}}));
-  v.push_back(voo_json("ZAV4050", {{"data_voo", "2025-03-08"}, {"proxima", true}, {"partida_local", "05:00"}}));
+  v.push_back(voo_json("ZAV2310", {{"perna", 2},
+                                   {"pernas", 3},
+                                   {"rota_voo", rota},
+                                   {"origem", "SBCT"},
+                                   {"cidade_origem", "Curitiba"},
+                                   {"destino", "SBFL"},
+                                   {"partida_local", "16:20"}}));
+  v.push_back(voo_json("ZAV2310", {{"perna", 3},
+                                   {"pernas", 3},
+                                   {"rota_voo", rota},
+                                   {"origem", "SBFL"},
+                                   {"cidade_origem", "Florianópolis"},
+                                   {"destino", "SBPA"},
+                                   {"partida_local", "17:40"}}));
+  v.push_back(voo_json(
+      "ZAV4020", {{"data_voo", "2025-03-08"}, {"proxima", true}, {"partida_local", "02:15"}}));
+  v.push_back(voo_json(
+      "ZAV4050", {{"data_voo", "2025-03-08"}, {"proxima", true}, {"partida_local", "05:00"}}));
   return v;
 }
 
@@ -376,7 +452,8 @@ class Reservar : public Janela {
   std::vector<Json> lotes() const {
     std::vector<Json> r;
     for (const auto& p : site.pedidos())
-      if (p.metodo == "POST" && p.caminho == "/api/acars/reservas/lote") r.push_back(Json::parse(p.corpo));
+      if (p.metodo == "POST" && p.caminho == "/api/acars/reservas/lote")
+        r.push_back(Json::parse(p.corpo));
     return r;
   }
   void escolher(const QString& filtro, const QString& valor) {
@@ -395,8 +472,8 @@ TEST_F(Reservar, FiltrosECaixaDeReservaveis) {
   abrir_com(dia(), perfil_piloto(Json::array({reserva(1, "ZAV1020"), reserva(2, "ZAV0001")})));
   EXPECT_EQ(site.contar("GET", "/api/acars/voos"), 1);
   // Only bookable flights, so nothing is closed; the separator before the night.
-  EXPECT_EQ(numeros(), (std::vector<std::string>{"ZAV2310  1/3", "ZAV1310", "ZAV2310  2/3", "ZAV2310  3/3", "",
-                                                 "ZAV4020  ☾", "ZAV4050"}));
+  EXPECT_EQ(numeros(), (std::vector<std::string>{"ZAV2310  1/3", "ZAV1310", "ZAV2310  2/3",
+                                                 "ZAV2310  3/3", "", "ZAV4020  ☾", "ZAV4050"}));
   for (int i = 0; i < t->linhas(); ++i) EXPECT_FALSE(t->tags(i).contains("fechado")) << i;
   EXPECT_EQ(t->celula(1, "sit"), "Livre — reservado por Tiago Ramos");
   EXPECT_EQ(t->tags(4), QStringList{"separador"});
@@ -426,8 +503,8 @@ TEST_F(Reservar, FiltrosECaixaDeReservaveis) {
   EXPECT_EQ(numeros(), std::vector<std::string>{"ZAV1100"});
   escolher("tipo", "Todas");
   escolher("origem", "SBKP – Campinas");
-  EXPECT_EQ(numeros(), (std::vector<std::string>{"ZAV4040  ☾", "ZAV2310  1/3", "ZAV1310", "", "ZAV4020  ☾",
-                                                 "ZAV4050"}));
+  EXPECT_EQ(numeros(), (std::vector<std::string>{"ZAV4040  ☾", "ZAV2310  1/3", "ZAV1310", "",
+                                                 "ZAV4020  ☾", "ZAV4050"}));
   escolher("destino", "SBCT – Curitiba");
   EXPECT_EQ(numeros(), std::vector<std::string>{"ZAV2310  1/3"});
   pagina->so_reservaveis()->setChecked(true);
@@ -453,7 +530,8 @@ TEST_F(Reservar, FiltroQueSumiuContinuaFiltrandoDepoisDeRecarregar) {
   EXPECT_EQ(numeros(), std::vector<std::string>{""});
   EXPECT_EQ(t->celula(0, "de"), "Nenhum voo com esses filtros agora.");
   EXPECT_EQ(t->tags(0), QStringList{"fechado"});
-  EXPECT_TRUE(t->isFirstColumnSpanned(0, QModelIndex())) << "read across the table, not cut in its cell";
+  EXPECT_TRUE(t->isFirstColumnSpanned(0, QModelIndex()))
+      << "read across the table, not cut in its cell";
   QComboBox* origem = pagina->combo("origem");
   EXPECT_EQ(origem->findText("SBSP – São Paulo"), -1);
   EXPECT_EQ(origem->currentIndex(), -1);
@@ -499,8 +577,10 @@ TEST_F(Reservar, SemEscolhaOuVooFechadoSoInforma) {
     SCOPED_TRACE(c.nome);
     dialogos->caixas.clear();
     t->clearSelection();
-    if (c.numero == "sep") t->setCurrentItem(t->topLevelItem(linha("")));
-    else if (!c.numero.empty()) selecionar(c.numero);
+    if (c.numero == "sep")
+      t->setCurrentItem(t->topLevelItem(linha("")));
+    else if (!c.numero.empty())
+      selecionar(c.numero);
     QTest::mouseClick(pagina->bt_reservar(), Qt::LeftButton);
     ASSERT_EQ(dialogos->caixas.size(), 1u);
     EXPECT_EQ(dialogos->caixas[0].tipo, "info");
@@ -518,7 +598,9 @@ struct CasoEscala {
   std::string log;
 };
 
-void PrintTo(const CasoEscala& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoEscala& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class ReservarEscala : public Reservar, public ::testing::WithParamInterface<CasoEscala> {};
 
@@ -537,7 +619,8 @@ TEST_P(ReservarEscala, TresRespostasDaPergunta) {
   ASSERT_GE(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "pergunta3");
   EXPECT_EQ(dialogos->caixas[0].texto,
-            "O ZAV2310 é um voo com escala: SBKP → SBCT → SBFL → SBPA\n\nSim = reservar o VOO INTEIRO (3 trechos)\n"
+            "O ZAV2310 é um voo com escala: SBKP → SBCT → SBFL → SBPA\n\nSim = reservar o VOO "
+            "INTEIRO (3 trechos)\n"
             "Não = só este trecho (SBFL → SBPA, 17:40)");
   if (c.lote.is_null()) {
     ASSERT_EQ(dialogos->caixas.size(), c.caixa.empty() ? 1u : 2u);
@@ -557,7 +640,9 @@ TEST_P(ReservarEscala, TresRespostasDaPergunta) {
   ESPERAR_IGUAL(site.contar("GET", "/api/acars/voos"), 2, 5000);
 }
 
-Json item(int perna) { return Json{{"numero", "ZAV2310"}, {"perna", perna}, {"data_voo", "2025-03-07"}}; }
+Json item(int perna) {
+  return Json{{"numero", "ZAV2310"}, {"perna", perna}, {"data_voo", "2025-03-07"}};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Respostas, ReservarEscala,
@@ -565,7 +650,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoEscala{"cancelar", Escolha::cancelar, false, nullptr, "", ""},
         CasoEscala{"nao_so_o_trecho", Escolha::nao, false, Json{{"itens", {item(3)}}}, "",
                    "Reservado: ZAV2310 trecho 3."},
-        CasoEscala{"sim_voo_inteiro", Escolha::sim, false, Json{{"itens", {item(1), item(2), item(3)}}}, "",
+        CasoEscala{"sim_voo_inteiro", Escolha::sim, false,
+                   Json{{"itens", {item(1), item(2), item(3)}}}, "",
                    "Reservado: ZAV2310, ZAV2310 trecho 2, ZAV2310 trecho 3."},
         CasoEscala{"sim_com_trecho_fechado", Escolha::sim, true, nullptr,
                    "Algum trecho deste voo não está livre para você. Reserve só o trecho.", ""},
@@ -580,8 +666,9 @@ TEST_F(Reservar, TrechoUnicoPerguntaEReservaUmaVez) {
   QTest::mouseClick(pagina->bt_reservar(), Qt::LeftButton);
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "pergunta");
-  EXPECT_EQ(dialogos->caixas[0].texto,
-            "Reservar o ZAV1310 SBKP → SBCF?\n\nPartida 15:00 (Brasília) em 07/03 · PR-ZTB ATR 72-600");
+  EXPECT_EQ(
+      dialogos->caixas[0].texto,
+      "Reservar o ZAV1310 SBKP → SBCF?\n\nPartida 15:00 (Brasília) em 07/03 · PR-ZTB ATR 72-600");
 
   dialogos->respostas = {true};
   QTest::mouseClick(pagina->bt_reservar(), Qt::LeftButton);
@@ -593,7 +680,8 @@ TEST_F(Reservar, TrechoUnicoPerguntaEReservaUmaVez) {
   EXPECT_EQ(dialogos->caixas.size(), 2u);
   ESPERAR_QUE(no_log("Reservado: ZAV1310."), 5000);
   EXPECT_EQ(lotes(),
-            (std::vector<Json>{Json{{"itens", {{{"numero", "ZAV1310"}, {"perna", 1}, {"data_voo", "2025-03-07"}}}}}}));
+            (std::vector<Json>{Json{
+                {"itens", {{{"numero", "ZAV1310"}, {"perna", 1}, {"data_voo", "2025-03-07"}}}}}}));
   EXPECT_TRUE(pagina->bt_reservar()->habilitado());
 }
 
@@ -606,7 +694,8 @@ TEST_F(Reservar, ChaveRepetidaReservaALinhaEscolhida) {
   dialogos->respostas = {false};
   pagina->reservar();
   ASSERT_EQ(dialogos->caixas.size(), 1u);
-  EXPECT_NE(dialogos->caixas[0].texto.find("Partida 18:00"), std::string::npos) << dialogos->caixas[0].texto;
+  EXPECT_NE(dialogos->caixas[0].texto.find("Partida 18:00"), std::string::npos)
+      << dialogos->caixas[0].texto;
 }
 
 TEST_F(Reservar, RecusaDoSiteReabilitaEMostraAMensagem) {
@@ -644,26 +733,51 @@ TEST_F(Reservar, SemConexaoNaoCarregaNemReserva) {
 // ---- The planner ------------------------------------------------------------
 
 Json aeroportos_json() {
-  return Json::array({{{"icao", "SBKP"}, {"lat", -23.0}, {"lon", -47.1}, {"cidade", "Campinas"}},
-                      {{"icao", "SBRJ"}, {"lat", -22.9}, {"lon", -43.2}, {"cidade", "Rio de Janeiro"}},
-                      {{"icao", "SBGL"}, {"lat", -22.8}, {"lon", -43.3}, {"cidade", "Rio de Janeiro"}},
-                      {{"icao", "SBBE"}, {"lat", -1.4}, {"lon", -48.5}, {"cidade", "Belém"}}});
+  return Json::array(
+      {{{"icao", "SBKP"}, {"lat", -23.0}, {"lon", -47.1}, {"cidade", "Campinas"}},
+       {{"icao", "SBRJ"}, {"lat", -22.9}, {"lon", -43.2}, {"cidade", "Rio de Janeiro"}},
+       {{"icao", "SBGL"}, {"lat", -22.8}, {"lon", -43.3}, {"cidade", "Rio de Janeiro"}},
+       {{"icao", "SBBE"}, {"lat", -1.4}, {"lon", -48.5}, {"cidade", "Belém"}}});
 }
 
 Json viagens_json() {
-  auto trecho = [](const std::string& numero, int perna, int pernas, const std::string& o, const std::string& d,
-                   const std::string& sit) {
-    return Json{{"numero", numero}, {"perna", perna}, {"pernas", pernas}, {"data_voo", "2025-03-07"},
-                {"origem", o}, {"destino", d}, {"partida_local", "06:40"}, {"chegada_local", "07:55"},
-                {"matricula", "PR-ZTB"}, {"icao_tipo", "AT76"}, {"situacao", sit}};
+  auto trecho = [](const std::string& numero, int perna, int pernas, const std::string& o,
+                   const std::string& d, const std::string& sit) {
+    return Json{{"numero", numero},
+                {"perna", perna},
+                {"pernas", pernas},
+                {"data_voo", "2025-03-07"},
+                {"origem", o},
+                {"destino", d},
+                {"partida_local", "06:40"},
+                {"chegada_local", "07:55"},
+                {"matricula", "PR-ZTB"},
+                {"icao_tipo", "AT76"},
+                {"situacao", sit}};
   };
   return Json{{"viagens",
-               {{{"trechos", {trecho("ZAV1", 1, 1, "SBKP", "SBGL", "livre")}}, {"conexoes", 0}, {"livre", true},
-                 {"partida", "06:40"}, {"chegada", "07:55"}, {"minutos", 75}},
-                {{"trechos", {trecho("ZAV2", 1, 2, "SBKP", "SBBE", "livre"), trecho("ZAV3", 1, 1, "SBBE", "SBGL", "livre")}},
-                 {"conexoes", 1}, {"livre", true}, {"partida", "08:00"}, {"chegada", "15:00"}, {"minutos", 420}},
-                {{"trechos", {trecho("ZAV4", 1, 1, "SBKP", "SBBE", "livre"), trecho("ZAV5", 1, 1, "SBBE", "SBGL", "reservado")}},
-                 {"conexoes", 1}, {"livre", false}, {"partida", "09:00"}, {"chegada", "16:00"}, {"minutos", 420}}}}};
+               {{{"trechos", {trecho("ZAV1", 1, 1, "SBKP", "SBGL", "livre")}},
+                 {"conexoes", 0},
+                 {"livre", true},
+                 {"partida", "06:40"},
+                 {"chegada", "07:55"},
+                 {"minutos", 75}},
+                {{"trechos",
+                  {trecho("ZAV2", 1, 2, "SBKP", "SBBE", "livre"),
+                   trecho("ZAV3", 1, 1, "SBBE", "SBGL", "livre")}},
+                 {"conexoes", 1},
+                 {"livre", true},
+                 {"partida", "08:00"},
+                 {"chegada", "15:00"},
+                 {"minutos", 420}},
+                {{"trechos",
+                  {trecho("ZAV4", 1, 1, "SBKP", "SBBE", "livre"),
+                   trecho("ZAV5", 1, 1, "SBBE", "SBGL", "reservado")}},
+                 {"conexoes", 1},
+                 {"livre", false},
+                 {"partida", "09:00"},
+                 {"chegada", "16:00"},
+                 {"minutos", 420}}}}};
 }
 
 class Planejador : public Reservar {
@@ -713,7 +827,8 @@ TEST_F(Planejador, AeroportosBuscaDoDiaDeBrasiliaEResultado) {
   EXPECT_EQ(j->size(), QSize(900, 520));
   QStringList nomes;
   for (int i = 0; i < j->saindo()->count(); ++i) nomes << j->saindo()->itemText(i);
-  EXPECT_EQ(nomes, (QStringList{"Belém — SBBE", "Campinas — SBKP", "Rio de Janeiro — SBRJ", "Rio de Janeiro — SBGL"}));
+  EXPECT_EQ(nomes, (QStringList{"Belém — SBBE", "Campinas — SBKP", "Rio de Janeiro — SBRJ",
+                                "Rio de Janeiro — SBGL"}));
   EXPECT_EQ(j->status()->text(), "Escolha origem e destino e clique em Procurar.");
 
   // Nothing chosen yet: no search.
@@ -728,19 +843,22 @@ TEST_F(Planejador, AeroportosBuscaDoDiaDeBrasiliaEResultado) {
   relogio.avancar(60);
   QTest::mouseClick(j->bt_procurar(), Qt::LeftButton);
   ESPERAR_IGUAL(buscas().size(), 2u, 5000);
-  EXPECT_EQ(buscas(), (std::vector<std::string>{"/api/conexoes?origem=SBKP&destino=SBGL&data=2025-03-06",
-                                                "/api/conexoes?origem=SBKP&destino=SBGL&data=2025-03-07"}));
+  EXPECT_EQ(buscas(),
+            (std::vector<std::string>{"/api/conexoes?origem=SBKP&destino=SBGL&data=2025-03-06",
+                                      "/api/conexoes?origem=SBKP&destino=SBGL&data=2025-03-07"}));
   ESPERAR_QUE(j->bt_procurar()->habilitado(), 5000);
 
   Tabela* r = j->tabela();
-  EXPECT_EQ(j->status()->text(),
-            "3 opção(ões) hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.");
+  EXPECT_EQ(
+      j->status()->text(),
+      "3 opção(ões) hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.");
   ASSERT_EQ(r->linhas(), 3);
   EXPECT_EQ(r->celula_de("0", "tipo"), "direto");
   EXPECT_EQ(r->celula_de("1", "tipo"), "1 conexão");
   EXPECT_EQ(r->celula_de("1", "hora"), "08:00 → 15:00");
   EXPECT_EQ(r->celula_de("1", "tempo"), "7h00");
-  EXPECT_EQ(r->celula_de("1.0", "trechos"), "ZAV2 (trecho 1/2)  SBKP 06:40 → SBBE 07:55  ·  PR-ZTB ATR 72-600");
+  EXPECT_EQ(r->celula_de("1.0", "trechos"),
+            "ZAV2 (trecho 1/2)  SBKP 06:40 → SBBE 07:55  ·  PR-ZTB ATR 72-600");
   EXPECT_EQ(r->celula_de("2", "trechos"), "algum trecho não está livre");
   EXPECT_EQ(r->tags_de("2"), (QStringList{"viagem", "fechado"}));
   EXPECT_EQ(r->tags_de("2.1"), QStringList{"fechado"});
@@ -762,7 +880,8 @@ TEST_F(Planejador, AeroportosBuscaDoDiaDeBrasiliaEResultado) {
   site.rota("GET /api/conexoes", Json{{"viagens", Json::array()}});
   QTest::mouseClick(j->bt_procurar(), Qt::LeftButton);
   ESPERAR_IGUAL(j->status()->text().toStdString(),
-                std::string("Nenhuma viagem hoje entre essas cidades (com até 2 trocas de avião)."), 5000);
+                std::string("Nenhuma viagem hoje entre essas cidades (com até 2 trocas de avião)."),
+                5000);
   EXPECT_EQ(r->linhas(), 0);
 }
 
@@ -787,7 +906,8 @@ TEST_F(Planejador, TrechoEscolhidoReservaAViagemEFecha) {
   QTest::mouseClick(j->bt_reservar(), Qt::LeftButton);
   ASSERT_EQ(dialogos->caixas.size(), 2u);
   EXPECT_EQ(dialogos->caixas[1].texto,
-            "Reservar a viagem 08:00 → 15:00 (2 trecho(s))?\n\nVocê voa um trecho de cada vez pelo Darevuze.");
+            "Reservar a viagem 08:00 → 15:00 (2 trecho(s))?\n\nVocê voa um trecho de cada vez pelo "
+            "Darevuze.");
   EXPECT_TRUE(j->isVisible());
 
   // Yes, by a double click on the leg row: every leg of its trip, and the
@@ -795,9 +915,10 @@ TEST_F(Planejador, TrechoEscolhidoReservaAViagemEFecha) {
   emit j->tabela()->itemDoubleClicked(j->tabela()->item("1.1"), 0);
   EXPECT_FALSE(j && j->isVisible());
   ESPERAR_QUE(no_log("Reservado: ZAV2, ZAV3."), 5000);
-  EXPECT_EQ(lotes(), (std::vector<Json>{Json{{"itens",
-                                              {{{"numero", "ZAV2"}, {"perna", 1}, {"data_voo", "2025-03-07"}},
-                                               {{"numero", "ZAV3"}, {"perna", 1}, {"data_voo", "2025-03-07"}}}}}}));
+  EXPECT_EQ(lotes(), (std::vector<Json>{Json{
+                         {"itens",
+                          {{{"numero", "ZAV2"}, {"perna", 1}, {"data_voo", "2025-03-07"}},
+                           {{"numero", "ZAV3"}, {"perna", 1}, {"data_voo", "2025-03-07"}}}}}}));
   EXPECT_EQ(app->pagina_atual, "inicio");
 }
 

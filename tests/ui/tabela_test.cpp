@@ -1,6 +1,8 @@
 // The table's tree column, the widths when the table is narrower than its
 // columns, heading rows across the table and tips for cut cells.
 
+#include "ui/kit/tabela.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,8 +10,6 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
-
-#include "ui/kit/tabela.h"
 
 namespace darevuze::ui {
 namespace {
