@@ -1,11 +1,11 @@
 #include "ui/capturas.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QTextStream>
 
 #include "ui/app.h"
@@ -58,69 +58,78 @@ std::vector<site::VooHorario> voos_demo() {
   Json voos = Json::array();
   auto voo = [&](const char* numero, int perna, int pernas, const char* data, const char* partida,
                  const char* chegada, const char* o, const char* co, const char* d, const char* cd,
-                 const char* mat, const char* tipo, int min, const char* sit, Json extra = Json::object()) {
-    Json v = {{"numero", numero}, {"perna", perna}, {"pernas", pernas}, {"data_voo", data},
-              {"partida_local", partida}, {"chegada_local", chegada}, {"origem", o}, {"cidade_origem", co},
-              {"destino", d}, {"cidade_destino", cd}, {"matricula", mat}, {"icao_tipo", tipo},
-              {"duracao_min", min}, {"situacao", sit}};
+                 const char* mat, const char* tipo, int min, const char* sit,
+                 Json extra = Json::object()) {
+    Json v = {{"numero", numero},     {"perna", perna},           {"pernas", pernas},
+              {"data_voo", data},     {"partida_local", partida}, {"chegada_local", chegada},
+              {"origem", o},          {"cidade_origem", co},      {"destino", d},
+              {"cidade_destino", cd}, {"matricula", mat},         {"icao_tipo", tipo},
+              {"duracao_min", min},   {"situacao", sit}};
     for (auto& [k, x] : extra.items()) v[k] = x;
     voos.push_back(v);
   };
   const Json rota = {{"rota_voo", "SBKP → SBCT → SBFL → SBPA"}};
-  voo("ZAV4040", 1, 1, "2025-03-07", "04:50", "05:45", "SBCT", "Curitiba", "SBKP", "Campinas", "PR-ZTA", "AT76",
-      55, "encerrado");
-  voo("ZAV1010", 1, 1, "2025-03-07", "06:00", "07:05", "SBSP", "São Paulo", "SBRJ", "Rio de Janeiro", "PR-ZNC",
-      "A20N", 65, "voado");
-  voo("ZAV1310", 1, 1, "2025-03-07", "14:00", "15:30", "SBFL", "Florianópolis", "SBPA", "Porto Alegre", "PS-ZCA",
-      "C408", 90, "livre");
-  voo("ZAV2310", 1, 3, "2025-03-07", "14:30", "15:40", "SBKP", "Campinas", "SBCT", "Curitiba", "PR-ZTC", "AT76",
-      70, "livre", rota);
-  voo("ZAV1100", 1, 1, "2025-03-07", "15:10", "18:25", "SBGR", "Guarulhos", "SBRF", "Recife", "PS-ZMB", "B38M",
-      195, "livre", {{"piloto", "Marina Duarte"}});
-  voo("ZAV1020", 1, 1, "2025-03-07", "15:30", "16:35", "SBSP", "São Paulo", "SBRJ", "Rio de Janeiro", "PR-ZNC",
-      "A20N", 65, "reservado", {{"piloto", "Tiago Ramos"}});
-  voo("ZAV2310", 2, 3, "2025-03-07", "16:20", "17:00", "SBCT", "Curitiba", "SBFL", "Florianópolis", "PR-ZTC",
-      "AT76", 40, "livre", rota);
-  voo("ZAV1401", 1, 1, "2025-03-07", "16:40", "18:45", "SBSV", "Salvador", "SBBR", "Brasília", "PR-ZNA", "A20N",
-      125, "livre", {{"piloto", "Tiago Ramos"}});
-  voo("ZAV2310", 3, 3, "2025-03-07", "17:40", "18:35", "SBFL", "Florianópolis", "SBPA", "Porto Alegre", "PR-ZTC",
-      "AT76", 55, "livre", rota);
-  voo("ZAV1800", 1, 1, "2025-03-07", "21:40", "23:00", "SBFZ", "Fortaleza", "SBBE", "Belém", "PS-ZMC", "B38M", 80,
-      "livre");
-  voo("ZAV4010", 1, 1, "2025-03-08", "01:30", "04:45", "SBGR", "Guarulhos", "SBFZ", "Fortaleza", "PS-ZMA", "B38M",
-      195, "livre", {{"proxima", true}});
-  voo("ZAV4020", 1, 1, "2025-03-08", "02:15", "04:20", "SBBR", "Brasília", "SBRF", "Recife", "PR-ZNA", "A20N", 125,
-      "livre", {{"proxima", true}});
-  voo("ZAV4040", 1, 1, "2025-03-08", "04:50", "05:45", "SBCT", "Curitiba", "SBKP", "Campinas", "PR-ZTA", "AT76", 55,
-      "livre", {{"proxima", true}});
+  voo("ZAV4040", 1, 1, "2025-03-07", "04:50", "05:45", "SBCT", "Curitiba", "SBKP", "Campinas",
+      "PR-ZTA", "AT76", 55, "encerrado");
+  voo("ZAV1010", 1, 1, "2025-03-07", "06:00", "07:05", "SBSP", "São Paulo", "SBRJ",
+      "Rio de Janeiro", "PR-ZNC", "A20N", 65, "voado");
+  voo("ZAV1310", 1, 1, "2025-03-07", "14:00", "15:30", "SBFL", "Florianópolis", "SBPA",
+      "Porto Alegre", "PS-ZCA", "C408", 90, "livre");
+  voo("ZAV2310", 1, 3, "2025-03-07", "14:30", "15:40", "SBKP", "Campinas", "SBCT", "Curitiba",
+      "PR-ZTC", "AT76", 70, "livre", rota);
+  voo("ZAV1100", 1, 1, "2025-03-07", "15:10", "18:25", "SBGR", "Guarulhos", "SBRF", "Recife",
+      "PS-ZMB", "B38M", 195, "livre", {{"piloto", "Marina Duarte"}});
+  voo("ZAV1020", 1, 1, "2025-03-07", "15:30", "16:35", "SBSP", "São Paulo", "SBRJ",
+      "Rio de Janeiro", "PR-ZNC", "A20N", 65, "reservado", {{"piloto", "Tiago Ramos"}});
+  voo("ZAV2310", 2, 3, "2025-03-07", "16:20", "17:00", "SBCT", "Curitiba", "SBFL", "Florianópolis",
+      "PR-ZTC", "AT76", 40, "livre", rota);
+  voo("ZAV1401", 1, 1, "2025-03-07", "16:40", "18:45", "SBSV", "Salvador", "SBBR", "Brasília",
+      "PR-ZNA", "A20N", 125, "livre", {{"piloto", "Tiago Ramos"}});
+  voo("ZAV2310", 3, 3, "2025-03-07", "17:40", "18:35", "SBFL", "Florianópolis", "SBPA",
+      "Porto Alegre", "PR-ZTC", "AT76", 55, "livre", rota);
+  voo("ZAV1800", 1, 1, "2025-03-07", "21:40", "23:00", "SBFZ", "Fortaleza", "SBBE", "Belém",
+      "PS-ZMC", "B38M", 80, "livre");
+  voo("ZAV4010", 1, 1, "2025-03-08", "01:30", "04:45", "SBGR", "Guarulhos", "SBFZ", "Fortaleza",
+      "PS-ZMA", "B38M", 195, "livre", {{"proxima", true}});
+  voo("ZAV4020", 1, 1, "2025-03-08", "02:15", "04:20", "SBBR", "Brasília", "SBRF", "Recife",
+      "PR-ZNA", "A20N", 125, "livre", {{"proxima", true}});
+  voo("ZAV4040", 1, 1, "2025-03-08", "04:50", "05:45", "SBCT", "Curitiba", "SBKP", "Campinas",
+      "PR-ZTA", "AT76", 55, "livre", {{"proxima", true}});
   return site::ler_voos_dia(Json{{"voos", voos}});
 }
 
 // Trips of every kind, one of them not free.
 std::vector<site::Viagem> viagens_demo() {
-  auto trecho = [](const char* numero, int perna, int pernas, const char* o, const char* p, const char* d,
-                   const char* c, const char* mat, const char* tipo, const char* sit) {
-    return Json{{"numero", numero}, {"perna", perna}, {"pernas", pernas}, {"data_voo", "2025-03-07"},
-                {"origem", o}, {"destino", d}, {"partida_local", p}, {"chegada_local", c}, {"matricula", mat},
-                {"icao_tipo", tipo}, {"situacao", sit}};
+  auto trecho = [](const char* numero, int perna, int pernas, const char* o, const char* p,
+                   const char* d, const char* c, const char* mat, const char* tipo,
+                   const char* sit) {
+    return Json{{"numero", numero},         {"perna", perna},     {"pernas", pernas},
+                {"data_voo", "2025-03-07"}, {"origem", o},        {"destino", d},
+                {"partida_local", p},       {"chegada_local", c}, {"matricula", mat},
+                {"icao_tipo", tipo},        {"situacao", sit}};
   };
   auto viagem = [](Json trechos, int conexoes, bool livre, const char* p, const char* c, int min) {
-    return Json{{"trechos", trechos}, {"conexoes", conexoes}, {"livre", livre}, {"partida", p}, {"chegada", c},
-                {"minutos", min}};
+    return Json{{"trechos", trechos}, {"conexoes", conexoes}, {"livre", livre},
+                {"partida", p},       {"chegada", c},         {"minutos", min}};
   };
   Json v = Json::array();
-  const Json kp_cf = trecho("ZAV1300", 1, 1, "SBKP", "06:40", "SBCF", "07:55", "PR-ZTB", "AT76", "livre");
-  v.push_back(viagem({kp_cf, trecho("ZAV1710", 1, 1, "SBCF", "09:00", "SBPA", "11:10", "PR-ZNB", "A20N", "livre")},
-                     1, true, "06:40", "11:10", 270));
-  v.push_back(viagem({kp_cf, trecho("ZAV1700", 1, 1, "SBCF", "08:50", "SBGL", "09:55", "PR-ZTA", "AT76", "livre"),
-                      trecho("ZAV1500", 1, 1, "SBGL", "11:20", "SBPA", "13:30", "PR-ZNB", "A20N", "reservado")},
-                     2, false, "06:40", "13:30", 410));
-  v.push_back(viagem({trecho("ZAV1320", 1, 1, "SBKP", "08:00", "SBPA", "09:45", "PS-ZCB", "C408", "livre")}, 0,
-                     true, "08:00", "09:45", 105));
-  v.push_back(viagem({trecho("ZAV2310", 1, 3, "SBKP", "10:00", "SBCT", "11:10", "PR-ZTC", "AT76", "livre"),
-                      trecho("ZAV2310", 2, 3, "SBCT", "11:50", "SBFL", "12:30", "PR-ZTC", "AT76", "livre"),
-                      trecho("ZAV2310", 3, 3, "SBFL", "13:10", "SBPA", "14:05", "PR-ZTC", "AT76", "livre")},
-                     0, true, "10:00", "14:05", 245));
+  const Json kp_cf =
+      trecho("ZAV1300", 1, 1, "SBKP", "06:40", "SBCF", "07:55", "PR-ZTB", "AT76", "livre");
+  v.push_back(viagem(
+      {kp_cf, trecho("ZAV1710", 1, 1, "SBCF", "09:00", "SBPA", "11:10", "PR-ZNB", "A20N", "livre")},
+      1, true, "06:40", "11:10", 270));
+  v.push_back(viagem(
+      {kp_cf, trecho("ZAV1700", 1, 1, "SBCF", "08:50", "SBGL", "09:55", "PR-ZTA", "AT76", "livre"),
+       trecho("ZAV1500", 1, 1, "SBGL", "11:20", "SBPA", "13:30", "PR-ZNB", "A20N", "reservado")},
+      2, false, "06:40", "13:30", 410));
+  v.push_back(
+      viagem({trecho("ZAV1320", 1, 1, "SBKP", "08:00", "SBPA", "09:45", "PS-ZCB", "C408", "livre")},
+             0, true, "08:00", "09:45", 105));
+  v.push_back(
+      viagem({trecho("ZAV2310", 1, 3, "SBKP", "10:00", "SBCT", "11:10", "PR-ZTC", "AT76", "livre"),
+              trecho("ZAV2310", 2, 3, "SBCT", "11:50", "SBFL", "12:30", "PR-ZTC", "AT76", "livre"),
+              trecho("ZAV2310", 3, 3, "SBFL", "13:10", "SBPA", "14:05", "PR-ZTC", "AT76", "livre")},
+             0, true, "10:00", "14:05", 245));
   return site::ler_conexoes(Json{{"viagens", v}});
 }
 
@@ -168,9 +177,15 @@ int capturar(const QString& pasta) {
   app.ir("inicio");
 
   {
-    for (const auto& [icao, cidade] : std::vector<std::pair<std::string, std::string>>{
-             {"SBGR", "Guarulhos"}, {"SBSP", "São Paulo"}, {"SBKP", "Campinas"}, {"SBRJ", "Rio de Janeiro"},
-             {"SBGL", "Rio de Janeiro"}, {"SBPA", "Porto Alegre"}, {"SBCF", "Belo Horizonte"}, {"SBBE", "Belém"}}) {
+    for (const auto& [icao, cidade] :
+         std::vector<std::pair<std::string, std::string>>{{"SBGR", "Guarulhos"},
+                                                          {"SBSP", "São Paulo"},
+                                                          {"SBKP", "Campinas"},
+                                                          {"SBRJ", "Rio de Janeiro"},
+                                                          {"SBGL", "Rio de Janeiro"},
+                                                          {"SBPA", "Porto Alegre"},
+                                                          {"SBCF", "Belo Horizonte"},
+                                                          {"SBBE", "Belém"}}) {
       app.ordem_aeroportos.push_back(icao);
       app.aeroportos_info[icao] = cidade;
     }

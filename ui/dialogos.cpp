@@ -14,7 +14,8 @@ bool DialogosQt::perguntar_sim_nao(QWidget* pai, const QString& texto) {
 }
 
 Dialogos::Resposta DialogosQt::perguntar_sim_nao_cancelar(QWidget* pai, const QString& texto) {
-  switch (QMessageBox::question(pai, TITULO, texto, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+  switch (QMessageBox::question(pai, TITULO, texto,
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                 QMessageBox::Cancel)) {
     case QMessageBox::Yes:
       return Resposta::sim;

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "base/json.h"
+#include "tests/comum/servidor_loopback.h"
 #include "ui/app.h"
 #include "ui/dialogos.h"
 #include "ui/pagina_registro.h"
-#include "tests/comum/servidor_loopback.h"
 
 // Drive the event loop until the condition holds, then check it with GoogleTest
 // (QtTest's QTRY_ macros report to QtTest, which GoogleTest never hears).
@@ -66,7 +66,8 @@ class SiteFalso {
       Resposta r{404, R"({"erro":"Rota desconhecida."})"};
       {
         std::lock_guard l(m_);
-        pedidos_.push_back({req.method, req.path, req.body, req.get_header_value("Authorization"), req.target});
+        pedidos_.push_back(
+            {req.method, req.path, req.body, req.get_header_value("Authorization"), req.target});
         const auto it = rotas_.find(req.method + " " + req.path);
         if (it != rotas_.end()) r = it->second;
       }

@@ -2,10 +2,10 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 
 #include "ui/kit/paleta.h"
@@ -50,14 +50,17 @@ class DelegadoLinha : public QStyledItemDelegate {
       op.rect = QRect(x, o.rect.y(), o.rect.right() - x + 1, o.rect.height());
       // The same inner margin the style gives a cell's text.
       const int margem = estilo->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista_) + 1;
-      const QRect r = estilo->subElementRect(QStyle::SE_ItemViewItemText, &op, vista_).adjusted(margem, 0, -margem, 0);
+      const QRect r = estilo->subElementRect(QStyle::SE_ItemViewItemText, &op, vista_)
+                          .adjusted(margem, 0, -margem, 0);
       const bool sel = o.state & QStyle::State_Selected;
       const QVariant frente = celula.data(Qt::ForegroundRole);
       p->save();
       p->setFont(op.font);
-      p->setPen(sel || !frente.isValid() ? o.palette.color(sel ? QPalette::HighlightedText : QPalette::Text)
-                                          : frente.value<QBrush>().color());
-      p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, op.fontMetrics.elidedText(texto, Qt::ElideRight, r.width()));
+      p->setPen(sel || !frente.isValid()
+                    ? o.palette.color(sel ? QPalette::HighlightedText : QPalette::Text)
+                    : frente.value<QBrush>().color());
+      p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                  op.fontMetrics.elidedText(texto, Qt::ElideRight, r.width()));
       p->restore();
       break;
     }
@@ -86,20 +89,26 @@ void aplicar_tag(QTreeWidgetItem* it, const QString& tag, int ncols) {
 }  // namespace
 
 Tabela::Tabela(QWidget* pai, std::vector<Coluna> cols, int altura, int arvore)
-    : QTreeWidget(pai), cols_(std::move(cols)), altura_(altura), arvore_(arvore), desloc_(arvore > 0 ? 1 : 0) {
+    : QTreeWidget(pai),
+      cols_(std::move(cols)),
+      altura_(altura),
+      arvore_(arvore),
+      desloc_(arvore > 0 ? 1 : 0) {
   setColumnCount(static_cast<int>(cols_.size()) + desloc_);
   QStringList titulos;
   if (desloc_) titulos << QString();
   for (const auto& c : cols_) titulos << c.titulo;
   setHeaderLabels(titulos);
-  for (int i = 0; i < columnCount(); ++i) headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+  for (int i = 0; i < columnCount(); ++i)
+    headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
   if (desloc_) {
     // The style's minimum section would widen the tree column.
     header()->setMinimumSectionSize(std::min(header()->minimumSectionSize(), arvore_));
     setColumnWidth(0, arvore_);
     header()->setSectionResizeMode(0, QHeaderView::Fixed);
   }
-  for (int i = 0; i < static_cast<int>(cols_.size()); ++i) setColumnWidth(i + desloc_, cols_[i].largura);
+  for (int i = 0; i < static_cast<int>(cols_.size()); ++i)
+    setColumnWidth(i + desloc_, cols_[i].largura);
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
   header()->setHighlightSections(false);
@@ -121,8 +130,8 @@ Tabela::Tabela(QWidget* pai, std::vector<Coluna> cols, int altura, int arvore)
   setPalette(p);
 }
 
-QTreeWidgetItem* Tabela::adicionar(const QString& id, const QStringList& celulas, const QStringList& tags,
-                                   const QString& pai) {
+QTreeWidgetItem* Tabela::adicionar(const QString& id, const QStringList& celulas,
+                                   const QStringList& tags, const QString& pai) {
   QTreeWidgetItem* acima = pai.isEmpty() ? nullptr : item(pai);
   // Filled before it joins the table, so that the view hears of it once.
   auto* it = new QTreeWidgetItem();
@@ -234,7 +243,8 @@ void Tabela::_esticar() {
   const int n = static_cast<int>(cols_.size());
   int usado = 0;
   for (int i = 0; i + 1 < n; ++i) {
-    const int w = std::max(MINIMA, static_cast<int>(static_cast<long long>(cols_[i].largura) * livre / total));
+    const int w = std::max(
+        MINIMA, static_cast<int>(static_cast<long long>(cols_[i].largura) * livre / total));
     setColumnWidth(i + desloc_, w);
     usado += w;
   }

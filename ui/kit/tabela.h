@@ -28,8 +28,8 @@ class Tabela : public QTreeWidget {
   Tabela(QWidget* pai, std::vector<Coluna> cols, int altura = 8, int arvore = 0);
 
   // Adds a row at the end, or under the row `pai` (shown expanded).
-  QTreeWidgetItem* adicionar(const QString& id, const QStringList& celulas, const QStringList& tags = {},
-                             const QString& pai = {});
+  QTreeWidgetItem* adicionar(const QString& id, const QStringList& celulas,
+                             const QStringList& tags = {}, const QString& pai = {});
   void limpar();
   // Selects the first row with that id, at any depth.
   void selecionar(const QString& id);
@@ -64,6 +64,7 @@ class Tabela : public QTreeWidget {
 };
 
 // The table in its frame: callers place the frame. Window thread only.
-std::pair<QFrame*, Tabela*> tabela(QWidget* pai, std::vector<Coluna> cols, int altura = 8, int arvore = 0);
+std::pair<QFrame*, Tabela*> tabela(QWidget* pai, std::vector<Coluna> cols, int altura = 8,
+                                   int arvore = 0);
 
 }  // namespace darevuze::ui
