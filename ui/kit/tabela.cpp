@@ -112,7 +112,7 @@ Tabela::Tabela(QWidget* pai, std::vector<Coluna> cols, int altura, int arvore)
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
   header()->setHighlightSections(false);
-  // The tree column holds only the expand marks; child rows get no indent of their own.
+  // The tree column holds only the expand marks: one indent step is its width.
   setRootIsDecorated(desloc_ > 0);
   setItemsExpandable(desloc_ > 0);
   setIndentation(desloc_ ? arvore_ : indentation());
