@@ -222,6 +222,24 @@ TEST(HorarioDia, IdsUnicosComChaveRepetida) {
   EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
 }
 
+TEST(HorarioDia, PernasDoVooEmOrdemCadaUmaUmaVez) {
+  auto perna = [](const char* numero, int n, const char* data = "2025-03-07") {
+    return voo(numero, {{"perna", n}, {"pernas", 3}, {"data_voo", data}});
+  };
+  // Out of order, another date, another number, and leg 2 sent twice: a batch
+  // with leg 2 twice would be refused whole.
+  const std::vector<VooHorario> voos = {perna("ZAV7", 3), perna("ZAV7", 1, "2025-03-08"),
+                                        perna("ZAV7", 2), perna("ZAV8", 1),
+                                        perna("ZAV7", 1), perna("ZAV7", 2)};
+  std::vector<long long> pernas;
+  for (const auto& p : pernas_do_voo(voos, voos[0])) {
+    EXPECT_EQ(p.data_voo, "2025-03-07");
+    EXPECT_EQ(p.numero, "ZAV7");
+    pernas.push_back(p.perna);
+  }
+  EXPECT_EQ(pernas, (std::vector<long long>{1, 2, 3}));
+}
+
 TEST(HorarioDia, PerguntasMotivosELog) {
   const VooHorario v =
       voo("ZAV7", {{"perna", 2}, {"pernas", 3}, {"rota_voo", "SBKP → SBCF → SBBR → SBBE"}});
