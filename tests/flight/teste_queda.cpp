@@ -3,6 +3,7 @@
 // reported or of the save that was completing when the child died.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -59,6 +60,24 @@ std::string ler_tudo(int fd) {
   return s;
 }
 
+// Reads from `fd` until the first complete line, for at most `limite_ms`; returns
+// what was read (empty when nothing came in time).
+std::string primeira_linha(int fd, int limite_ms) {
+  std::string s;
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limite_ms);
+  while (s.find('\n') == std::string::npos) {
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+        fim - std::chrono::steady_clock::now());
+    if (resta.count() <= 0) return {};
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(resta.count())) <= 0) return {};
+    char c;
+    if (::read(fd, &c, 1) != 1) return {};
+    s.push_back(c);
+  }
+  return s;
+}
+
 std::vector<Salvo> salvos(const std::string& saida) {
   std::vector<Salvo> v;
   std::istringstream in(saida);
@@ -81,27 +100,36 @@ TEST(VooQueda, ArquivoSempreCompletoAposSIGKILL) {
   const fs::path pasta = fs::temp_directory_path() / ("darevuze-queda-" + std::to_string(::getpid()));
   fs::create_directories(pasta);
   const fs::path arq = pasta / "voo_em_andamento.json";
-  int com_registro = 0;
 
   for (int rodada = 0; rodada < RODADAS; ++rodada) {
-    const int atraso = atraso_ms(gerador);
+    // Even rounds die at a random instant after the start, the first save
+    // included or not; odd ones at a random instant after the first save was
+    // reported, so that a loaded machine still puts most kills mid-flight.
+    const bool apos_salvar = rodada % 2 == 1;
+    const int atraso = apos_salvar ? atraso_ms(gerador) / 2 : atraso_ms(gerador);
     SCOPED_TRACE("rodada " + std::to_string(rodada) + ", morte aos " + std::to_string(atraso) +
-                 " ms");
+                 (apos_salvar ? " ms após o primeiro salvamento" : " ms"));
     fs::remove(arq);
     auto [pid, fd] = lancar(arq, escala);
     ASSERT_GT(pid, 0);
+    std::string saida;
+    if (apos_salvar) {
+      saida = primeira_linha(fd, 60000);
+      if (saida.empty()) ::kill(pid, SIGKILL);
+      ASSERT_FALSE(saida.empty()) << "no save reported within 60 s";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(atraso));
     ASSERT_EQ(::kill(pid, SIGKILL), 0);
     int estado = 0;
     ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(estado)) << "the child ended by itself: " << estado;
-    const auto vistos = salvos(ler_tudo(fd));
+    const auto vistos = salvos(saida + ler_tudo(fd));
 
     if (!fs::exists(arq)) {
+      EXPECT_FALSE(apos_salvar) << "the file vanished after a save";
       EXPECT_TRUE(vistos.empty()) << "a reported save left no file";
       continue;
     }
-    ++com_registro;
     std::ifstream f(arq, std::ios::binary);
     std::stringstream bruto;
     bruto << f.rdbuf();
@@ -128,8 +156,6 @@ TEST(VooQueda, ArquivoSempreCompletoAposSIGKILL) {
       EXPECT_GE(arquivo.eventos, ultimo.eventos);
     }
   }
-  // The random instants must have caught the flight after its first save.
-  EXPECT_GE(com_registro, RODADAS / 2);
   fs::remove_all(pasta);
 }
 
