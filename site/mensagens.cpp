@@ -1,5 +1,7 @@
 #include "site/mensagens.h"
 
+#include "site/codificacao.h"
+
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -542,22 +544,9 @@ std::string texto_id(const Json& id) {
 }
 
 std::string codificar_componente(std::string_view valor) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
   // A segment of only dots would walk the path up; its dots are encoded too.
   const bool so_pontos = valor.find_first_not_of('.') == std::string_view::npos;
-  std::string r;
-  r.reserve(valor.size());
-  for (unsigned char c : valor) {
-    const bool livre = std::isalnum(c) || c == '-' || c == '_' || c == '~' || (c == '.' && !so_pontos);
-    if (livre && c < 0x80) {
-      r += static_cast<char>(c);
-    } else {
-      r += '%';
-      r += HEX[c >> 4];
-      r += HEX[c & 0xF];
-    }
-  }
-  return r;
+  return por_cento(valor, so_pontos ? "-_~" : "-_.~");
 }
 
 bool id_so_digitos(const Json& id) {
