@@ -43,4 +43,5 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "Sem tela disponível: rode sob o Xvfb com  apt-get install -y xvfb xauth && xvfb-run -a bash scripts/run.sh"
   exit 0
 fi
-APPDATA="$demo/appdata" DAREVUZE_SITE_PADRAO="$url" "$build/ui/darevuze" --teste
+# Test mode is what lets these variables in; the local site also answers the METAR path.
+APPDATA="$demo/appdata" DAREVUZE_SITE_PADRAO="$url" DAREVUZE_METAR_URL="$url" "$build/ui/darevuze" --teste

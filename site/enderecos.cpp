@@ -1,5 +1,6 @@
 #include "site/enderecos.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #ifndef DAREVUZE_DOMINIO_OFICIAL
@@ -7,6 +8,12 @@
 #endif
 #ifndef DAREVUZE_SITE_ATUAL
 #define DAREVUZE_SITE_ATUAL "https://razurad-virtual.onrender.com"
+#endif
+#ifndef DAREVUZE_METAR_URL
+#define DAREVUZE_METAR_URL "https://aviationweather.gov"
+#endif
+#ifndef DAREVUZE_SIMBRIEF_URL
+#define DAREVUZE_SIMBRIEF_URL "https://dispatch.simbrief.com"
 #endif
 #ifndef DAREVUZE_DOMINIO_ATIVO
 #define DAREVUZE_DOMINIO_ATIVO 1
@@ -17,10 +24,31 @@ namespace darevuze::site {
 const std::string_view DOMINIO_OFICIAL = DAREVUZE_DOMINIO_OFICIAL;
 const std::string_view SITE_ATUAL = DAREVUZE_SITE_ATUAL;
 const bool DOMINIO_ATIVO = DAREVUZE_DOMINIO_ATIVO != 0;
+const std::string_view METAR_EMBUTIDO = DAREVUZE_METAR_URL;
+const std::string_view SIMBRIEF_URL = DAREVUZE_SIMBRIEF_URL;
+
+namespace {
+
+std::atomic<bool> ambiente_aceito{false};
+
+std::string do_ambiente(const char* nome, std::string_view embutido) {
+  if (ambiente_aceito.load())
+    if (const char* v = std::getenv(nome); v && *v) return v;
+  return std::string(embutido);
+}
+
+}  // namespace
+
+void aceitar_enderecos_do_ambiente(bool sim) {
+  ambiente_aceito.store(sim);
+}
 
 std::string SITE_PADRAO() {
-  if (const char* v = std::getenv("DAREVUZE_SITE_PADRAO"); v && *v) return v;
-  return std::string(DOMINIO_ATIVO ? DOMINIO_OFICIAL : SITE_ATUAL);
+  return do_ambiente("DAREVUZE_SITE_PADRAO", DOMINIO_ATIVO ? DOMINIO_OFICIAL : SITE_ATUAL);
+}
+
+std::string METAR_URL() {
+  return do_ambiente("DAREVUZE_METAR_URL", METAR_EMBUTIDO);
 }
 
 namespace {

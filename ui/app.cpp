@@ -14,6 +14,7 @@
 
 #include "flight/voo.h"
 #include "site/config.h"
+#include "site/enderecos.h"
 #include "ui/dialogo_config.h"
 #include "ui/kit/estilo_darevuze.h"
 #include "ui/kit/estilos.h"
@@ -67,6 +68,8 @@ App::App(OpcoesApp opcoes)
   const QIcon icone(recurso("darevuze.ico"));
   if (!icone.isNull()) setWindowIcon(icone);
 
+  // Only test mode lets the environment point the program at a local site.
+  if (teste) site::aceitar_enderecos_do_ambiente();
   cfg = site::ler_cfg();
   QImageReader leitor(recurso("logo.png"));
   const QImage img = leitor.read();

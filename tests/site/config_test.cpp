@@ -210,16 +210,28 @@ TEST_F(Configuracao, RegravacaoSubstituiPorInteiro) {
   EXPECT_EQ(n, 1u);
 }
 
-TEST_F(Configuracao, EnderecoPadraoPelaVariavel) {
+TEST_F(Configuracao, EnderecoPadraoPelaVariavelSoQuandoAceita) {
   const std::string embutido(DOMINIO_ATIVO ? DOMINIO_OFICIAL : SITE_ATUAL);
   EXPECT_EQ(SITE_PADRAO(), embutido);
   {
     teste::Variavel v{"DAREVUZE_SITE_PADRAO", "http://127.0.0.1:5000"};
+    teste::Variavel m{"DAREVUZE_METAR_URL", "http://127.0.0.1:5001"};
+    // A normal run: the variables cannot send the pilot's credentials elsewhere.
+    aceitar_enderecos_do_ambiente(false);
+    EXPECT_EQ(SITE_PADRAO(), embutido);
+    EXPECT_EQ(ler_cfg()["url"], embutido);
+    EXPECT_EQ(METAR_URL(), METAR_EMBUTIDO);
+    // Test mode and test programs.
+    aceitar_enderecos_do_ambiente(true);
     EXPECT_EQ(SITE_PADRAO(), "http://127.0.0.1:5000");
     EXPECT_EQ(ler_cfg()["url"], "http://127.0.0.1:5000");
+    EXPECT_EQ(METAR_URL(), "http://127.0.0.1:5001");
+    aceitar_enderecos_do_ambiente(false);
   }
+  aceitar_enderecos_do_ambiente(true);
   teste::Variavel vazia{"DAREVUZE_SITE_PADRAO", ""};
   EXPECT_EQ(SITE_PADRAO(), embutido);
+  aceitar_enderecos_do_ambiente(false);
 }
 
 TEST_F(Configuracao, EnderecosAntigosDoSiteInterino) {
