@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/utc.h"
 #include "site/codificacao.h"
 
 namespace darevuze::site {
@@ -12,34 +13,13 @@ struct Instante {
   int ano, mes, dia, hora, minuto;
 };
 
-bool digitos(std::string_view s, std::size_t ini, std::size_t n, int& valor) {
-  valor = 0;
-  for (std::size_t i = ini; i < ini + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    valor = valor * 10 + (s[i] - '0');
-  }
-  return true;
-}
-
-int dias_no_mes(int ano, int mes) {
-  static constexpr int DIAS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool bissexto = (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0;
-  return mes == 2 && bissexto ? 29 : DIAS[mes - 1];
-}
-
-// "%Y-%m-%d %H:%M:%S" with every field in range.
-Instante ler_utc(const std::string& t, const std::string& numero) {
-  Instante i{};
-  int seg = 0;
-  const bool forma = t.size() == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' &&
-                     t[16] == ':' && digitos(t, 0, 4, i.ano) && digitos(t, 5, 2, i.mes) &&
-                     digitos(t, 8, 2, i.dia) && digitos(t, 11, 2, i.hora) &&
-                     digitos(t, 14, 2, i.minuto) && digitos(t, 17, 2, seg);
-  if (!forma || i.ano < 1 || i.mes < 1 || i.mes > 12 || i.dia < 1 ||
-      i.dia > dias_no_mes(i.ano, i.mes) || i.hora > 23 || i.minuto > 59 || seg > 59)
+Instante ler_partida(const std::string& t, const std::string& numero) {
+  if (!ler_utc(t))
     throw std::runtime_error("A reserva " + numero + " tem um horário de partida inválido (\"" + t +
                              "\").");
-  return i;
+  // The pattern holds, so each field sits at its place.
+  auto num = [&](std::size_t pos, std::size_t n) { return std::stoi(t.substr(pos, n)); };
+  return {num(0, 4), num(5, 2), num(8, 2), num(11, 2), num(14, 2)};
 }
 
 std::string sem_codigo_da_empresa(std::string numero) {
@@ -61,7 +41,7 @@ std::string dois(int v) {
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> campos_simbrief(const Reserva& r) {
-  const Instante d = ler_utc(r.partida_utc, r.numero);
+  const Instante d = ler_partida(r.partida_utc, r.numero);
   if (!r.icao_tipo || r.icao_tipo->empty())
     throw std::runtime_error("A reserva " + r.numero + " não informa o tipo da aeronave.");
   // Floor division, so the minutes stay in 0..59 whatever the sign.

@@ -10,6 +10,7 @@
 #include "tracker/amostra.h"
 #include "base/json.h"
 #include "base/relogio.h"
+#include "base/utc.h"
 
 namespace darevuze::rastreio {
 
@@ -71,7 +72,7 @@ Json para_json(const Posicao& p);
 std::string utc(const Relogio& relogio = relogio_sistema());
 std::string utc_de(double epoch_s);
 // Reads a time written by utc back as seconds since the epoch; nullopt when malformed.
-std::optional<double> ler_utc(std::string_view texto);
+using darevuze::ler_utc;
 
 // Rounding halves to even on the exact binary value.
 long long arredondar(double x);
