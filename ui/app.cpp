@@ -23,6 +23,7 @@
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
 #include "ui/menu_lateral.h"
+#include "ui/pagina_briefing.h"
 #include "ui/pagina_inicio.h"
 #include "ui/pagina_reservar.h"
 #include "ui/pagina_registro.h"
@@ -154,7 +155,8 @@ void App::_montar_principal() {
 
   _montar_inicio();
   _montar_reservar();
-  for (const char* k : {"briefing", "voo", "historico", "estat"}) _montar_vazia(k);
+  _montar_briefing();
+  for (const char* k : {"voo", "historico", "estat"}) _montar_vazia(k);
   _montar_registro();
   ir("inicio");
 }
@@ -169,6 +171,12 @@ void App::_montar_reservar() {
   reservar_ = new PaginaReservar(*this, paginas_);
   quadros_["reservar"] = reservar_;
   paginas_->addWidget(reservar_);
+}
+
+void App::_montar_briefing() {
+  pag_briefing_ = new PaginaBriefing(*this, paginas_);
+  quadros_["briefing"] = pag_briefing_;
+  paginas_->addWidget(pag_briefing_);
 }
 
 void App::_montar_vazia(const QString& chave) {
@@ -358,6 +366,12 @@ void App::_conectado(const site::Perfil& d) {
   if (cfg.value("mini", Json(false)) == Json(true) && !mini) alternar_mini();
 }
 
+void App::carregar_briefing(std::optional<site::Reserva> reserva) {
+  pag_briefing_->carregar_briefing(std::move(reserva));
+}
+
+void App::_atualizar_combo_brief() { pag_briefing_->_atualizar_combo_brief(); }
+
 void App::sair_conta() {
   if (voo) {
     dialogos_->informar(this, "Há um voo em andamento. Encerre ou cancele o voo antes de sair.");
@@ -419,11 +433,6 @@ void App::carregar_historico() {}
 // Loads the statistics: comes with the statistics page.
 void App::carregar_estatisticas() {}
 
-// Loads a briefing: comes with the briefing page.
-void App::carregar_briefing(std::optional<site::Reserva>) {}
-
-// Refills the briefing's reservation list: comes with the briefing page.
-void App::_atualizar_combo_brief() {}
 
 // Offers to resume an interrupted flight: comes with the flight lifecycle.
 void App::_verificar_voo_salvo(const std::optional<site::VooAberto>&) {}

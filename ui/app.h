@@ -35,6 +35,7 @@ namespace darevuze::ui {
 
 class DialogoConfig;
 class MenuLateral;
+class PaginaBriefing;
 class PaginaInicio;
 class PaginaReservar;
 class PaginaRegistro;
@@ -145,6 +146,7 @@ class App : public QWidget {
   TelaLogin* tela_login() const { return tela_login_; }
   PaginaInicio* inicio() const { return inicio_; }
   PaginaReservar* pagina_reservar() const { return reservar_; }
+  PaginaBriefing* pag_briefing() const { return pag_briefing_; }
   PaginaRegistro* registro() const { return registro_; }
   MenuLateral* menu() const { return menu_; }
   DialogoConfig* dialogo_config() const;
@@ -165,6 +167,7 @@ class App : public QWidget {
   void _montar_principal();
   void _montar_inicio();
   void _montar_reservar();
+  void _montar_briefing();
   void _montar_vazia(const QString& chave);
   void _montar_registro();
   void _tratar(ResultadoTarefa& r);
@@ -180,6 +183,7 @@ class App : public QWidget {
   MenuLateral* menu_ = nullptr;
   PaginaInicio* inicio_ = nullptr;
   PaginaReservar* reservar_ = nullptr;
+  PaginaBriefing* pag_briefing_ = nullptr;
   PaginaRegistro* registro_ = nullptr;
   QPointer<DialogoConfig> dialogo_config_;
   std::map<QString, QWidget*> quadros_;

@@ -11,6 +11,7 @@
 #include "ui/app.h"
 #include "ui/dialogo_config.h"
 #include "ui/kit/tabela.h"
+#include "ui/pagina_briefing.h"
 #include "ui/pagina_reservar.h"
 #include "ui/planejador.h"
 
@@ -133,6 +134,62 @@ std::vector<site::Viagem> viagens_demo() {
   return site::ler_conexoes(Json{{"viagens", v}});
 }
 
+// The first reservation's briefing: a plan for this very leg, with an alternate.
+Json briefing_demo() {
+  Json r = perfil_demo()["reservas"][0];
+  r["chegada_utc"] = "2025-03-07 22:45:00";
+  Json ofp = {{"unidade", "kgs"},
+              {"nivel", 35000},
+              {"ci", 30},
+              {"pista_saida", "10L"},
+              {"pista_chegada", "20L"},
+              {"alternado", "SBGL"},
+              {"tempo_rota_s", 3420},
+              {"dist_rota", 203},
+              {"pesos", {{"pax", 162}, {"zfw", 60250}, {"tow", 66730}}},
+              {"combustivel",
+               {{"taxi", 200},
+                {"viagem", 3560},
+                {"contingencia", 180},
+                {"alternado", 1150},
+                {"reserva", 1120},
+                {"extra", 270},
+                {"rampa", 6480},
+                {"pouso", 2720}}},
+              {"origem", "SBGR"},
+              {"rota", "UTRA1A UTRAP UZ24 PAI DCT BOKAN BOKA1A"},
+              {"destino", "SBRJ"}};
+  return {{"reserva", r},
+          {"ofp", ofp},
+          {"ofp_confere", true},
+          {"simbrief_usuario", "anaduarte"},
+          {"aeroportos",
+           Json::array({{{"icao", "SBGR"}, {"nome", "Guarulhos"}, {"cidade", "São Paulo"}},
+                        {{"icao", "SBRJ"}, {"nome", "Santos Dumont"}, {"cidade", "Rio de Janeiro"}},
+                        {{"icao", "SBGL"}, {"nome", "Galeão"}, {"cidade", "Rio de Janeiro"}}})}};
+}
+
+std::map<std::string, Json> metar_demo() {
+  return {{"SBGR",
+           {{"icaoId", "SBGR"},
+            {"wdir", 90},
+            {"wspd", 12},
+            {"visib", "6+"},
+            {"temp", 26.5},
+            {"altim", 1012.5},
+            {"fltCat", "VFR"},
+            {"rawOb", "METAR SBGR 072100Z 09012KT 9999 FEW030 26/18 Q1012"}}},
+          {"SBRJ",
+           {{"icaoId", "SBRJ"},
+            {"wdir", "VRB"},
+            {"wspd", 3},
+            {"visib", 4},
+            {"temp", 29.0},
+            {"altim", 1011.0},
+            {"fltCat", "MVFR"},
+            {"rawOb", "METAR SBRJ 072100Z VRB03KT 7000 -RA BKN012 29/21 Q1011"}}}};
+}
+
 bool salvar(QWidget* w, const QDir& dir, const QString& nome, QTextStream& out) {
   QCoreApplication::sendPostedEvents();
   const QPixmap pm = w->grab();
@@ -174,6 +231,16 @@ int capturar(const QString& pasta) {
   app.pagina_reservar()->so_reservaveis()->setChecked(false);
   ok = salvar(&app, dir, "pagina_reservar_todos", out) && ok;
   app.pagina_reservar()->so_reservaveis()->setChecked(true);
+
+  // The briefing page with a plan and the weather (the alternate has no report).
+  if (PaginaBriefing* pb = app.pag_briefing()) {
+    const site::Briefing b = site::ler_briefing(briefing_demo());
+    app.briefing = b;
+    pb->_preencher(b);
+    pb->_mostrar_metar(codigos_metar(b), metar_demo());
+    app.ir("briefing");
+    ok = salvar(&app, dir, "pagina_briefing_plano", out) && ok;
+  }
   app.ir("inicio");
 
   {

@@ -21,9 +21,6 @@ const QString NENHUMA = QStringLiteral("Nenhuma reserva — escolha um voo em Re
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// Characters 12 to 16 (from 1) of a UTC time: its hour and minute.
-std::string hora_utc(const std::string& utc) { return utc.size() > 11 ? utc.substr(11, 5) : std::string(); }
-
 QLabel* contador(QWidget* pai, QHBoxLayout* lay, const QString& titulo) {
   auto c = cartao(pai, titulo);
   auto* l = coluna(c.corpo);

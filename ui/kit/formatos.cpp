@@ -81,6 +81,10 @@ std::string texto_virgula(const Json& v) {
   return s;
 }
 
+std::string hora_utc(std::string_view utc) {
+  return utc.size() > 11 ? std::string(utc.substr(11, 5)) : std::string();
+}
+
 std::string cortar(std::string_view utf8, std::size_t n) {
   std::size_t i = 0, contados = 0;
   while (i < utf8.size() && contados < n) {

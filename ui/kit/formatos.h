@@ -72,6 +72,10 @@ std::string texto_enviado(const Json& v);
 // The same with "," as decimal mark.
 std::string texto_virgula(const Json& v);
 
+// Characters 12 to 16 of a UTC time "%Y-%m-%d %H:%M:%S": its hour and minute
+// (fewer when the text is shorter).
+std::string hora_utc(std::string_view utc);
+
 // The first n code points of a UTF-8 text.
 std::string cortar(std::string_view utf8, std::size_t n);
 

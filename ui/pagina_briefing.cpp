@@ -1,0 +1,477 @@
+#include "ui/pagina_briefing.h"
+
+#include <QGridLayout>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTimer>
+#include <cstdio>
+#include <utility>
+
+#include "site/enderecos.h"
+#include "site/metar.h"
+#include "tracker/rastreador.h"
+#include "ui/abrir_simbrief.h"
+#include "ui/app.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/cartao.h"
+#include "ui/kit/fontes.h"
+#include "ui/kit/formatos.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/visual.h"
+
+namespace darevuze::ui {
+
+namespace {
+
+const QString ESCOLHA = QStringLiteral("Escolha uma reserva.");
+const QString BUSCANDO_PLANO = QStringLiteral("Buscando o plano no SimBrief…");
+constexpr const char* AMBAR = "#A86400";
+constexpr const char* FUNDO_TEXTO = "#FBF8F4";
+constexpr const char* TRACO = "—";
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string aparar(std::string s) {
+  const auto ini = s.find_first_not_of(' ');
+  if (ini == std::string::npos) return {};
+  return s.substr(ini, s.find_last_not_of(' ') - ini + 1);
+}
+
+bool vazio(const std::optional<std::string>& s) { return !s || s->empty(); }
+
+std::string ou_traco(const std::optional<std::string>& s) { return vazio(s) ? TRACO : *s; }
+
+// "ci" as the site sent it; 0, "" and false count as missing.
+std::string texto_ci(const std::optional<Json>& ci) {
+  if (!ci) return TRACO;
+  const Json& v = *ci;
+  if ((v.is_string() && v.get_ref<const std::string&>().empty()) || (v.is_number() && v.get<double>() == 0) ||
+      (v.is_boolean() && !v.get<bool>()))
+    return TRACO;
+  return texto_enviado(v);
+}
+
+std::string nivel_de_voo(double pes) {
+  char b[32];
+  std::snprintf(b, sizeof b, "FL%03lld", rastreio::arredondar(pes / 100.0));
+  return b;
+}
+
+// Seconds to whole minutes, rounded down.
+std::string tempo_em_rota(long long s) {
+  long long m = s / 60;
+  if (s % 60 < 0) --m;
+  return hm(static_cast<double>(m));
+}
+
+std::string arredondado(const Json& v) {
+  return v.is_number() ? std::to_string(rastreio::arredondar(v.get<double>())) : texto_enviado(v);
+}
+
+const Json* campo(const Json& j, const char* chave) {
+  if (!j.is_object()) return nullptr;
+  const auto it = j.find(chave);
+  return it == j.end() || it->is_null() ? nullptr : &*it;
+}
+
+// A line that wraps at `largura` pixels and keeps to the left, its height
+// following its text.
+QLabel* quebrando(QLabel* r, QVBoxLayout* lay, int largura) {
+  r->setWordWrap(true);
+  r->setMaximumWidth(largura);
+  r->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  auto* faixa = new QHBoxLayout;
+  faixa->setContentsMargins(0, 0, 0, 0);
+  faixa->addWidget(r, 1);
+  faixa->addStretch(0);
+  lay->addLayout(faixa);
+  return r;
+}
+
+QWidget* texto_plano(QWidget* pai, QPlainTextEdit*& txt, const QFont& fonte, int linhas) {
+  txt = new QPlainTextEdit(pai);
+  txt->setReadOnly(true);
+  txt->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  txt->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  txt->setFont(fonte);
+  txt->setFrameShape(QFrame::NoFrame);
+  txt->document()->setDocumentMargin(0);
+  txt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 0; padding: 6px 8px; }")
+                         .arg(FUNDO_TEXTO, TEXTO));
+  txt->setMinimumHeight(QFontMetrics(fonte).lineSpacing() * linhas + 12);
+  return txt;
+}
+
+}  // namespace
+
+std::string texto_combo(const site::Reserva& r) {
+  std::string pernas;
+  if (r.pernas > 1) pernas = " (" + std::to_string(r.perna.value_or(1)) + "/" + std::to_string(r.pernas) + ")";
+  return r.numero + pernas + "  " + r.origem + " → " + r.destino + "  ·  " + dia_mes(r.data_voo) + " " +
+         r.partida_local;
+}
+
+TextosBriefing textos_briefing(const site::Briefing& d) {
+  const site::Reserva& r = d.reserva;
+  std::map<std::string, std::string> nomes;
+  for (const auto& a : d.aeroportos)
+    nomes[a.icao] = !vazio(a.nome) ? *a.nome : !vazio(a.cidade) ? *a.cidade : std::string();
+  auto nomeado = [&](const std::string& icao) {
+    const auto it = nomes.find(icao);
+    return aparar(icao + " " + (it == nomes.end() ? std::string() : it->second));
+  };
+
+  TextosBriefing t;
+  t.voo = r.numero + "   " + nomeado(r.origem) + "  →  " + nomeado(r.destino);
+  t.detalhe = dia_mes(r.data_voo) + " · partida " + r.partida_local + " Brasília (" + hora_utc(r.partida_utc) +
+              "Z) · chegada " + r.chegada_local + " (" + hora_utc(r.chegada_utc.value_or("")) + "Z) · " +
+              r.matricula + " " + r.modelo.value_or("") + " · " + hm(static_cast<double>(r.duracao_min)) +
+              " de bloco · " + milhar(r.distancia_nm) + " nm";
+
+  t.valores.fill(TRACO);
+  t.combustivel.fill(TRACO);
+  if (!d.ofp) {
+    t.aviso = !vazio(d.ofp_erro) ? *d.ofp_erro : "Sem plano do SimBrief.";
+    if (vazio(d.simbrief_usuario)) t.aviso += "  Informe seu usuário do SimBrief em Configurações.";
+    return t;
+  }
+
+  const site::PlanoVoo& o = *d.ofp;
+  if (!d.ofp_confere) t.aviso = "Atenção: o último plano do SimBrief não é deste trecho. Gere o plano desta reserva.";
+  if (o.nivel && *o.nivel != 0) t.valores[0] = nivel_de_voo(*o.nivel);
+  t.valores[1] = texto_ci(o.ci);
+  t.valores[2] = ou_traco(o.pista_saida) + " / " + ou_traco(o.pista_chegada);
+  t.valores[3] = ou_traco(o.alternado);
+  if (o.tempo_rota_s && *o.tempo_rota_s != 0) t.valores[4] = tempo_em_rota(*o.tempo_rota_s);
+  if (o.dist_rota && *o.dist_rota != 0) t.valores[5] = milhar(o.dist_rota) + " nm";
+  if (o.pesos.pax) t.valores[6] = milhar(o.pesos.pax);
+  if (o.pesos.zfw && *o.pesos.zfw != 0) t.valores[7] = milhar(o.pesos.zfw) + " / " + milhar(o.pesos.tow);
+
+  const std::string unidade = o.em_kg() ? "kg" : "lb";
+  const site::Combustivel& c = o.combustivel;
+  const std::array<std::optional<double>, 8> comb = {c.taxi,    c.viagem, c.contingencia, c.alternado,
+                                                     c.reserva, c.extra,  c.rampa,        c.pouso};
+  for (std::size_t i = 0; i < comb.size(); ++i)
+    if (comb[i]) t.combustivel[i] = milhar(comb[i]) + " " + unidade;
+
+  t.rota = o.origem.value_or(r.origem) + " " + o.rota.value_or("") + " " + o.destino.value_or(r.destino);
+  return t;
+}
+
+std::vector<std::string> codigos_metar(const site::Briefing& d) {
+  std::vector<std::string> c = {d.reserva.origem, d.reserva.destino};
+  if (d.ofp && !vazio(d.ofp->alternado)) c.push_back(*d.ofp->alternado);
+  return c;
+}
+
+std::string resumo_metar(const Json& relatorio) {
+  std::vector<std::string> partes;
+  const Json* wdir = campo(relatorio, "wdir");
+  const Json* wspd = campo(relatorio, "wspd");
+  if (wdir && wspd) {
+    if (wdir->is_number_integer()) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%03lld", wdir->get<long long>());
+      partes.push_back(std::string("vento ") + b + "°/" + texto_enviado(*wspd) + " kt");
+    } else {
+      partes.push_back("vento " + texto_enviado(*wdir) + " " + texto_enviado(*wspd) + " kt");
+    }
+  }
+  if (const Json* v = campo(relatorio, "visib")) partes.push_back("visib. " + texto_enviado(*v));
+  if (const Json* v = campo(relatorio, "temp")) partes.push_back(arredondado(*v) + "°C");
+  if (const Json* v = campo(relatorio, "altim")) partes.push_back("QNH " + arredondado(*v));
+  if (const Json* v = campo(relatorio, "fltCat"); v && !(v->is_string() && v->get_ref<const std::string&>().empty()))
+    partes.push_back(texto_enviado(*v));
+  std::string r;
+  for (const auto& p : partes) r += (r.empty() ? "" : " · ") + p;
+  return r;
+}
+
+std::vector<PedacoMetar> pedacos_metar(const std::vector<std::string>& codigos,
+                                       const std::map<std::string, Json>& relatorios) {
+  static constexpr const char* PAPEIS[] = {"Origem", "Destino", "Alternado"};
+  std::vector<PedacoMetar> p;
+  for (std::size_t i = 0; i < codigos.size() && i < 3; ++i) {
+    const std::string& codigo = codigos[i];
+    p.push_back({std::string(PAPEIS[i]) + " · " + codigo + "\n", "titulo"});
+    const auto it = relatorios.find(codigo);
+    if (it == relatorios.end()) {
+      p.push_back({"sem METAR agora\n\n", "suave"});
+      continue;
+    }
+    p.push_back({resumo_metar(it->second) + "\n", "suave"});
+    const Json* bruto = campo(it->second, "rawOb");
+    p.push_back({(bruto ? texto_enviado(*bruto) : std::string()) + "\n\n", ""});
+  }
+  return p;
+}
+
+PaginaBriefing::PaginaBriefing(App& app, QWidget* pai) : QFrame(pai), app_(app) {
+  setObjectName("pagina_briefing");
+  auto* lay = coluna(this, 10);
+
+  // Reservation chooser and the two buttons, on the page background.
+  auto* topo = new QWidget(this);
+  auto* lt = linha(topo);
+  lt->addWidget(rotulo(topo, "Reserva", fonte_f(9), SUAVE));
+  cb_brief_ = new QComboBox(topo);
+  cb_brief_->setObjectName("cb_brief");
+  cb_brief_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cb_brief_->setMinimumContentsLength(46);
+  lt->addSpacing(8);
+  lt->addWidget(cb_brief_);
+  lt->addSpacing(8);
+  bt_atualizar_ = new Botao(topo, "Atualizar", [this] { carregar_briefing(_reserva_do_combo()); }, "secundario");
+  bt_atualizar_->setObjectName("bt_atualizar_briefing");
+  lt->addWidget(bt_atualizar_);
+  lt->addStretch(1);
+  bt_simbrief_ = new Botao(topo, "Gerar plano no SimBrief ↗", [this] {
+    abrir_simbrief(app_, app_.briefing ? std::optional(app_.briefing->reserva) : _reserva_do_combo());
+  }, "claro");
+  bt_simbrief_->setObjectName("bt_simbrief");
+  lt->addWidget(bt_simbrief_);
+  lay->addWidget(topo);
+
+  auto* colunas = new QWidget(this);
+  auto* lc = linha(colunas, 8);
+  lay->addWidget(colunas, 1);
+
+  // Left: the leg and the plan.
+  auto* esquerda = new QWidget(colunas);
+  auto* le = coluna(esquerda, 10);
+  lc->addWidget(esquerda, 1);
+
+  auto voo = cartao(esquerda, "Voo");
+  auto* lv = coluna(voo.corpo);
+  lbl_b_voo_ = rotulo(voo.corpo, ESCOLHA, fonte_f(15, true), TEXTO);
+  lbl_b_voo_->setObjectName("lbl_b_voo");
+  lbl_b_det_ = rotulo(voo.corpo, "", fonte_f(10), SUAVE);
+  lbl_b_det_->setObjectName("lbl_b_det");
+  // Long airport names wrap instead of pushing the columns apart.
+  lbl_b_voo_->setWordWrap(true);
+  lbl_b_voo_->setMinimumWidth(1);
+  lbl_b_voo_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  lbl_b_voo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lv->addWidget(lbl_b_voo_);
+  lv->addSpacing(4);
+  quebrando(lbl_b_det_, lv, 560);
+  le->addWidget(voo.fora);
+
+  auto plano = cartao(esquerda, "Plano do SimBrief");
+  auto* lp = coluna(plano.corpo);
+  lbl_b_aviso_ = rotulo(plano.corpo, "", fonte_f(9), AMBAR);
+  lbl_b_aviso_->setObjectName("lbl_b_aviso");
+  quebrando(lbl_b_aviso_, lp, 560);
+  auto* grade = new QWidget(plano.corpo);
+  auto* lg = new QGridLayout(grade);
+  lg->setContentsMargins(0, 0, 0, 0);
+  lg->setSpacing(0);
+  for (std::size_t i = 0; i < VALORES_PLANO.size(); ++i) {
+    auto* celula = new QWidget(grade);
+    auto* lcel = coluna(celula, 0, {0, 4, 18, 4});
+    lcel->addWidget(rotulo(celula, q(std::string(VALORES_PLANO[i].second)), fonte_f(8), SUAVE));
+    b_vals_[i] = rotulo(celula, TRACO, fonte_f(12, true), TEXTO);
+    b_vals_[i]->setObjectName(q("b_val_" + std::string(VALORES_PLANO[i].first)));
+    lcel->addWidget(b_vals_[i]);
+    lg->addWidget(celula, static_cast<int>(i / 4), static_cast<int>(i % 4), Qt::AlignLeft | Qt::AlignTop);
+  }
+  lg->setColumnStretch(4, 1);
+  lp->addWidget(grade);
+  lp->addSpacing(6);
+  lp->addWidget(rotulo(plano.corpo, "Rota", fonte_f(8), SUAVE));
+  lp->addSpacing(2);
+  lp->addWidget(texto_plano(plano.corpo, txt_rota_, fonte_consolas(10), 3));
+  txt_rota_->setObjectName("txt_rota");
+  txt_rota_->setMaximumHeight(txt_rota_->minimumHeight());
+  lp->addStretch(1);
+  le->addWidget(plano.fora, 1);
+
+  // Right: planned fuel and the weather.
+  auto* direita = new QWidget(colunas);
+  auto* ld = coluna(direita, 10);
+  lc->addWidget(direita, 0);
+
+  auto comb = cartao(direita, "Combustível (plano)");
+  auto* lcomb = new QGridLayout(comb.corpo);
+  lcomb->setContentsMargins(0, 0, 0, 0);
+  lcomb->setHorizontalSpacing(18);
+  lcomb->setVerticalSpacing(3);
+  for (std::size_t i = 0; i < LINHAS_COMBUSTIVEL.size(); ++i) {
+    const bool rampa = LINHAS_COMBUSTIVEL[i].first == "rampa";
+    auto* legenda = rotulo(comb.corpo, q(std::string(LINHAS_COMBUSTIVEL[i].second)), fonte_f(10, rampa),
+                           rampa ? TEXTO : SUAVE);
+    b_comb_[i] = rotulo(comb.corpo, TRACO, fonte_consolas(11, rampa), TEXTO);
+    b_comb_[i]->setObjectName(q("b_comb_" + std::string(LINHAS_COMBUSTIVEL[i].first)));
+    b_comb_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lcomb->addWidget(legenda, static_cast<int>(i), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    lcomb->addWidget(b_comb_[i], static_cast<int>(i), 1, Qt::AlignRight | Qt::AlignVCenter);
+  }
+  ld->addWidget(comb.fora);
+
+  auto tempo = cartao(direita, "Tempo agora (METAR)");
+  auto* lm = coluna(tempo.corpo);
+  lm->addWidget(texto_plano(tempo.corpo, txt_metar_, fonte_consolas(9), 10), 1);
+  txt_metar_->setObjectName("txt_metar");
+  // Room for a raw report on two lines.
+  txt_metar_->setMinimumWidth(QFontMetrics(fonte_consolas(9)).horizontalAdvance(QString(34, 'M')) + 16);
+  lm->addSpacing(8);
+  bt_metar_ = new Botao(tempo.corpo, "Atualizar METAR", [this] { carregar_metar(); }, "secundario");
+  bt_metar_->setObjectName("bt_metar");
+  lm->addWidget(bt_metar_, 0, Qt::AlignLeft);
+  ld->addWidget(tempo.fora, 1);
+
+  connect(cb_brief_, &QComboBox::activated, this, [this](int) { carregar_briefing(_reserva_do_combo()); });
+}
+
+QLabel* PaginaBriefing::b_vals(std::string_view chave) const {
+  for (std::size_t i = 0; i < VALORES_PLANO.size(); ++i)
+    if (VALORES_PLANO[i].first == chave) return b_vals_[i];
+  return nullptr;
+}
+
+QLabel* PaginaBriefing::b_comb(std::string_view chave) const {
+  for (std::size_t i = 0; i < LINHAS_COMBUSTIVEL.size(); ++i)
+    if (LINHAS_COMBUSTIVEL[i].first == chave) return b_comb_[i];
+  return nullptr;
+}
+
+void PaginaBriefing::_atualizar_combo_brief() {
+  const QString antes = cb_brief_->currentText();
+  QStringList itens;
+  for (const auto& r : app_.reservas) itens << q(texto_combo(r));
+  cb_brief_->clear();
+  cb_brief_->addItems(itens);
+  const int i = itens.indexOf(antes);
+  cb_brief_->setCurrentIndex(i >= 0 ? i : itens.isEmpty() ? -1 : 0);
+}
+
+std::optional<site::Reserva> PaginaBriefing::_reserva_do_combo() const {
+  const int i = cb_brief_->currentIndex();
+  if (i < 0 || i >= static_cast<int>(app_.reservas.size())) return std::nullopt;
+  return app_.reservas[static_cast<std::size_t>(i)];
+}
+
+void PaginaBriefing::carregar_briefing(std::optional<site::Reserva> r) {
+  if (!app_.site) return;
+  if (!r) r = _reserva_do_combo();
+  if (!r && !app_.reservas.empty()) r = app_.reservas.front();
+  if (!r) {
+    lbl_b_voo_->setText("Nenhuma reserva.");
+    lbl_b_det_->setText("Reserve um voo para ver o briefing.");
+    return;
+  }
+  for (std::size_t i = 0; i < app_.reservas.size(); ++i)
+    if (app_.reservas[i].bruto == r->bruto) {
+      cb_brief_->setCurrentIndex(static_cast<int>(i));
+      break;
+    }
+  lbl_b_aviso_->setText(BUSCANDO_PLANO);
+  if (em_curso_) {
+    // The running request already brings this one: nothing needs to wait.
+    if (*em_curso_ == r->id)
+      pendente_.reset();
+    else
+      pendente_ = std::move(r);
+    return;
+  }
+  pendente_.reset();
+  _pedir(*r);
+}
+
+void PaginaBriefing::_pedir(const site::Reserva& r) {
+  em_curso_ = r.id;
+  bt_atualizar_->habilitar(false);
+  app_.em_thread([s = app_.site, id = r.id] { return site::briefing(*s, id); },
+                 [this](const site::Briefing& d) {
+                   _fim_pedido();
+                   if (pendente_ && app_.site) {
+                     // A later choice is waiting: this reply is no longer the one asked for.
+                     const site::Reserva proxima = std::move(*pendente_);
+                     pendente_.reset();
+                     _pedir(proxima);
+                     return;
+                   }
+                   pendente_.reset();
+                   _mostrar_briefing(d);
+                 },
+                 [this] {
+                   _fim_pedido();
+                   // After the shell has handled this failure (a 401 signs out first).
+                   QTimer::singleShot(0, this, [this] {
+                     if (em_curso_ || !pendente_) return;
+                     const site::Reserva proxima = std::move(*pendente_);
+                     pendente_.reset();
+                     if (app_.site) _pedir(proxima);
+                   });
+                 });
+}
+
+void PaginaBriefing::_fim_pedido() {
+  em_curso_.reset();
+  bt_atualizar_->habilitar(true);
+}
+
+void PaginaBriefing::_mostrar_briefing(const site::Briefing& d) {
+  app_.briefing = d;
+  _preencher(d);
+  carregar_metar();
+}
+
+void PaginaBriefing::_preencher(const site::Briefing& d) {
+  const TextosBriefing t = textos_briefing(d);
+  lbl_b_voo_->setText(q(t.voo));
+  lbl_b_det_->setText(q(t.detalhe));
+  lbl_b_aviso_->setText(q(t.aviso));
+  for (std::size_t i = 0; i < b_vals_.size(); ++i) b_vals_[i]->setText(q(t.valores[i]));
+  for (std::size_t i = 0; i < b_comb_.size(); ++i) b_comb_[i]->setText(q(t.combustivel[i]));
+  txt_rota_->clear();
+  txt_rota_->setPlainText(q(t.rota));
+}
+
+void PaginaBriefing::carregar_metar() {
+  if (!app_.briefing) return;
+  const std::vector<std::string> codigos = codigos_metar(*app_.briefing);
+  _escrever_metar({{"Buscando o tempo atual…", "suave"}});
+  const unsigned geracao = ++geracao_metar_;
+  bt_metar_->habilitar(false);
+  // No key and no site client go to the weather service.
+  app_.em_thread([codigos, base = site::METAR_URL()] { return site::metar(codigos, base); },
+                 [this, codigos, geracao](const std::map<std::string, Json>& relatorios) {
+                   if (geracao != geracao_metar_) return;
+                   bt_metar_->habilitar(true);
+                   _mostrar_metar(codigos, relatorios);
+                 },
+                 [this, geracao] {
+                   if (geracao != geracao_metar_) return;
+                   bt_metar_->habilitar(true);
+                   _escrever_metar({{"Não consegui buscar o METAR agora (sem internet?).", "suave"}});
+                 },
+                 true);
+}
+
+void PaginaBriefing::_mostrar_metar(const std::vector<std::string>& codigos,
+                                    const std::map<std::string, Json>& relatorios) {
+  _escrever_metar(pedacos_metar(codigos, relatorios));
+}
+
+void PaginaBriefing::_escrever_metar(const std::vector<PedacoMetar>& pedacos) {
+  txt_metar_->clear();
+  QTextCursor c(txt_metar_->document());
+  c.movePosition(QTextCursor::End);
+  for (const auto& p : pedacos) {
+    QTextCharFormat f;
+    if (p.marca == "titulo") {
+      f.setFont(fonte_f(10, true));
+      f.setForeground(QColor(VINHO));
+    } else if (p.marca == "suave") {
+      f.setFont(fonte_f(9));
+      f.setForeground(QColor(SUAVE));
+    } else {
+      f.setFont(fonte_consolas(9));
+      f.setForeground(QColor(TEXTO));
+    }
+    c.insertText(q(p.texto), f);
+  }
+}
+
+}  // namespace darevuze::ui
