@@ -29,7 +29,9 @@ constexpr const char* AMBAR = "#A86400";
 constexpr const char* FUNDO_TEXTO = "#FBF8F4";
 constexpr const char* TRACO = "—";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 std::string aparar(std::string s) {
   const auto ini = s.find_first_not_of(' ');
@@ -37,16 +39,20 @@ std::string aparar(std::string s) {
   return s.substr(ini, s.find_last_not_of(' ') - ini + 1);
 }
 
-bool vazio(const std::optional<std::string>& s) { return !s || s->empty(); }
+bool vazio(const std::optional<std::string>& s) {
+  return !s || s->empty();
+}
 
-std::string ou_traco(const std::optional<std::string>& s) { return vazio(s) ? TRACO : *s; }
+std::string ou_traco(const std::optional<std::string>& s) {
+  return vazio(s) ? TRACO : *s;
+}
 
 // "ci" as the site sent it; 0, "" and false count as missing.
 std::string texto_ci(const std::optional<Json>& ci) {
   if (!ci) return TRACO;
   const Json& v = *ci;
-  if ((v.is_string() && v.get_ref<const std::string&>().empty()) || (v.is_number() && v.get<double>() == 0) ||
-      (v.is_boolean() && !v.get<bool>()))
+  if ((v.is_string() && v.get_ref<const std::string&>().empty()) ||
+      (v.is_number() && v.get<double>() == 0) || (v.is_boolean() && !v.get<bool>()))
     return TRACO;
   return texto_enviado(v);
 }
@@ -96,8 +102,9 @@ QWidget* texto_plano(QWidget* pai, QPlainTextEdit*& txt, const QFont& fonte, int
   txt->setFont(fonte);
   txt->setFrameShape(QFrame::NoFrame);
   txt->document()->setDocumentMargin(0);
-  txt->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 0; padding: 6px 8px; }")
-                         .arg(FUNDO_TEXTO, TEXTO));
+  txt->setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 0; padding: 6px 8px; }")
+          .arg(FUNDO_TEXTO, TEXTO));
   txt->setMinimumHeight(QFontMetrics(fonte).lineSpacing() * linhas + 12);
   return txt;
 }
@@ -106,9 +113,10 @@ QWidget* texto_plano(QWidget* pai, QPlainTextEdit*& txt, const QFont& fonte, int
 
 std::string texto_combo(const site::Reserva& r) {
   std::string pernas;
-  if (r.pernas > 1) pernas = " (" + std::to_string(r.perna.value_or(1)) + "/" + std::to_string(r.pernas) + ")";
-  return r.numero + pernas + "  " + r.origem + " → " + r.destino + "  ·  " + dia_mes(r.data_voo) + " " +
-         r.partida_local;
+  if (r.pernas > 1)
+    pernas = " (" + std::to_string(r.perna.value_or(1)) + "/" + std::to_string(r.pernas) + ")";
+  return r.numero + pernas + "  " + r.origem + " → " + r.destino + "  ·  " + dia_mes(r.data_voo) +
+         " " + r.partida_local;
 }
 
 TextosBriefing textos_briefing(const site::Briefing& d) {
@@ -123,9 +131,10 @@ TextosBriefing textos_briefing(const site::Briefing& d) {
 
   TextosBriefing t;
   t.voo = r.numero + "   " + nomeado(r.origem) + "  →  " + nomeado(r.destino);
-  t.detalhe = dia_mes(r.data_voo) + " · partida " + r.partida_local + " Brasília (" + hora_utc(r.partida_utc) +
-              "Z) · chegada " + r.chegada_local + " (" + hora_utc(r.chegada_utc.value_or("")) + "Z) · " +
-              r.matricula + " " + r.modelo.value_or("") + " · " + hm(static_cast<double>(r.duracao_min)) +
+  t.detalhe = dia_mes(r.data_voo) + " · partida " + r.partida_local + " Brasília (" +
+              hora_utc(r.partida_utc) + "Z) · chegada " + r.chegada_local + " (" +
+              hora_utc(r.chegada_utc.value_or("")) + "Z) · " + r.matricula + " " +
+              r.modelo.value_or("") + " · " + hm(static_cast<double>(r.duracao_min)) +
               " de bloco · " + milhar(r.distancia_nm) + " nm";
 
   t.valores.fill(TRACO);
@@ -137,7 +146,8 @@ TextosBriefing textos_briefing(const site::Briefing& d) {
   }
 
   const site::PlanoVoo& o = *d.ofp;
-  if (!d.ofp_confere) t.aviso = "Atenção: o último plano do SimBrief não é deste trecho. Gere o plano desta reserva.";
+  if (!d.ofp_confere)
+    t.aviso = "Atenção: o último plano do SimBrief não é deste trecho. Gere o plano desta reserva.";
   if (o.nivel && *o.nivel != 0) t.valores[0] = nivel_de_voo(*o.nivel);
   t.valores[1] = texto_ci(o.ci);
   t.valores[2] = ou_traco(o.pista_saida) + " / " + ou_traco(o.pista_chegada);
@@ -145,16 +155,18 @@ TextosBriefing textos_briefing(const site::Briefing& d) {
   if (o.tempo_rota_s && *o.tempo_rota_s != 0) t.valores[4] = tempo_em_rota(*o.tempo_rota_s);
   if (o.dist_rota && *o.dist_rota != 0) t.valores[5] = milhar(o.dist_rota) + " nm";
   if (o.pesos.pax) t.valores[6] = milhar(o.pesos.pax);
-  if (o.pesos.zfw && *o.pesos.zfw != 0) t.valores[7] = milhar(o.pesos.zfw) + " / " + milhar(o.pesos.tow);
+  if (o.pesos.zfw && *o.pesos.zfw != 0)
+    t.valores[7] = milhar(o.pesos.zfw) + " / " + milhar(o.pesos.tow);
 
   const std::string unidade = o.em_kg() ? "kg" : "lb";
   const site::Combustivel& c = o.combustivel;
-  const std::array<std::optional<double>, 8> comb = {c.taxi,    c.viagem, c.contingencia, c.alternado,
-                                                     c.reserva, c.extra,  c.rampa,        c.pouso};
+  const std::array<std::optional<double>, 8> comb = {
+      c.taxi, c.viagem, c.contingencia, c.alternado, c.reserva, c.extra, c.rampa, c.pouso};
   for (std::size_t i = 0; i < comb.size(); ++i)
     if (comb[i]) t.combustivel[i] = milhar(comb[i]) + " " + unidade;
 
-  t.rota = o.origem.value_or(r.origem) + " " + o.rota.value_or("") + " " + o.destino.value_or(r.destino);
+  t.rota =
+      o.origem.value_or(r.origem) + " " + o.rota.value_or("") + " " + o.destino.value_or(r.destino);
   return t;
 }
 
@@ -180,7 +192,8 @@ std::string resumo_metar(const Json& relatorio) {
   if (const Json* v = campo(relatorio, "visib")) partes.push_back("visib. " + texto_enviado(*v));
   if (const Json* v = campo(relatorio, "temp")) partes.push_back(arredondado(*v) + "°C");
   if (const Json* v = campo(relatorio, "altim")) partes.push_back("QNH " + arredondado(*v));
-  if (const Json* v = campo(relatorio, "fltCat"); v && !(v->is_string() && v->get_ref<const std::string&>().empty()))
+  if (const Json* v = campo(relatorio, "fltCat");
+      v && !(v->is_string() && v->get_ref<const std::string&>().empty()))
     partes.push_back(texto_enviado(*v));
   std::string r;
   for (const auto& p : partes) r += (r.empty() ? "" : " · ") + p;
@@ -221,13 +234,18 @@ PaginaBriefing::PaginaBriefing(App& app, QWidget* pai) : QFrame(pai), app_(app) 
   lt->addSpacing(8);
   lt->addWidget(cb_brief_);
   lt->addSpacing(8);
-  bt_atualizar_ = new Botao(topo, "Atualizar", [this] { carregar_briefing(_reserva_do_combo()); }, "secundario");
+  bt_atualizar_ = new Botao(
+      topo, "Atualizar", [this] { carregar_briefing(_reserva_do_combo()); }, "secundario");
   bt_atualizar_->setObjectName("bt_atualizar_briefing");
   lt->addWidget(bt_atualizar_);
   lt->addStretch(1);
-  bt_simbrief_ = new Botao(topo, "Gerar plano no SimBrief ↗", [this] {
-    abrir_simbrief(app_, app_.briefing ? std::optional(app_.briefing->reserva) : _reserva_do_combo());
-  }, "claro");
+  bt_simbrief_ = new Botao(
+      topo, "Gerar plano no SimBrief ↗",
+      [this] {
+        abrir_simbrief(app_,
+                       app_.briefing ? std::optional(app_.briefing->reserva) : _reserva_do_combo());
+      },
+      "claro");
   bt_simbrief_->setObjectName("bt_simbrief");
   lt->addWidget(bt_simbrief_);
   lay->addWidget(topo);
@@ -273,7 +291,8 @@ PaginaBriefing::PaginaBriefing(App& app, QWidget* pai) : QFrame(pai), app_(app) 
     b_vals_[i] = rotulo(celula, TRACO, fonte_f(12, true), TEXTO);
     b_vals_[i]->setObjectName(q("b_val_" + std::string(VALORES_PLANO[i].first)));
     lcel->addWidget(b_vals_[i]);
-    lg->addWidget(celula, static_cast<int>(i / 4), static_cast<int>(i % 4), Qt::AlignLeft | Qt::AlignTop);
+    lg->addWidget(celula, static_cast<int>(i / 4), static_cast<int>(i % 4),
+                  Qt::AlignLeft | Qt::AlignTop);
   }
   lg->setColumnStretch(4, 1);
   lp->addWidget(grade);
@@ -298,8 +317,8 @@ PaginaBriefing::PaginaBriefing(App& app, QWidget* pai) : QFrame(pai), app_(app) 
   lcomb->setVerticalSpacing(3);
   for (std::size_t i = 0; i < LINHAS_COMBUSTIVEL.size(); ++i) {
     const bool rampa = LINHAS_COMBUSTIVEL[i].first == "rampa";
-    auto* legenda = rotulo(comb.corpo, q(std::string(LINHAS_COMBUSTIVEL[i].second)), fonte_f(10, rampa),
-                           rampa ? TEXTO : SUAVE);
+    auto* legenda = rotulo(comb.corpo, q(std::string(LINHAS_COMBUSTIVEL[i].second)),
+                           fonte_f(10, rampa), rampa ? TEXTO : SUAVE);
     b_comb_[i] = rotulo(comb.corpo, TRACO, fonte_consolas(11, rampa), TEXTO);
     b_comb_[i]->setObjectName(q("b_comb_" + std::string(LINHAS_COMBUSTIVEL[i].first)));
     b_comb_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -313,14 +332,17 @@ PaginaBriefing::PaginaBriefing(App& app, QWidget* pai) : QFrame(pai), app_(app) 
   lm->addWidget(texto_plano(tempo.corpo, txt_metar_, fonte_consolas(9), 10), 1);
   txt_metar_->setObjectName("txt_metar");
   // Room for a raw report on two lines.
-  txt_metar_->setMinimumWidth(QFontMetrics(fonte_consolas(9)).horizontalAdvance(QString(34, 'M')) + 16);
+  txt_metar_->setMinimumWidth(QFontMetrics(fonte_consolas(9)).horizontalAdvance(QString(34, 'M')) +
+                              16);
   lm->addSpacing(8);
-  bt_metar_ = new Botao(tempo.corpo, "Atualizar METAR", [this] { carregar_metar(); }, "secundario");
+  bt_metar_ = new Botao(
+      tempo.corpo, "Atualizar METAR", [this] { carregar_metar(); }, "secundario");
   bt_metar_->setObjectName("bt_metar");
   lm->addWidget(bt_metar_, 0, Qt::AlignLeft);
   ld->addWidget(tempo.fora, 1);
 
-  connect(cb_brief_, &QComboBox::activated, this, [this](int) { carregar_briefing(_reserva_do_combo()); });
+  connect(cb_brief_, &QComboBox::activated, this,
+          [this](int) { carregar_briefing(_reserva_do_combo()); });
 }
 
 QLabel* PaginaBriefing::b_vals(std::string_view chave) const {
@@ -435,18 +457,19 @@ void PaginaBriefing::carregar_metar() {
   const unsigned geracao = ++geracao_metar_;
   bt_metar_->habilitar(false);
   // No key and no site client go to the weather service.
-  app_.em_thread([codigos, base = site::METAR_URL()] { return site::metar(codigos, base); },
-                 [this, codigos, geracao](const std::map<std::string, Json>& relatorios) {
-                   if (geracao != geracao_metar_) return;
-                   bt_metar_->habilitar(true);
-                   _mostrar_metar(codigos, relatorios);
-                 },
-                 [this, geracao] {
-                   if (geracao != geracao_metar_) return;
-                   bt_metar_->habilitar(true);
-                   _escrever_metar({{"Não consegui buscar o METAR agora (sem internet?).", "suave"}});
-                 },
-                 true);
+  app_.em_thread(
+      [codigos, base = site::METAR_URL()] { return site::metar(codigos, base); },
+      [this, codigos, geracao](const std::map<std::string, Json>& relatorios) {
+        if (geracao != geracao_metar_) return;
+        bt_metar_->habilitar(true);
+        _mostrar_metar(codigos, relatorios);
+      },
+      [this, geracao] {
+        if (geracao != geracao_metar_) return;
+        bt_metar_->habilitar(true);
+        _escrever_metar({{"Não consegui buscar o METAR agora (sem internet?).", "suave"}});
+      },
+      true);
 }
 
 void PaginaBriefing::_mostrar_metar(const std::vector<std::string>& codigos,

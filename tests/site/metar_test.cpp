@@ -74,12 +74,16 @@ TEST_F(Metar, RespostasViramMapaPorCodigo) {
       {"sem conteudo", {204, ""}, {}},
       {"lista vazia", {200, "[]"}, {}},
       {"um dos dois aeroportos",
-       {200, R"([{"icaoId":"SBGR","rawOb":"METAR SBGR 071500Z 09012KT 9999 FEW030 26/18 Q1012","wdir":90}])"},
+       {200,
+        R"([{"icaoId":"SBGR","rawOb":"METAR SBGR 071500Z 09012KT 9999 FEW030 26/18 Q1012","wdir":90}])"},
        {{"SBGR", "METAR SBGR 071500Z 09012KT 9999 FEW030 26/18 Q1012"}}},
       {"codigo repetido: o ultimo fica",
-       {200, R"([{"icaoId":"SBGR","rawOb":"velho"},{"icaoId":"SBKP","rawOb":"kp"},{"icaoId":"SBGR","rawOb":"novo"}])"},
+       {200,
+        R"([{"icaoId":"SBGR","rawOb":"velho"},{"icaoId":"SBKP","rawOb":"kp"},{"icaoId":"SBGR","rawOb":"novo"}])"},
        {{"SBGR", "novo"}, {"SBKP", "kp"}}},
-      {"texto utf-8", {200, R"([{"icaoId":"SBGR","rawOb":"São Paulo"}])", "text/plain"}, {{"SBGR", "São Paulo"}}},
+      {"texto utf-8",
+       {200, R"([{"icaoId":"SBGR","rawOb":"São Paulo"}])", "text/plain"},
+       {{"SBGR", "São Paulo"}}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -101,7 +105,9 @@ struct CasoFalha {
   std::string trecho;  // part of the message the transport or the reader writes
 };
 
-void PrintTo(const CasoFalha& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoFalha& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class MetarFalhas : public ::testing::TestWithParam<CasoFalha> {
  protected:
@@ -124,22 +130,23 @@ TEST_P(MetarFalhas, ErroComAMensagemDeQuemFalhouESemStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Metar, MetarFalhas,
-    ::testing::Values(
-        CasoFalha{"http_503", {503, R"({"erro":"fora do ar"})"}, "503"},
-        CasoFalha{"http_401", {401, ""}, "401"},
-        CasoFalha{"objeto_em_vez_de_lista", {200, R"({"icaoId":"SBGR"})"}, "array"},
-        CasoFalha{"item_que_nao_e_objeto", {200, R"([{"icaoId":"SBGR"},42])"}, "at()"},
-        CasoFalha{"item_sem_codigo", {200, R"([{"rawOb":"METAR"}])"}, "icaoId"},
-        CasoFalha{"codigo_que_nao_e_texto", {200, R"([{"icaoId":5}])"}, "string"},
-        CasoFalha{"nao_json", {200, "<html>ok</html>", "text/html"}, "parse error"},
-        CasoFalha{"nao_utf8", {200, "[{\"icaoId\":\"SB\xff\"}]"}, "parse error"},
-        CasoFalha{"cortado", {200, R"([{"icaoId":"SBGR")"}, "parse error"},
-        CasoFalha{"so_espacos", {200, "  "}, "parse error"}),
+    ::testing::Values(CasoFalha{"http_503", {503, R"({"erro":"fora do ar"})"}, "503"},
+                      CasoFalha{"http_401", {401, ""}, "401"},
+                      CasoFalha{"objeto_em_vez_de_lista", {200, R"({"icaoId":"SBGR"})"}, "array"},
+                      CasoFalha{
+                          "item_que_nao_e_objeto", {200, R"([{"icaoId":"SBGR"},42])"}, "at()"},
+                      CasoFalha{"item_sem_codigo", {200, R"([{"rawOb":"METAR"}])"}, "icaoId"},
+                      CasoFalha{"codigo_que_nao_e_texto", {200, R"([{"icaoId":5}])"}, "string"},
+                      CasoFalha{"nao_json", {200, "<html>ok</html>", "text/html"}, "parse error"},
+                      CasoFalha{"nao_utf8", {200, "[{\"icaoId\":\"SB\xff\"}]"}, "parse error"},
+                      CasoFalha{"cortado", {200, R"([{"icaoId":"SBGR")"}, "parse error"},
+                      CasoFalha{"so_espacos", {200, "  "}, "parse error"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(Metar, RespostaMaisLentaQueOTempoLimite) {
   // The reply would come after 3 s; a 1 s limit gives up first.
-  srv.responder(Resposta{200, R"([{"icaoId":"SBGR"}])", "application/json", std::chrono::milliseconds(3000)});
+  srv.responder(
+      Resposta{200, R"([{"icaoId":"SBGR"}])", "application/json", std::chrono::milliseconds(3000)});
   try {
     metar({"SBGR"}, srv.url(), 1.0);
     FAIL() << "sem erro";

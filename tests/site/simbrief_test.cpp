@@ -25,19 +25,30 @@ Json reserva_exemplo(Json extra = Json::object()) {
   return r;
 }
 
-Reserva ler(const Json& j) { return ler_reserva(j); }
+Reserva ler(const Json& j) {
+  return ler_reserva(j);
+}
 
 TEST(SimBrief, CamposDaReservaDeExemploNaOrdemDaPagina) {
   const std::vector<std::pair<std::string, std::string>> esperados = {
-      {"airline", "ZAV"},        {"fltnum", "1234"},
-      {"callsign", "ZAV1234"},   {"type", "A20N"},
-      {"reg", "PR-ZVA"},         {"orig", "SBGR"},
-      {"dest", "SBRF"},          {"date", "07MAR25"},
-      {"deph", "9"},             {"depm", "5"},
-      {"steh", "1"},             {"stem", "35"},
-      {"static_id", "ZAV_R57"},  {"units", "KGS"},
-      {"planformat", "LIDO"},    {"navlog", "1"},
-      {"maps", "detail"},        {"notams", "1"},
+      {"airline", "ZAV"},
+      {"fltnum", "1234"},
+      {"callsign", "ZAV1234"},
+      {"type", "A20N"},
+      {"reg", "PR-ZVA"},
+      {"orig", "SBGR"},
+      {"dest", "SBRF"},
+      {"date", "07MAR25"},
+      {"deph", "9"},
+      {"depm", "5"},
+      {"steh", "1"},
+      {"stem", "35"},
+      {"static_id", "ZAV_R57"},
+      {"units", "KGS"},
+      {"planformat", "LIDO"},
+      {"navlog", "1"},
+      {"maps", "detail"},
+      {"notams", "1"},
       {"manualrmk", "RAZURAD LINHAS AEREAS - DESPACHO OPERACIONAL ZAV OCC RECIFE"},
   };
   EXPECT_EQ(campos_simbrief(ler(reserva_exemplo())), esperados);
@@ -83,8 +94,8 @@ TEST(SimBrief, PartidaForaDoPadraoFalhaAntes) {
       endereco_simbrief(r, "https://dispatch.example");
       FAIL() << "sem erro";
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "A reserva ZAV1234 tem um horário de partida inválido (\"" + std::string(utc) + "\").");
+      EXPECT_EQ(std::string(e.what()), "A reserva ZAV1234 tem um horário de partida inválido (\"" +
+                                           std::string(utc) + "\").");
     }
   }
 }
@@ -96,16 +107,18 @@ TEST(SimBrief, SemTipoDeAeronaveFalha) {
 
 TEST(SimBrief, EnderecoComAConsultaDeFormulario) {
   const std::string e = endereco_simbrief(ler(reserva_exemplo()), "https://dispatch.example//");
-  EXPECT_EQ(e,
-            "https://dispatch.example/options/custom?airline=ZAV&fltnum=1234&callsign=ZAV1234&type=A20N"
-            "&reg=PR-ZVA&orig=SBGR&dest=SBRF&date=07MAR25&deph=9&depm=5&steh=1&stem=35"
-            "&static_id=ZAV_R57&units=KGS&planformat=LIDO&navlog=1&maps=detail&notams=1"
-            "&manualrmk=RAZURAD+LINHAS+AEREAS+-+DESPACHO+OPERACIONAL+ZAV+OCC+RECIFE");
+  EXPECT_EQ(
+      e,
+      "https://dispatch.example/options/custom?airline=ZAV&fltnum=1234&callsign=ZAV1234&type=A20N"
+      "&reg=PR-ZVA&orig=SBGR&dest=SBRF&date=07MAR25&deph=9&depm=5&steh=1&stem=35"
+      "&static_id=ZAV_R57&units=KGS&planformat=LIDO&navlog=1&maps=detail&notams=1"
+      "&manualrmk=RAZURAD+LINHAS+AEREAS+-+DESPACHO+OPERACIONAL+ZAV+OCC+RECIFE");
 }
 
 TEST(SimBrief, CodificacaoDeFormulario) {
-  EXPECT_EQ(consulta_formulario({{"a b", "x y"}, {"reg", "PR/ZV&A=1"}, {"k", "São~._-"}, {"v", ""}}),
-            "a+b=x+y&reg=PR%2FZV%26A%3D1&k=S%C3%A3o~._-&v=");
+  EXPECT_EQ(
+      consulta_formulario({{"a b", "x y"}, {"reg", "PR/ZV&A=1"}, {"k", "São~._-"}, {"v", ""}}),
+      "a+b=x+y&reg=PR%2FZV%26A%3D1&k=S%C3%A3o~._-&v=");
 }
 
 }  // namespace

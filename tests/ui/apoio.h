@@ -175,6 +175,7 @@ class Janela : public ::testing::Test {
     ASSERT_TRUE(pasta.isValid());
     qputenv("APPDATA", pasta.path().toLocal8Bit());
     qputenv("DAREVUZE_SITE_PADRAO", "http://127.0.0.1:9");
+    qputenv("DAREVUZE_METAR_URL", "http://127.0.0.1:9");
     dialogos = std::make_shared<DialogosFalsos>();
   }
   void TearDown() override {
