@@ -10,6 +10,7 @@
 #include "base/relogio.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/tabela.h"
+#include "ui/pagina_briefing.h"
 #include "ui/pagina_inicio.h"
 #include "ui/tela_login.h"
 
@@ -83,6 +84,40 @@ TEST_F(ComSiteLocal, EntraCancelaUmaReservaESaiQuandoAChaveCai) {
   EXPECT_EQ(login.linha_mensagem()->text(), "Entre de novo com seu código e senha.");
   EXPECT_EQ(login.campo_login()->text(), "ziv001 ");
   EXPECT_TRUE(dialogos->caixas.size() == 1u && dialogos->caixas[0].tipo == "pergunta");
+}
+
+TEST_F(ComSiteLocal, BriefingComPlanoETempoDoSiteLocal) {
+  const site::Site direto(servidor->url(), site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste"));
+  site::salvar_simbrief(direto, "ziv001");
+  const auto tipos = site::perfil(direto).tipos;
+  std::vector<site::ItemReserva> itens;
+  for (const auto& v : site::voos_dia(direto)) {
+    const bool pode = std::find(tipos.begin(), tipos.end(), v.icao_tipo) != tipos.end();
+    if (v.situacao == "livre" && v.pernas == 1 && pode) {
+      itens.push_back({v.numero, v.perna, v.data_voo});
+      break;
+    }
+  }
+  ASSERT_EQ(itens.size(), 1u);
+  site::reservar_lote(direto, itens);
+  const site::Reserva r = site::perfil(direto).reservas.at(0);
+
+  // The demo's way: the local site also answers the weather.
+  qputenv("DAREVUZE_METAR_URL", QByteArray::fromStdString(servidor->url()));
+  gravar_cfg({{"url", servidor->url()}, {"chave", direto.chave()}});
+  abrir();
+  ESPERAR_QUE(app->eu.has_value(), 10000);
+  app->ir("briefing");
+  ESPERAR_QUE(app->briefing.has_value(), 10000);
+  PaginaBriefing& pg = *app->pag_briefing();
+  EXPECT_TRUE(pg.lbl_b_voo()->text().startsWith(QString::fromStdString(r.numero + "   " + r.origem)))
+      << pg.lbl_b_voo()->text().toStdString();
+  EXPECT_NE(pg.lbl_b_aviso()->text(), "Buscando o plano no SimBrief…");
+  const QString origem = QString::fromStdString("Origem · " + r.origem + "\n");
+  ESPERAR_QUE(pg.txt_metar()->toPlainText().startsWith(origem), 10000);
+  // Every seeded airport has a report: no "sem METAR agora" for the leg.
+  EXPECT_FALSE(pg.txt_metar()->toPlainText().contains("sem METAR agora")) << pg.txt_metar()->toPlainText().toStdString();
+  EXPECT_TRUE(dialogos->caixas.empty());
 }
 
 }  // namespace
