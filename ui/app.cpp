@@ -24,6 +24,8 @@
 #include "ui/kit/visual.h"
 #include "ui/menu_lateral.h"
 #include "ui/pagina_briefing.h"
+#include "ui/pagina_estatisticas.h"
+#include "ui/pagina_historico.h"
 #include "ui/pagina_inicio.h"
 #include "ui/pagina_reservar.h"
 #include "ui/pagina_registro.h"
@@ -156,7 +158,9 @@ void App::_montar_principal() {
   _montar_inicio();
   _montar_reservar();
   _montar_briefing();
-  for (const char* k : {"voo", "historico", "estat"}) _montar_vazia(k);
+  _montar_vazia("voo");
+  _montar_historico();
+  _montar_estatisticas();
   _montar_registro();
   ir("inicio");
 }
@@ -177,6 +181,18 @@ void App::_montar_briefing() {
   pag_briefing_ = new PaginaBriefing(*this, paginas_);
   quadros_["briefing"] = pag_briefing_;
   paginas_->addWidget(pag_briefing_);
+}
+
+void App::_montar_historico() {
+  historico_ = new PaginaHistorico(*this, paginas_);
+  quadros_["historico"] = historico_;
+  paginas_->addWidget(historico_);
+}
+
+void App::_montar_estatisticas() {
+  estatisticas_ = new PaginaEstatisticas(*this, paginas_);
+  quadros_["estat"] = estatisticas_;
+  paginas_->addWidget(estatisticas_);
 }
 
 void App::_montar_vazia(const QString& chave) {
@@ -427,11 +443,9 @@ void App::carregar_voos() { reservar_->carregar_voos(); }
 
 void App::_desenhar_voos() { reservar_->_desenhar_voos(); }
 
-// Loads the flight history: comes with the history page.
-void App::carregar_historico() {}
+void App::carregar_historico() { historico_->carregar_historico(); }
 
-// Loads the statistics: comes with the statistics page.
-void App::carregar_estatisticas() {}
+void App::carregar_estatisticas() { estatisticas_->carregar_estatisticas(); }
 
 
 // Offers to resume an interrupted flight: comes with the flight lifecycle.

@@ -36,6 +36,8 @@ namespace darevuze::ui {
 class DialogoConfig;
 class MenuLateral;
 class PaginaBriefing;
+class PaginaEstatisticas;
+class PaginaHistorico;
 class PaginaInicio;
 class PaginaReservar;
 class PaginaRegistro;
@@ -147,6 +149,8 @@ class App : public QWidget {
   PaginaInicio* inicio() const { return inicio_; }
   PaginaReservar* pagina_reservar() const { return reservar_; }
   PaginaBriefing* pag_briefing() const { return pag_briefing_; }
+  PaginaHistorico* historico() const { return historico_; }
+  PaginaEstatisticas* estatisticas() const { return estatisticas_; }
   PaginaRegistro* registro() const { return registro_; }
   MenuLateral* menu() const { return menu_; }
   DialogoConfig* dialogo_config() const;
@@ -169,6 +173,8 @@ class App : public QWidget {
   void _montar_reservar();
   void _montar_briefing();
   void _montar_vazia(const QString& chave);
+  void _montar_historico();
+  void _montar_estatisticas();
   void _montar_registro();
   void _tratar(ResultadoTarefa& r);
   void _tratar_mensagem(const voo::Mensagem& m);
@@ -184,6 +190,8 @@ class App : public QWidget {
   PaginaInicio* inicio_ = nullptr;
   PaginaReservar* reservar_ = nullptr;
   PaginaBriefing* pag_briefing_ = nullptr;
+  PaginaHistorico* historico_ = nullptr;
+  PaginaEstatisticas* estatisticas_ = nullptr;
   PaginaRegistro* registro_ = nullptr;
   QPointer<DialogoConfig> dialogo_config_;
   std::map<QString, QWidget*> quadros_;

@@ -14,6 +14,9 @@
 #include "ui/pagina_briefing.h"
 #include "ui/pagina_reservar.h"
 #include "ui/planejador.h"
+#include "ui/janela_detalhe.h"
+#include "ui/pagina_estatisticas.h"
+#include "ui/pagina_historico.h"
 
 namespace darevuze::ui {
 
@@ -190,6 +193,72 @@ std::map<std::string, Json> metar_demo() {
             {"rawOb", "METAR SBRJ 072100Z VRB03KT 7000 -RA BKN012 29/21 Q1011"}}}};
 }
 
+// Filed flights of every status, one without a number and one of a type the
+// window does not name.
+Json historico_demo() {
+  auto voo = [](int id, const char* data, Json numero, const char* o, const char* d, Json mat, const char* tipo,
+                Json min, Json fpm, Json nota, const char* status) {
+    Json v = {{"id", id},          {"data", data},          {"numero", numero}, {"origem", o},
+              {"destino", d},      {"matricula", mat},      {"icao_tipo", tipo}, {"minutos_voo", min},
+              {"nota", nota},      {"status", status}};
+    if (!fpm.is_null()) v["taxa_pouso_fpm"] = fpm;
+    return v;
+  };
+  return {{"voos",
+           Json::array({voo(58, "2025-03-06", "ZAV1204", "SBGR", "SBRJ", "PR-ZVA", "A20N", 72, 182, 100, "aprovado"),
+                        voo(57, "2025-03-02", "ZAV3310", "SBCF", "SBBR", "PR-ZVT", "AT76", 101, 342, 95, "aprovado"),
+                        voo(55, "2025-02-25", "ZAV0907", "SBPA", "SBRF", "PR-ZVM", "B38M", 221, 512, 65, "pendente"),
+                        voo(54, "2025-02-18", "ZAV5021", "SBSP", "SBKP", "PR-ZVC", "C408", 48, 95, 100, "aprovado"),
+                        voo(52, "2025-02-11", "ZAV1021", "SBRJ", "SBSP", "PR-ZVA", "A20N", 66, 724, 40, "reprovado"),
+                        voo(49, "2025-01-30", nullptr, "SBKP", "SBCT", nullptr, "E195", nullptr, nullptr, nullptr,
+                            "pendente"),
+                        voo(47, "2025-01-21", "ZAV1010", "SBSP", "SBRJ", "PR-ZVA", "A20N", 61, 240, 100, "aprovado")})}};
+}
+
+Json estatisticas_demo() {
+  Json meses = Json::array();
+  const int minutos[] = {310, 0, 455, 820, 610, 1275};
+  const char* nomes[] = {"2024-10", "2024-11", "2024-12", "2025-01", "2025-02", "2025-03"};
+  for (int i = 0; i < 6; ++i) meses.push_back({{"mes", nomes[i]}, {"minutos", minutos[i]}});
+  return {{"totais",
+           {{"minutos", 3470}, {"voos", 41}, {"distancia", 18342.6}, {"combustivel", 96410}, {"nota_media", 91.4},
+            {"pouso_medio", 236.5}, {"melhor_pouso", 64}, {"pontuais", 35}, {"com_horario", 40},
+            {"mais_longo", 221}, {"notas_100", 17}}},
+          {"por_mes", meses},
+          {"pousos", Json::array({{{"faixa", 0}, {"n", 6}}, {{"faixa", 1}, {"n", 15}}, {{"faixa", 2}, {"n", 12}},
+                                  {{"faixa", 3}, {"n", 5}}, {{"faixa", 4}, {"n", 3}}})},
+          {"por_tipo", Json::array({{{"icao_tipo", "A20N"}, {"voos", 22}, {"minutos", 1890}},
+                                    {{"icao_tipo", "AT76"}, {"voos", 12}, {"minutos", 1105}},
+                                    {{"icao_tipo", "C408"}, {"voos", 7}, {"minutos", 475}}})},
+          {"rotas", Json::array({{{"origem", "SBSP"}, {"destino", "SBRJ"}, {"voos", 9}},
+                                 {{"origem", "SBRJ"}, {"destino", "SBSP"}, {"voos", 8}},
+                                 {{"origem", "SBKP"}, {"destino", "SBCF"}, {"voos", 4}},
+                                 {{"origem", "SBFL"}, {"destino", "SBPA"}, {"voos", 3}},
+                                 {{"origem", "SBBR"}, {"destino", "SBSV"}, {"voos", 2}}})}};
+}
+
+// A refused flight with the administration's comment and two alerts.
+Json detalhe_demo() {
+  auto ev = [](Json t, const char* tipo, const char* texto, int pen) {
+    return Json{{"t", t}, {"tipo", tipo}, {"texto", texto}, {"penalidade", pen}};
+  };
+  return {{"voo",
+           {{"numero", "ZAV1021"}, {"origem", "SBRJ"}, {"destino", "SBSP"}, {"status", "reprovado"}, {"nota", 40},
+            {"minutos_voo", 66}, {"distancia_nm", 201.3}, {"taxa_pouso_fpm", 724},
+            {"comentario_admin", "Simulação acelerada e pouso muito duro. Refaça o trecho com a simulação em "
+                                 "tempo real e uma aproximação estabilizada."}}},
+          {"eventos", Json::array({ev("2025-02-11 21:15:02", "info", "Darevuze iniciado — combustível a bordo 3400 kg", 0),
+                                   ev("2025-02-11 21:30:10", "info", "Saída do portão — combustível a bordo 3400 kg", 0),
+                                   ev("2025-02-11 21:31:10", "fase", "Táxi", 0),
+                                   ev("2025-02-11 21:42:10", "fase", "Decolagem", 0),
+                                   ev("2025-02-11 21:43:10", "fase", "Subida", 0),
+                                   ev("2025-02-11 21:45:10", "alerta", "Simulação acelerada (4x) em voo", 10),
+                                   ev(nullptr, "alerta", "Freio de estacionamento acionado em movimento", 10),
+                                   ev("2025-02-11 22:10:40", "fase", "Descida", 0),
+                                   ev("2025-02-11 22:30:12", "info", "Toque a -724 fpm", 0),
+                                   ev("2025-02-11 22:36:12", "fase", "Chegada", 0)})}};
+}
+
 bool salvar(QWidget* w, const QDir& dir, const QString& nome, QTextStream& out) {
   QCoreApplication::sendPostedEvents();
   const QPixmap pm = w->grab();
@@ -222,6 +291,8 @@ int capturar(const QString& pasta) {
   app.mostrar_tela("principal");
   app._conectado(site::ler_perfil(perfil_demo()));
   app.pagina_reservar()->mostrar_voos(voos_demo());
+  app.historico()->_mostrar_historico(site::ler_historico(historico_demo()));
+  app.estatisticas()->_mostrar_estatisticas(site::ler_estatisticas(estatisticas_demo()));
   app.log("Exemplo de uma linha de registro bem comprida, para ver como a barra de status corta o texto quando ele passa de cento e dez caracteres.");
   for (const auto& p : PAGINAS) {
     app.ir(QString::fromUtf8(p.chave));
@@ -272,6 +343,11 @@ int capturar(const QString& pasta) {
     ok = salvar(d, dir, "configuracoes", out) && ok;
     d->close();
   }
+
+  auto* detalhe = new JanelaDetalhe(&app, site::ler_detalhe_voo(detalhe_demo()));
+  detalhe->show();
+  ok = salvar(detalhe, dir, "detalhe_voo", out) && ok;
+  detalhe->close();
   return ok ? 0 : 1;
 }
 

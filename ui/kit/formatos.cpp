@@ -73,6 +73,13 @@ std::string texto_enviado(const Json& v) {
   return v.dump();
 }
 
+const Json& campo(const Json& objeto, std::string_view chave) {
+  static const Json nulo;
+  if (!objeto.is_object()) return nulo;
+  const auto it = objeto.find(chave);
+  return it == objeto.end() ? nulo : *it;
+}
+
 std::string texto_virgula(const Json& v) {
   std::string s = texto_enviado(v);
   if (v.is_number_float())

@@ -69,6 +69,9 @@ std::string dia_mes(std::optional<std::string_view> data);
 // A text is its content; any other value its JSON text.
 std::string texto_enviado(const Json& v);
 
+// A field of an object as the site sent it; null when absent (or not an object).
+const Json& campo(const Json& objeto, std::string_view chave);
+
 // The same with "," as decimal mark.
 std::string texto_virgula(const Json& v);
 

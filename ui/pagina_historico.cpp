@@ -1,0 +1,138 @@
+#include "ui/pagina_historico.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "ui/app.h"
+#include "ui/janela_detalhe.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/cartao.h"
+#include "ui/kit/fontes.h"
+#include "ui/kit/formatos.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/tabela.h"
+#include "ui/kit/visual.h"
+
+namespace darevuze::ui {
+
+namespace {
+
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+}  // namespace
+
+CelulasHistorico celulas_historico(const site::EntradaHistorico& e) {
+  CelulasHistorico c;
+  c.data = dia_mes(e.data);
+  c.voo = e.numero && !e.numero->empty() ? *e.numero : "—";
+  c.trecho = e.origem + " → " + e.destino;
+  c.aviao = e.matricula.value_or("") + " " + std::string(procurar(TIPOS, e.icao_tipo).value_or(""));
+  c.tempo =
+      hm(e.minutos_voo ? std::optional<double>(static_cast<double>(*e.minutos_voo)) : std::nullopt);
+  c.pouso = e.taxa_pouso_fpm && *e.taxa_pouso_fpm != 0
+                ? "-" + texto_enviado(campo(e.bruto, "taxa_pouso_fpm")) + " fpm"
+                : "—";
+  c.nota = e.nota ? texto_enviado(campo(e.bruto, "nota")) : "—";
+  c.status = rotulo(STATUS, e.status);
+  return c;
+}
+
+PaginaHistorico::PaginaHistorico(App& app, QWidget* pai) : QFrame(pai), app_(app) {
+  setObjectName("pagina_historico");
+  auto* lay = coluna(this);
+  auto c = cartao(this);
+  auto* lc = coluna(c.corpo, 10);
+  auto [quadro, tab] = ui::tabela(c.corpo,
+                                  {{"data", "Data", 70},
+                                   {"voo", "Voo", 80},
+                                   {"trecho", "Trecho", 120},
+                                   {"aviao", "Aeronave", 160},
+                                   {"tempo", "Tempo", 60},
+                                   {"pouso", "Pouso", 90},
+                                   {"nota", "Nota", 50},
+                                   {"status", "Situação", 110}},
+                                  16);
+  tv_hist_ = tab;
+  tv_hist_->setObjectName("tv_hist");
+  lc->addWidget(quadro, 1);
+
+  auto* rodape = new QWidget(c.corpo);
+  auto* lr = linha(rodape, 8);
+  bt_detalhes_ = new Botao(
+      rodape, "Ver detalhes", [this] { detalhe_voo(); }, "secundario");
+  bt_detalhes_->setObjectName("bt_detalhes");
+  bt_atualizar_ = new Botao(
+      rodape, "Atualizar", [this] { carregar_historico(); }, "claro");
+  bt_atualizar_->setObjectName("bt_atualizar_historico");
+  dica_ = rotulo(rodape,
+                 "Dê dois cliques num voo para ver as ocorrências e o comentário da administração.",
+                 fonte_f(9), SUAVE);
+  dica_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lr->addWidget(bt_detalhes_);
+  lr->addWidget(bt_atualizar_);
+  lr->addStretch(1);
+  lr->addWidget(dica_);
+  lc->addWidget(rodape);
+  lay->addWidget(c.fora);
+
+  connect(tv_hist_, &QTreeWidget::itemDoubleClicked, this, [this] { detalhe_voo(); });
+}
+
+void PaginaHistorico::carregar_historico() {
+  if (!app_.site) return;
+  ++carregando_;
+  bt_atualizar_->habilitar(false);
+  // The page lives as long as the window, which outlives the pump's handlers.
+  auto fim = [this] {
+    if (--carregando_ == 0) bt_atualizar_->habilitar(true);
+  };
+  app_.em_thread([s = app_.site] { return site::historico(*s); },
+                 [this, fim](const std::vector<site::EntradaHistorico>& voos) {
+                   fim();
+                   _mostrar_historico(voos);
+                 },
+                 fim);
+}
+
+void PaginaHistorico::_mostrar_historico(const std::vector<site::EntradaHistorico>& voos) {
+  tv_hist_->setUpdatesEnabled(false);
+  tv_hist_->limpar();
+  for (const auto& e : voos) {
+    const auto c = celulas_historico(e);
+    // The status code is the row's only tag: known codes colour the row.
+    tv_hist_->adicionar(q(site::texto_id(e.id)),
+                        {q(c.data), q(c.voo), q(c.trecho), q(c.aviao), q(c.tempo), q(c.pouso),
+                         q(c.nota), q(c.status)},
+                        {q(e.status)});
+  }
+  if (voos.empty())
+    tv_hist_->adicionar(ID_SEM_VOOS, {"", "", "Nenhum voo ainda.", "", "", "", "", ""},
+                        {"fechado"});
+  tv_hist_->setUpdatesEnabled(true);
+}
+
+void PaginaHistorico::detalhe_voo() {
+  const auto id = tv_hist_->selecionado();
+  if (!id || !site::id_so_digitos(Json(id->toStdString()))) return;
+  if (!app_.site || abrindo_) return;
+  abrindo_ = true;
+  bt_detalhes_->habilitar(false);
+  auto fim = [this] {
+    abrindo_ = false;
+    bt_detalhes_->habilitar(true);
+  };
+  App* app = &app_;
+  app_.em_thread(
+      [s = app_.site, id = id->toStdString()] { return site::detalhe_voo(*s, Json(id)); },
+      [app, fim](const site::DetalheVoo& d) {
+        fim();
+        auto* j = new JanelaDetalhe(app, d);
+        j->show();
+        j->raise();
+      },
+      fim);
+}
+
+}  // namespace darevuze::ui

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <string>
+#include <vector>
+
+#include "site/mensagens.h"
+
+namespace darevuze::ui {
+
+class App;
+class Botao;
+class Tabela;
+
+// Cells of a filed flight as the history table shows them. Pure; any thread.
+struct CelulasHistorico {
+  std::string data, voo, trecho, aviao, tempo, pouso, nota, status;
+};
+CelulasHistorico celulas_historico(const site::EntradaHistorico& e);
+
+// Row id of the single row that says there is no flight: not a number, so it
+// opens no detail.
+inline constexpr const char* ID_SEM_VOOS = "vazio";
+
+// "Meus voos": the pilot's filed flights with a detail window per flight. Keeps
+// its rows until the next reply. Window thread only.
+class PaginaHistorico : public QFrame {
+ public:
+  PaginaHistorico(App& app, QWidget* pai);
+
+  // Asks the site for the history; does nothing while signed out.
+  void carregar_historico();
+  // Refills the table from a history reply, in the order received.
+  void _mostrar_historico(const std::vector<site::EntradaHistorico>& voos);
+  // Opens the detail of the selected flight, when its id is all digits.
+  void detalhe_voo();
+
+  Tabela* tabela() const { return tv_hist_; }
+  Botao* bt_detalhes() const { return bt_detalhes_; }
+  Botao* bt_atualizar() const { return bt_atualizar_; }
+  QLabel* dica() const { return dica_; }
+
+ private:
+  App& app_;
+  Tabela* tv_hist_ = nullptr;
+  Botao* bt_detalhes_ = nullptr;
+  Botao* bt_atualizar_ = nullptr;
+  QLabel* dica_ = nullptr;
+  int carregando_ = 0;    // history requests in flight
+  bool abrindo_ = false;  // a detail request in flight
+};
+
+}  // namespace darevuze::ui
