@@ -31,6 +31,8 @@ TextosDetalhe textos_detalhe(const site::DetalheVoo& d);
 // window of its own kept in front of the main window, not modal, deleted when
 // closed. It does not change once open. Window thread only.
 class JanelaDetalhe : public QWidget {
+  Q_OBJECT
+
  public:
   JanelaDetalhe(QWidget* principal, const site::DetalheVoo& d);
 

@@ -105,5 +105,23 @@ TEST(Formatos, CortarContaCaracteresNaoBytes) {
   }
 }
 
+TEST(Formatos, HoraUtcSaoOsCaracteres12A16) {
+  const std::vector<std::pair<std::string, std::string>> casos = {
+      {"2025-03-07 14:32:10", "14:32"}, {"2025-03-07 14:3", "14:3"}, {"2025-03-07 ", ""}, {"", ""},
+  };
+  for (const auto& [utc, esperado] : casos) {
+    SCOPED_TRACE(utc);
+    EXPECT_EQ(hora_utc(utc), esperado);
+  }
+}
+
+TEST(Formatos, CampoComoEnviado) {
+  const Json o = {{"nota", 87.5}, {"nulo", nullptr}};
+  EXPECT_EQ(campo(o, "nota"), Json(87.5));
+  EXPECT_TRUE(campo(o, "nulo").is_null());
+  EXPECT_TRUE(campo(o, "falta").is_null());
+  EXPECT_TRUE(campo(Json::array({1}), "nota").is_null());
+}
+
 }  // namespace
 }  // namespace darevuze::ui
