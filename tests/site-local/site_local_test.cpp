@@ -721,6 +721,32 @@ TEST_F(SiteLocalTeste, EstatisticasSemeadasBatemComOHistorico) {
   EXPECT_TRUE(reprovado);
 }
 
+TEST_F(SiteLocalTeste, HistoricoSemeadoMostraCadaElementoDasPaginas) {
+  const auto s = ziv001();
+  const auto hist = site::historico(s);
+  std::set<std::string> status;
+  bool comentario = false, alerta_com_penalidade = false;
+  for (const auto& h : hist) {
+    status.insert(h.status);
+    const auto d = site::detalhe_voo(s, h.id);
+    comentario = comentario || d.voo.comentario_admin.has_value();
+    for (const auto& e : d.eventos) alerta_com_penalidade = alerta_com_penalidade || (e.tipo == "alerta" && e.penalidade > 0);
+  }
+  EXPECT_EQ(status, (std::set<std::string>{"aprovado", "pendente", "reprovado"}));
+  EXPECT_TRUE(comentario);
+  EXPECT_TRUE(alerta_com_penalidade);
+
+  const auto e = site::estatisticas(s);
+  EXPECT_GE(e.por_mes.size(), 5u) << "about half a year of months";
+  EXPECT_GE(e.por_tipo.size(), 3u);
+  ASSERT_FALSE(e.rotas.empty());
+  EXPECT_GE(e.rotas[0].voos, 3) << "the most flown route was flown several times";
+  for (long long f = 0; f <= 5; ++f) EXPECT_GT(e.pousos_na_faixa(f), 0) << "band " << f;
+  ASSERT_TRUE(e.totais.pontuais && e.totais.com_horario && e.totais.notas_100);
+  EXPECT_LT(*e.totais.pontuais, *e.totais.com_horario) << "some departures were late";
+  EXPECT_GT(*e.totais.notas_100, 0);
+}
+
 TEST_F(VooCompleto, CancelarVooDeixaAReservaEFechaOVoo) {
   const auto s = novo();
   const Json voo = comecar(s)["voo_id"];

@@ -8,9 +8,13 @@
 #include "site/mensagens.h"
 #include "tools/site-local/servidor_local.h"
 #include "base/relogio.h"
+#include "ui/janela_detalhe.h"
 #include "ui/kit/botao.h"
+#include "ui/kit/formatos.h"
 #include "ui/kit/tabela.h"
 #include "ui/pagina_briefing.h"
+#include "ui/pagina_estatisticas.h"
+#include "ui/pagina_historico.h"
 #include "ui/pagina_inicio.h"
 #include "ui/tela_login.h"
 
@@ -117,6 +121,48 @@ TEST_F(ComSiteLocal, BriefingComPlanoETempoDoSiteLocal) {
   ESPERAR_QUE(pg.txt_metar()->toPlainText().startsWith(origem), 10000);
   // Every seeded airport has a report: no "sem METAR agora" for the leg.
   EXPECT_FALSE(pg.txt_metar()->toPlainText().contains("sem METAR agora")) << pg.txt_metar()->toPlainText().toStdString();
+  EXPECT_TRUE(dialogos->caixas.empty());
+}
+
+TEST_F(ComSiteLocal, MeusVoosEEstatisticasDoPilotoSemeado) {
+  const site::Site direto(servidor->url(), site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste"));
+  const auto hist = site::historico(direto);
+  const auto est = site::estatisticas(direto);
+  gravar_cfg({{"url", servidor->url()}, {"chave", direto.chave()}});
+  abrir();
+  ESPERAR_QUE(app->eu.has_value(), 10000);
+
+  app->ir("historico");
+  Tabela* t = app->historico()->tabela();
+  ESPERAR_IGUAL(t->linhas(), static_cast<int>(hist.size()), 10000);
+  int reprovado = -1;
+  for (int i = 0; i < t->linhas(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& h = hist[static_cast<std::size_t>(i)];
+    EXPECT_EQ(t->id(i).toStdString(), site::texto_id(h.id));
+    EXPECT_EQ(t->tags(i), QStringList{QString::fromStdString(h.status)});
+    if (h.status == "reprovado") reprovado = i;
+  }
+  ASSERT_GE(reprovado, 0);
+
+  // The refused flight carries the administration's comment and red alerts.
+  t->selecionar(t->id(reprovado));
+  QTest::mouseClick(app->historico()->bt_detalhes(), Qt::LeftButton);
+  ESPERAR_IGUAL(app->findChildren<JanelaDetalhe*>().size(), 1, 10000);
+  JanelaDetalhe* j = app->findChildren<JanelaDetalhe*>()[0];
+  ASSERT_NE(j->comentario(), nullptr);
+  EXPECT_TRUE(j->comentario()->text().startsWith("Administração: "));
+  EXPECT_TRUE(j->resumo()->text().startsWith("Reprovado · nota "));
+  EXPECT_TRUE(j->ocorrencias()->toPlainText().contains(")\n")) << "an alert with its penalty";
+
+  app->ir("estat");
+  PaginaEstatisticas* pe = app->estatisticas();
+  ESPERAR_IGUAL(pe->tile("voos")->text().toStdString(), texto_enviado(est.bruto["totais"]["voos"]), 10000);
+  EXPECT_EQ(pe->cv_meses()->itens().size(), est.por_mes.size());
+  EXPECT_EQ(pe->cv_meses()->desenho().retangulos.size(), est.por_mes.size());
+  EXPECT_EQ(pe->cv_pousos()->desenho().retangulos.size(), 6u);
+  EXPECT_EQ(pe->tv_tipos()->linhas(), static_cast<int>(est.por_tipo.size()));
+  EXPECT_EQ(pe->tv_rotas()->linhas(), static_cast<int>(est.rotas.size()));
   EXPECT_TRUE(dialogos->caixas.empty());
 }
 

@@ -213,6 +213,20 @@ const std::vector<VooPassado>& historico_demo_2() {
   return h;
 }
 
+// Older flights of the first demo pilot, so that the statistics span half a year:
+// routes flown again, and an approved touchdown past 600 fpm.
+const std::vector<VooPassado>& historico_demo_antigo() {
+  static const std::vector<VooPassado> h = {
+      {88, "ZAV1010", 1, 5, 640, {}, {}, {}},
+      {97, "ZAV1300", 1, 0, 130, {}, {}, {}},
+      {112, "ZAV1311", 1, 18, 205, {}, {}, {}},
+      {126, "ZAV1020", 1, 3, 60, {}, {}, {}},
+      {143, "ZAV1301", 1, 7, 280, {{"Luz de pouso desligada abaixo de 10.000 ft na descida", 5}}, {}, {}},
+      {161, "ZAV1010", 1, 11, 170, {}, {}, {}},
+  };
+  return h;
+}
+
 Json opcional(const std::optional<std::string>& s) { return s ? Json(*s) : Json(nullptr); }
 
 }  // namespace
@@ -443,6 +457,7 @@ void Companhia::_semear_historico() {
     }
   };
   semear(PILOTOS_DEMO[0].codigo, historico_demo());
+  semear(PILOTOS_DEMO[0].codigo, historico_demo_antigo());
   semear(PILOTOS_DEMO[1].codigo, historico_demo_2());
 }
 
