@@ -102,11 +102,13 @@ void PaginaHistorico::_mostrar_historico(const std::vector<site::EntradaHistoric
     const auto c = celulas_historico(e);
     // The status code is the row's only tag: known codes colour the row.
     tv_hist_->adicionar(q(site::texto_id(e.id)),
-                        {q(c.data), q(c.voo), q(c.trecho), q(c.aviao), q(c.tempo), q(c.pouso), q(c.nota),
-                         q(c.status)},
+                        {q(c.data), q(c.voo), q(c.trecho), q(c.aviao), q(c.tempo), q(c.pouso),
+                         q(c.nota), q(c.status)},
                         {q(e.status)});
   }
-  if (voos.empty()) tv_hist_->adicionar(ID_SEM_VOOS, {"", "", "Nenhum voo ainda.", "", "", "", "", ""}, {"fechado"});
+  if (voos.empty())
+    tv_hist_->adicionar(ID_SEM_VOOS, {"", "", "Nenhum voo ainda.", "", "", "", "", ""},
+                        {"fechado"});
 }
 
 void PaginaHistorico::detalhe_voo() {

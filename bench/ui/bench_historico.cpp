@@ -67,13 +67,18 @@ void BM_MostrarHistorico(benchmark::State& estado) {
   }
   if (pg->tabela()->linhas() != estado.range(0)) estado.SkipWithError("rows missing");
 }
-BENCHMARK(BM_MostrarHistorico)->ArgNames({"voos", "pintar"})->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MostrarHistorico)
+    ->ArgNames({"voos", "pintar"})
+    ->Args({2000, 0})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PintarGrafico24Meses(benchmark::State& estado) {
   std::vector<ui::ItemBarra> itens;
   for (int i = 0; i < 24; ++i) {
     const double min = 120 + (i * 97) % 1400;
-    itens.push_back({std::string(ui::MESES[static_cast<std::size_t>(i % 12)]) + "/2" + std::to_string(3 + i / 12),
+    itens.push_back({std::string(ui::MESES[static_cast<std::size_t>(i % 12)]) + "/2" +
+                         std::to_string(3 + i / 12),
                      min, ui::hm(min)});
   }
   QImage img(520, 160, QImage::Format_ARGB32_Premultiplied);

@@ -9,25 +9,32 @@ namespace darevuze::ui::teste {
 namespace {
 
 Json totais(Json extra = Json::object()) {
-  Json t = {{"minutos", 3470},    {"voos", 41},         {"distancia", 18342.6}, {"combustivel", 96410},
-            {"nota_media", 91.4}, {"pouso_medio", 236.5}, {"melhor_pouso", 64}, {"pontuais", 35},
-            {"com_horario", 40},  {"mais_longo", 221},  {"notas_100", 17}};
+  Json t = {{"minutos", 3470},      {"voos", 41},         {"distancia", 18342.6},
+            {"combustivel", 96410}, {"nota_media", 91.4}, {"pouso_medio", 236.5},
+            {"melhor_pouso", 64},   {"pontuais", 35},     {"com_horario", 40},
+            {"mais_longo", 221},    {"notas_100", 17}};
   for (auto& [k, v] : extra.items()) t[k] = v;
   return t;
 }
 
 Json estatisticas(Json tot = totais(), Json por_mes = Json::array(), Json pousos = Json::array(),
                   Json por_tipo = Json::array(), Json rotas = Json::array()) {
-  return {{"totais", tot}, {"por_mes", por_mes}, {"pousos", pousos}, {"por_tipo", por_tipo}, {"rotas", rotas}};
+  return {{"totais", tot},
+          {"por_mes", por_mes},
+          {"pousos", pousos},
+          {"por_tipo", por_tipo},
+          {"rotas", rotas}};
 }
 
-site::Estatisticas ler(const Json& j) { return site::ler_estatisticas(j); }
+site::Estatisticas ler(const Json& j) {
+  return site::ler_estatisticas(j);
+}
 
 TEST(TilesDasEstatisticas, TextosDeCadaTotal) {
   const std::map<std::string, std::string> padrao = {
-      {"horas", "57h50"},   {"voos", "41"},       {"dist", "18.343 nm"}, {"comb", "96.410 kg"},
-      {"nota", "91,4"},     {"pouso", "-236 fpm"}, {"suave", "-64 fpm"},  {"pontual", "88%"},
-      {"longo", "3h41"},    {"n100", "17"}};
+      {"horas", "57h50"}, {"voos", "41"},        {"dist", "18.343 nm"}, {"comb", "96.410 kg"},
+      {"nota", "91,4"},   {"pouso", "-236 fpm"}, {"suave", "-64 fpm"},  {"pontual", "88%"},
+      {"longo", "3h41"},  {"n100", "17"}};
   struct Caso {
     const char* nome;
     Json extra;
@@ -54,11 +61,27 @@ TEST(TilesDasEstatisticas, TextosDeCadaTotal) {
       {"notas 100 nulo", {{"notas_100", nullptr}}, {{"n100", "0"}}},
       {"notas 100 zero", {{"notas_100", 0}}, {{"n100", "0"}}},
       {"piloto novo",
-       {{"minutos", 0}, {"voos", 0}, {"distancia", 0}, {"combustivel", 0}, {"nota_media", nullptr},
-        {"pouso_medio", nullptr}, {"melhor_pouso", nullptr}, {"pontuais", 0}, {"com_horario", 0},
-        {"mais_longo", nullptr}, {"notas_100", nullptr}},
-       {{"horas", "0h00"}, {"voos", "0"}, {"dist", "0 nm"}, {"comb", "0 kg"}, {"nota", "—"}, {"pouso", "—"},
-        {"suave", "—"}, {"pontual", "—"}, {"longo", "—"}, {"n100", "0"}}},
+       {{"minutos", 0},
+        {"voos", 0},
+        {"distancia", 0},
+        {"combustivel", 0},
+        {"nota_media", nullptr},
+        {"pouso_medio", nullptr},
+        {"melhor_pouso", nullptr},
+        {"pontuais", 0},
+        {"com_horario", 0},
+        {"mais_longo", nullptr},
+        {"notas_100", nullptr}},
+       {{"horas", "0h00"},
+        {"voos", "0"},
+        {"dist", "0 nm"},
+        {"comb", "0 kg"},
+        {"nota", "—"},
+        {"pouso", "—"},
+        {"suave", "—"},
+        {"pontual", "—"},
+        {"longo", "—"},
+        {"n100", "0"}}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -71,7 +94,8 @@ TEST(TilesDasEstatisticas, TextosDeCadaTotal) {
   }
 }
 
-std::vector<std::tuple<std::string, double, std::string>> como_tuplas(const std::vector<ItemBarra>& itens) {
+std::vector<std::tuple<std::string, double, std::string>> como_tuplas(
+    const std::vector<ItemBarra>& itens) {
   std::vector<std::tuple<std::string, double, std::string>> r;
   for (const auto& i : itens) r.emplace_back(i.rotulo, i.valor, i.texto);
   return r;
@@ -79,7 +103,8 @@ std::vector<std::tuple<std::string, double, std::string>> como_tuplas(const std:
 
 TEST(ItensDosGraficos, FaixasDePouso) {
   using T = std::vector<std::tuple<std::string, double, std::string>>;
-  const Json algumas = Json::array({{{"faixa", 4}, {"n", 2}}, {{"faixa", 1}, {"n", 7}}, {{"faixa", 1}, {"n", 99}}});
+  const Json algumas =
+      Json::array({{{"faixa", 4}, {"n", 2}}, {{"faixa", 1}, {"n", 7}}, {{"faixa", 1}, {"n", 99}}});
   struct Caso {
     const char* nome;
     Json tot;
@@ -90,19 +115,28 @@ TEST(ItensDosGraficos, FaixasDePouso) {
       {"faixas faltando contam 0, a primeira de uma faixa repetida vale",
        totais(),
        algumas,
-       {{"< 100", 0, "0"}, {"100–199", 7, "7"}, {"200–299", 0, "0"}, {"300–399", 0, "0"}, {"400–599", 2, "2"},
+       {{"< 100", 0, "0"},
+        {"100–199", 7, "7"},
+        {"200–299", 0, "0"},
+        {"300–399", 0, "0"},
+        {"400–599", 2, "2"},
         {"≥ 600", 0, "0"}}},
       {"voos sem pousos: seis faixas em 0",
        totais(),
        Json::array(),
-       {{"< 100", 0, "0"}, {"100–199", 0, "0"}, {"200–299", 0, "0"}, {"300–399", 0, "0"}, {"400–599", 0, "0"},
+       {{"< 100", 0, "0"},
+        {"100–199", 0, "0"},
+        {"200–299", 0, "0"},
+        {"300–399", 0, "0"},
+        {"400–599", 0, "0"},
         {"≥ 600", 0, "0"}}},
       {"voos 0: nada, mesmo com pousos", totais({{"voos", 0}}), algumas, {}},
       {"voos nulo: nada", totais({{"voos", nullptr}}), algumas, {}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    EXPECT_EQ(como_tuplas(itens_pousos(ler(estatisticas(c.tot, Json::array(), c.pousos)))), c.esperado);
+    EXPECT_EQ(como_tuplas(itens_pousos(ler(estatisticas(c.tot, Json::array(), c.pousos)))),
+              c.esperado);
   }
 }
 
@@ -112,7 +146,10 @@ TEST(ItensDosGraficos, HorasPorMes) {
                                   {{"mes", "2025-03"}, {"minutos", 1275}},
                                   {{"mes", "2025-13"}, {"minutos", 5}}});
   using T = std::vector<std::tuple<std::string, double, std::string>>;
-  const T esperado = {{"dez/24", 90, "1h30"}, {"jan/25", 0, "0h00"}, {"mar/25", 1275, "21h15"}, {"2025-13", 5, "0h05"}};
+  const T esperado = {{"dez/24", 90, "1h30"},
+                      {"jan/25", 0, "0h00"},
+                      {"mar/25", 1275, "21h15"},
+                      {"2025-13", 5, "0h05"}};
   EXPECT_EQ(como_tuplas(itens_meses(ler(estatisticas(totais(), meses)))), esperado);
 }
 
@@ -130,7 +167,9 @@ class PaginaEstat : public Janela {
 
 TEST_F(PaginaEstat, PreencheTilesGraficosETabelas) {
   site.rota("GET /api/acars/estatisticas",
-            estatisticas(totais(), Json::array({{{"mes", "2025-02"}, {"minutos", 90}}, {{"mes", "2025-03"}, {"minutos", 0}}}),
+            estatisticas(totais(),
+                         Json::array({{{"mes", "2025-02"}, {"minutos", 90}},
+                                      {{"mes", "2025-03"}, {"minutos", 0}}}),
                          Json::array({{{"faixa", 2}, {"n", 3}}}),
                          Json::array({{{"icao_tipo", "A20N"}, {"voos", 22}, {"minutos", 1890}},
                                       {{"icao_tipo", "E195"}, {"voos", 1}, {"minutos", 75}}}),
@@ -155,11 +194,12 @@ TEST_F(PaginaEstat, PreencheTilesGraficosETabelas) {
 
   EXPECT_EQ(textos(pg().cv_meses()), QStringList({"1h30", "fev/25", "mar/25"}));
   EXPECT_EQ(pg().cv_meses()->desenho().retangulos.size(), 1u);
-  EXPECT_EQ(textos(pg().cv_pousos()), QStringList({"< 100", "100–199", "3", "200–299", "300–399", "400–599", "≥ 600"}));
+  EXPECT_EQ(textos(pg().cv_pousos()),
+            QStringList({"< 100", "100–199", "3", "200–299", "300–399", "400–599", "≥ 600"}));
 
   // The next reply replaces every row and both charts; nothing to draw gives the empty texts.
-  site.rota("GET /api/acars/estatisticas",
-            estatisticas(totais({{"voos", 0}}), Json::array(), Json::array({{{"faixa", 2}, {"n", 3}}})));
+  site.rota("GET /api/acars/estatisticas", estatisticas(totais({{"voos", 0}}), Json::array(),
+                                                        Json::array({{{"faixa", 2}, {"n", 3}}})));
   app->ir("inicio");
   app->ir("estat");
   ESPERAR_IGUAL(tile("voos"), QString("0"), 5000);
@@ -170,7 +210,8 @@ TEST_F(PaginaEstat, PreencheTilesGraficosETabelas) {
 }
 
 TEST_F(PaginaEstat, VoosSemPousosMostraOTextoVazio) {
-  site.rota("GET /api/acars/estatisticas", estatisticas(totais(), Json::array({{{"mes", "2025-03"}, {"minutos", 75}}})));
+  site.rota("GET /api/acars/estatisticas",
+            estatisticas(totais(), Json::array({{{"mes", "2025-03"}, {"minutos", 75}}})));
   conectado(perfil());
   app->ir("estat");
   ESPERAR_IGUAL(tile("voos"), QString("41"), 5000);

@@ -1,3 +1,5 @@
+#include "ui/grafico.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,7 +8,6 @@
 #include <QtTest/QTest>
 #include <vector>
 
-#include "ui/grafico.h"
 #include "ui/kit/paleta.h"
 
 namespace darevuze::ui {
@@ -78,9 +79,12 @@ TEST(Barras, UmMesOcupaOMeioDoSlotEChegaA16DoTopo) {
 }
 
 TEST(Barras, VariosMesesComUmEmZero) {
-  const Desenho d = desenho_barras(
-      {400, 150}, {{"jan/25", 60, "1h00"}, {"fev/25", 0, "0h00"}, {"mar/25", 120, "2h00"}, {"abr/25", 30, "0h30"}},
-      VAZIO);
+  const Desenho d = desenho_barras({400, 150},
+                                   {{"jan/25", 60, "1h00"},
+                                    {"fev/25", 0, "0h00"},
+                                    {"mar/25", 120, "2h00"},
+                                    {"abr/25", 30, "0h30"}},
+                                   VAZIO);
   ASSERT_EQ(d.retangulos.size(), 3u);
   // Slots of 100 px; base 130, 114 px for the tallest.
   EXPECT_EQ(d.retangulos[0].r, QRectF(QPointF(20, 73), QPointF(80, 130)));
@@ -93,10 +97,13 @@ TEST(Barras, VariosMesesComUmEmZero) {
     centros.push_back(t.centro);
   }
   EXPECT_EQ(textos, QStringList({"1h00", "jan/25", "fev/25", "2h00", "mar/25", "0h30", "abr/25"}));
-  EXPECT_EQ(centros, (std::vector<QPointF>{{50, 66}, {50, 140}, {150, 140}, {250, 9}, {250, 140}, {350, 94.5}, {350, 140}}));
+  EXPECT_EQ(centros,
+            (std::vector<QPointF>{
+                {50, 66}, {50, 140}, {150, 140}, {250, 9}, {250, 140}, {350, 94.5}, {350, 140}}));
 
   const QImage img = renderizar(d);
-  EXPECT_FALSE(tem_cor(img, {110, 16, 80, 113}, QColor(VERMELHO))) << "no bar in the zero month's slot";
+  EXPECT_FALSE(tem_cor(img, {110, 16, 80, 113}, QColor(VERMELHO)))
+      << "no bar in the zero month's slot";
   EXPECT_TRUE(tem_tinta(img, {130, 133, 40, 15})) << "the zero month keeps its label";
 }
 

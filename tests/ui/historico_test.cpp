@@ -37,8 +37,10 @@ std::map<std::string, std::string> celulas(const CelulasHistorico& c) {
 
 TEST(CelulasDoHistorico, CadaCampoComoOPilotoVe) {
   const std::map<std::string, std::string> padrao = {
-      {"data", "07/03"},       {"voo", "ZAV1204"},   {"trecho", "SBGR → SBRJ"}, {"aviao", "PR-ZVA A320neo"},
-      {"tempo", "1h15"},       {"pouso", "-182 fpm"}, {"nota", "100"},          {"status", "Aprovado"}};
+      {"data", "07/03"},         {"voo", "ZAV1204"},
+      {"trecho", "SBGR → SBRJ"}, {"aviao", "PR-ZVA A320neo"},
+      {"tempo", "1h15"},         {"pouso", "-182 fpm"},
+      {"nota", "100"},           {"status", "Aprovado"}};
   struct Caso {
     const char* nome;
     Json extra;
@@ -49,7 +51,10 @@ TEST(CelulasDoHistorico, CadaCampoComoOPilotoVe) {
       {"completo", Json::object(), {}, {}},
       {"numero nulo", {{"numero", nullptr}}, {}, {{"voo", "—"}}},
       {"numero vazio", {{"numero", ""}}, {}, {{"voo", "—"}}},
-      {"matricula nula e C408", {{"matricula", nullptr}, {"icao_tipo", "C408"}}, {}, {{"aviao", " Cessna 408"}}},
+      {"matricula nula e C408",
+       {{"matricula", nullptr}, {"icao_tipo", "C408"}},
+       {},
+       {{"aviao", " Cessna 408"}}},
       {"tipo fora da tabela", {{"icao_tipo", "E195"}}, {}, {{"aviao", "PR-ZVA "}}},
       {"minutos nulos", {{"minutos_voo", nullptr}}, {}, {{"tempo", "0h00"}}},
       {"taxa 0", {{"taxa_pouso_fpm", 0}}, {}, {{"pouso", "—"}}},
@@ -68,13 +73,15 @@ TEST(CelulasDoHistorico, CadaCampoComoOPilotoVe) {
     SCOPED_TRACE(c.nome);
     auto esperado = padrao;
     for (const auto& [k, v] : c.muda) esperado[k] = v;
-    EXPECT_EQ(celulas(celulas_historico(site::ler_entrada_historico(entrada(57, c.extra, c.sem)))), esperado);
+    EXPECT_EQ(celulas(celulas_historico(site::ler_entrada_historico(entrada(57, c.extra, c.sem)))),
+              esperado);
   }
 }
 
-Json detalhe(Json voo_extra = Json::object(), std::vector<std::string> sem = {}, Json eventos = Json::array()) {
-  Json v = {{"numero", "ZAV3310"},   {"origem", "SBCF"},       {"destino", "SBBR"},
-            {"status", "aprovado"},  {"nota", 95},             {"minutos_voo", 101},
+Json detalhe(Json voo_extra = Json::object(), std::vector<std::string> sem = {},
+             Json eventos = Json::array()) {
+  Json v = {{"numero", "ZAV3310"},   {"origem", "SBCF"},     {"destino", "SBBR"},
+            {"status", "aprovado"},  {"nota", 95},           {"minutos_voo", 101},
             {"distancia_nm", 342.5}, {"taxa_pouso_fpm", 342}};
   for (auto& [k, x] : voo_extra.items()) v[k] = x;
   for (const auto& k : sem) v.erase(k);
@@ -91,16 +98,33 @@ TEST(TextosDoDetalhe, LinhaDeResumo) {
   const std::vector<Caso> casos = {
       {"completo", Json::object(), {}, "Aprovado · nota 95 · 1h41 · 342 nm · pouso -342 fpm"},
       {"taxa 0", {{"taxa_pouso_fpm", 0}}, {}, "Aprovado · nota 95 · 1h41 · 342 nm · pouso -0 fpm"},
-      {"taxa nula", {{"taxa_pouso_fpm", nullptr}}, {}, "Aprovado · nota 95 · 1h41 · 342 nm · pouso -0 fpm"},
-      {"sem taxa", Json::object(), {"taxa_pouso_fpm"}, "Aprovado · nota 95 · 1h41 · 342 nm · pouso -0 fpm"},
-      {"taxa fracionaria", {{"taxa_pouso_fpm", 342.5}}, {}, "Aprovado · nota 95 · 1h41 · 342 nm · pouso -342.5 fpm"},
+      {"taxa nula",
+       {{"taxa_pouso_fpm", nullptr}},
+       {},
+       "Aprovado · nota 95 · 1h41 · 342 nm · pouso -0 fpm"},
+      {"sem taxa",
+       Json::object(),
+       {"taxa_pouso_fpm"},
+       "Aprovado · nota 95 · 1h41 · 342 nm · pouso -0 fpm"},
+      {"taxa fracionaria",
+       {{"taxa_pouso_fpm", 342.5}},
+       {},
+       "Aprovado · nota 95 · 1h41 · 342 nm · pouso -342.5 fpm"},
       {"sem nota", Json::object(), {"nota"}, "Aprovado · nota — · 1h41 · 342 nm · pouso -342 fpm"},
       {"nota nula", {{"nota", nullptr}}, {}, "Aprovado · nota — · 1h41 · 342 nm · pouso -342 fpm"},
       {"nota 0", {{"nota", 0}}, {}, "Aprovado · nota 0 · 1h41 · 342 nm · pouso -342 fpm"},
-      {"sem tempo nem distancia", Json::object(), {"minutos_voo", "distancia_nm"},
+      {"sem tempo nem distancia",
+       Json::object(),
+       {"minutos_voo", "distancia_nm"},
        "Aprovado · nota 95 · 0h00 · 0 nm · pouso -342 fpm"},
-      {"distancia com milhar", {{"distancia_nm", 1234.5}}, {}, "Aprovado · nota 95 · 1h41 · 1.234 nm · pouso -342 fpm"},
-      {"situacao desconhecida", {{"status", "arquivado"}}, {}, "arquivado · nota 95 · 1h41 · 342 nm · pouso -342 fpm"},
+      {"distancia com milhar",
+       {{"distancia_nm", 1234.5}},
+       {},
+       "Aprovado · nota 95 · 1h41 · 1.234 nm · pouso -342 fpm"},
+      {"situacao desconhecida",
+       {{"status", "arquivado"}},
+       {},
+       "arquivado · nota 95 · 1h41 · 342 nm · pouso -342 fpm"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -111,11 +135,15 @@ TEST(TextosDoDetalhe, LinhaDeResumo) {
 TEST(TextosDoDetalhe, TituloComentarioEOcorrencias) {
   const Json eventos = Json::array({
       {{"t", "2025-03-07 14:20:00"}, {"tipo", "fase"}, {"texto", "Decolagem"}, {"penalidade", 0}},
-      {{"t", "2025-03-07 14:32:10"}, {"tipo", "alerta"}, {"texto", "Modo slew usado"}, {"penalidade", 10}},
+      {{"t", "2025-03-07 14:32:10"},
+       {"tipo", "alerta"},
+       {"texto", "Modo slew usado"},
+       {"penalidade", 10}},
       {{"t", nullptr}, {"tipo", "info"}, {"texto", "Toque a -342 fpm"}},
       {{"t", nullptr}, {"tipo", "alerta"}, {"texto", "Luz de pouso desligada"}, {"penalidade", 5}},
   });
-  const auto t = textos_detalhe(site::ler_detalhe_voo(detalhe({{"comentario_admin", "Bom voo."}}, {}, eventos)));
+  const auto t = textos_detalhe(
+      site::ler_detalhe_voo(detalhe({{"comentario_admin", "Bom voo."}}, {}, eventos)));
   EXPECT_EQ(t.titulo, "ZAV3310 SBCF → SBBR");
   EXPECT_EQ(t.manchete, "ZAV3310  SBCF → SBBR");
   EXPECT_EQ(t.comentario, "Administração: Bom voo.");
@@ -174,7 +202,8 @@ class Historico : public Janela {
 
 TEST_F(Historico, LinhasNaOrdemRecebidaComASituacaoComoEtiqueta) {
   abrir_com(Json::array({entrada(58), entrada(57, {{"status", "pendente"}, {"numero", nullptr}}),
-                         entrada(56, {{"status", "reprovado"}}), entrada(55, {{"status", "arquivado"}})}));
+                         entrada(56, {{"status", "reprovado"}}),
+                         entrada(55, {{"status", "arquivado"}})}));
   ASSERT_EQ(tab()->linhas(), 4);
   struct Linha {
     QString id, voo, status, tag;
@@ -201,7 +230,8 @@ TEST_F(Historico, LinhasNaOrdemRecebidaComASituacaoComoEtiqueta) {
   }
   QStringList titulos;
   for (int c = 0; c < tab()->columnCount(); ++c) titulos << tab()->headerItem()->text(c);
-  EXPECT_EQ(titulos, QStringList({"Data", "Voo", "Trecho", "Aeronave", "Tempo", "Pouso", "Nota", "Situação"}));
+  EXPECT_EQ(titulos, QStringList({"Data", "Voo", "Trecho", "Aeronave", "Tempo", "Pouso", "Nota",
+                                  "Situação"}));
 
   // Choosing the page again loads again and replaces every row.
   site.rota("GET /api/acars/historico", Json{{"voos", Json::array({entrada(60)})}});
@@ -242,10 +272,14 @@ TEST_F(Historico, IdQueNaoESoDigitosNaoPedeDetalhe) {
 TEST_F(Historico, DetalheAbreUmaJanelaFilhaPorPedido) {
   const Json eventos = Json::array({
       {{"t", "2025-03-07 14:20:00"}, {"tipo", "fase"}, {"texto", "Decolagem"}, {"penalidade", 0}},
-      {{"t", "2025-03-07 14:32:10"}, {"tipo", "alerta"}, {"texto", "Modo slew usado"}, {"penalidade", 10}},
+      {{"t", "2025-03-07 14:32:10"},
+       {"tipo", "alerta"},
+       {"texto", "Modo slew usado"},
+       {"penalidade", 10}},
       {{"t", nullptr}, {"tipo", "info"}, {"texto", "Toque"}},
   });
-  site.rota("GET /api/acars/historico/57", detalhe({{"comentario_admin", "Pouso exemplar."}}, {}, eventos));
+  site.rota("GET /api/acars/historico/57",
+            detalhe({{"comentario_admin", "Pouso exemplar."}}, {}, eventos));
   abrir_com(Json::array({entrada(58), entrada(57)}));
 
   dois_cliques(1);
@@ -320,7 +354,8 @@ TEST_F(Historico, AtualizarFalhandoMantemAsLinhas) {
 
 TEST_F(Historico, RespostaSemCampoExigidoVaiParaOErroEAPaginaFica) {
   abrir_com(Json::array({entrada(58)}));
-  site.rota("GET /api/acars/historico", Json{{"voos", Json::array({entrada(59, Json::object(), {"status"})})}});
+  site.rota("GET /api/acars/historico",
+            Json{{"voos", Json::array({entrada(59, Json::object(), {"status"})})}});
   QTest::mouseClick(pg().bt_atualizar(), Qt::LeftButton);
   ESPERAR_IGUAL(dialogos->caixas.size(), 1u, 5000);
   EXPECT_EQ(dialogos->caixas[0].texto, "Resposta do site sem o campo \"voos[0].status\".");
