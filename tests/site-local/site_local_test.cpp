@@ -730,7 +730,8 @@ TEST_F(SiteLocalTeste, HistoricoSemeadoMostraCadaElementoDasPaginas) {
     status.insert(h.status);
     const auto d = site::detalhe_voo(s, h.id);
     comentario = comentario || d.voo.comentario_admin.has_value();
-    for (const auto& e : d.eventos) alerta_com_penalidade = alerta_com_penalidade || (e.tipo == "alerta" && e.penalidade > 0);
+    for (const auto& e : d.eventos)
+      alerta_com_penalidade = alerta_com_penalidade || (e.tipo == "alerta" && e.penalidade > 0);
   }
   EXPECT_EQ(status, (std::set<std::string>{"aprovado", "pendente", "reprovado"}));
   EXPECT_TRUE(comentario);

@@ -107,7 +107,10 @@ TEST(Formatos, CortarContaCaracteresNaoBytes) {
 
 TEST(Formatos, HoraUtcSaoOsCaracteres12A16) {
   const std::vector<std::pair<std::string, std::string>> casos = {
-      {"2025-03-07 14:32:10", "14:32"}, {"2025-03-07 14:3", "14:3"}, {"2025-03-07 ", ""}, {"", ""},
+      {"2025-03-07 14:32:10", "14:32"},
+      {"2025-03-07 14:3", "14:3"},
+      {"2025-03-07 ", ""},
+      {"", ""},
   };
   for (const auto& [utc, esperado] : casos) {
     SCOPED_TRACE(utc);

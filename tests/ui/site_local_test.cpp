@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "apoio.h"
+#include "base/relogio.h"
 #include "site/mensagens.h"
 #include "tools/site-local/servidor_local.h"
-#include "base/relogio.h"
 #include "ui/janela_detalhe.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/formatos.h"
@@ -125,7 +125,8 @@ TEST_F(ComSiteLocal, BriefingComPlanoETempoDoSiteLocal) {
 }
 
 TEST_F(ComSiteLocal, MeusVoosEEstatisticasDoPilotoSemeado) {
-  const site::Site direto(servidor->url(), site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste"));
+  const site::Site direto(servidor->url(),
+                          site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste"));
   const auto hist = site::historico(direto);
   const auto est = site::estatisticas(direto);
   gravar_cfg({{"url", servidor->url()}, {"chave", direto.chave()}});
@@ -157,7 +158,8 @@ TEST_F(ComSiteLocal, MeusVoosEEstatisticasDoPilotoSemeado) {
 
   app->ir("estat");
   PaginaEstatisticas* pe = app->estatisticas();
-  ESPERAR_IGUAL(pe->tile("voos")->text().toStdString(), texto_enviado(est.bruto["totais"]["voos"]), 10000);
+  ESPERAR_IGUAL(pe->tile("voos")->text().toStdString(), texto_enviado(est.bruto["totais"]["voos"]),
+                10000);
   EXPECT_EQ(pe->cv_meses()->itens().size(), est.por_mes.size());
   EXPECT_EQ(pe->cv_meses()->desenho().retangulos.size(), est.por_mes.size());
   EXPECT_EQ(pe->cv_pousos()->desenho().retangulos.size(), 6u);
