@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 namespace darevuze {
@@ -10,6 +15,23 @@ using Json = nlohmann::ordered_json;
 // Every file and message of the program escapes non-ASCII characters.
 inline std::string json_texto(const Json& j, int indent = -1) {
   return j.dump(indent, ' ', true);
+}
+
+// A whole number held by a JSON value: an integer, or a number written with a
+// zero fraction (30.0). nullopt for any other value, a fraction or a number
+// outside long long. Any thread.
+inline std::optional<long long> inteiro_json(const Json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<unsigned long long>();
+    if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
+    return static_cast<long long>(u);
+  }
+  if (v.is_number_integer()) return v.get<long long>();
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18) return static_cast<long long>(d);
+  }
+  return std::nullopt;
 }
 
 }  // namespace darevuze

@@ -1,10 +1,7 @@
 #include "site/mensagens.h"
 
+#include "base/texto.h"
 #include "site/codificacao.h"
-
-#include <cctype>
-#include <cmath>
-#include <limits>
 
 namespace darevuze::site {
 
@@ -17,25 +14,6 @@ namespace {
 [[noreturn]] void tipo_errado(const std::string& campo) {
   if (campo.empty()) throw ErroSite("Resposta do site em formato inesperado.");
   throw ErroSite("Resposta do site com o campo \"" + campo + "\" de tipo errado.");
-}
-
-bool eh_inteiro(const Json& v) {
-  if (v.is_number_integer()) return true;
-  if (!v.is_number_float()) return false;
-  // 30.0 is a whole number too; the range check keeps the conversion defined.
-  const double d = v.get<double>();
-  return std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18;
-}
-
-long long como_inteiro(const Json& v) {
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<unsigned long long>();
-    if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
-      return std::numeric_limits<long long>::max();
-    return static_cast<long long>(u);
-  }
-  if (v.is_number_integer()) return v.get<long long>();
-  return static_cast<long long>(v.get<double>());
 }
 
 // One object of a reply, read field by field; `lugar` names it in error messages.
@@ -84,15 +62,16 @@ class Objeto {
   }
 
   long long inteiro(std::string_view chave) const {
-    const Json& v = exigir_valor(chave);
-    if (!eh_inteiro(v)) tipo_errado(nome(chave));
-    return como_inteiro(v);
+    const auto n = inteiro_json(exigir_valor(chave));
+    if (!n) tipo_errado(nome(chave));
+    return *n;
   }
   std::optional<long long> inteiro_opc(std::string_view chave) const {
     const Json* v = valor(chave);
     if (!v) return std::nullopt;
-    if (!eh_inteiro(*v)) tipo_errado(nome(chave));
-    return como_inteiro(*v);
+    const auto n = inteiro_json(*v);
+    if (!n) tipo_errado(nome(chave));
+    return *n;
   }
   std::optional<long long> inteiro_ou_nulo(std::string_view chave) const {
     exigir(chave);
@@ -142,7 +121,7 @@ class Objeto {
   // An id: a whole number, or text.
   Json id(std::string_view chave) const {
     const Json& v = exigir_valor(chave);
-    if (!eh_inteiro(v) && !v.is_string()) tipo_errado(nome(chave));
+    if (!v.is_number_integer() && !inteiro_json(v) && !v.is_string()) tipo_errado(nome(chave));
     return v;
   }
 
@@ -167,14 +146,6 @@ class Objeto {
 std::string texto_item(const Json& v, const std::string& lugar) {
   if (!v.is_string()) tipo_errado(lugar);
   return v.get<std::string>();
-}
-
-bool branco(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-std::string aparar(std::string_view s) {
-  while (!s.empty() && branco(s.front())) s.remove_prefix(1);
-  while (!s.empty() && branco(s.back())) s.remove_suffix(1);
-  return std::string(s);
 }
 
 // Every failure of a parser reaches the caller as ErroSite; a json exception

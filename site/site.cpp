@@ -2,20 +2,11 @@
 
 #include "site/http.h"
 
+#include "base/texto.h"
+
 namespace darevuze::site {
 
 namespace {
-
-bool branco(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string aparar(std::string s) {
-  std::size_t ini = 0, fim = s.size();
-  while (ini < fim && branco(s[ini])) ++ini;
-  while (fim > ini && branco(s[fim - 1])) --fim;
-  return s.substr(ini, fim - ini);
-}
 
 std::string sem_barras_finais(std::string s) {
   while (!s.empty() && s.back() == '/') s.pop_back();
@@ -37,7 +28,7 @@ std::string sem_barras_finais(std::string s) {
 
 Site::Site(std::string url, std::string chave, double timeout_s)
     : url_(sem_barras_finais(std::move(url))),
-      chave_(aparar(std::move(chave))),
+      chave_(aparar(chave)),
       timeout_s_(timeout_s > 0 ? timeout_s : 25.0) {}
 
 Json Site::chamar(std::string_view metodo, std::string_view caminho,

@@ -43,21 +43,6 @@ std::optional<double> ler_numero(const Json& v) {
   return v.get<double>();
 }
 
-std::optional<long long> ler_inteiro(const Json& v) {
-  if (v.is_number_unsigned()) {
-    auto u = v.get<unsigned long long>();
-    if (u > static_cast<unsigned long long>(LLONG_MAX)) return std::nullopt;
-    return static_cast<long long>(u);
-  }
-  if (v.is_number_integer()) return v.get<long long>();
-  if (v.is_number_float()) {
-    double d = v.get<double>();
-    // A whole number written with a fraction part (30.0) is still a count.
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18)
-      return static_cast<long long>(d);
-  }
-  return std::nullopt;
-}
 
 std::optional<std::string> ler_texto(const Json& v) {
   if (!v.is_string()) return std::nullopt;
@@ -92,7 +77,7 @@ std::optional<Evento> ler_evento(const Json& v) {
   // A missing or null penalty counts 0, as the score reads it.
   auto it = v.find("penalidade");
   if (it != v.end() && !it->is_null()) {
-    auto p = ler_inteiro(*it);
+    auto p = inteiro_json(*it);
     if (!p) return std::nullopt;
     e.penalidade = *p;
   }
@@ -121,7 +106,7 @@ std::optional<Posicao> ler_posicao(const Json& v) {
   auto inteiro_ = [&](const char* chave, long long& destino) {
     auto it = v.find(chave);
     if (it == v.end()) return false;
-    auto x = ler_inteiro(*it);
+    auto x = inteiro_json(*it);
     if (!x) return false;
     destino = *x;
     return true;
@@ -569,7 +554,7 @@ Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {
         [&](std::optional<double> v) { destino = v; });
   };
   auto inteiro_ = [&](const char* chave, long long& destino) {
-    com(chave, ler_inteiro, [&](long long v) { destino = v; });
+    com(chave, inteiro_json, [&](long long v) { destino = v; });
   };
   auto booleano = [&](const char* chave, bool& destino) {
     com(chave, ler_booleano, [&](bool v) { destino = v; });
@@ -588,7 +573,7 @@ Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {
   numero("distancia", r.distancia);
   com("toque_fpm",
       [](const Json& v) {
-        auto x = ler_ou_nulo(v, ler_inteiro);
+        auto x = ler_ou_nulo(v, inteiro_json);
         // Stored positive; a negative rate cannot come from this tracker.
         if (x && *x && **x < 0) return decltype(x){};
         return x;

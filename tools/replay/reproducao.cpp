@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "base/texto.h"
+
 namespace darevuze::replay {
 
 namespace {
@@ -31,7 +33,7 @@ fontes::Coord ler_coord(const std::string& s) {
 }
 
 bool em_branco(std::string_view s) {
-  return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
+  return aparar(s).empty();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "base/texto.h"
 #include "tools/site-local/avaliacao.h"
 #include "tools/site-local/conexoes.h"
 #include "tools/site-local/cripto.h"
@@ -85,12 +86,7 @@ bool so_digitos(std::string_view s) {
 std::optional<std::int64_t> inteiro_opcional(const Json& o, const char* nome) {
   const Json* v = campo(o, nome);
   if (!v) return std::nullopt;
-  if (v->is_number_integer()) return v->get<std::int64_t>();
-  if (v->is_number_float()) {
-    double x = v->get<double>();
-    if (std::isfinite(x) && x == std::floor(x) && std::fabs(x) < 1e15)
-      return static_cast<std::int64_t>(x);
-  }
+  if (auto n = inteiro_json(*v)) return *n;
   if (v->is_string() && so_digitos(v->get<std::string>()))
     return std::stoll(v->get<std::string>());
   campo_invalido(nome);
@@ -117,14 +113,6 @@ std::int64_t id_caminho(std::string_view s, const std::string& nao_achou) {
 
 std::string recorte(std::string_view s) {
   return std::string(s.substr(0, 40));
-}
-
-std::string aparar(std::string_view s) {
-  const char* brancos = " \t\r\n";
-  auto i = s.find_first_not_of(brancos);
-  if (i == std::string_view::npos) return {};
-  auto f = s.find_last_not_of(brancos);
-  return std::string(s.substr(i, f - i + 1));
 }
 
 std::string maiusculas(std::string s) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/texto.h"
 #include "tools/site-local/erro_pedido.h"
 #include "tools/site-local/metar_local.h"
 
@@ -43,11 +44,7 @@ std::string chave_do_pedido(const httplib::Request& req) {
   for (auto& c : prefixo)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   if (prefixo != "bearer ") return {};
-  std::string k = h.substr(7);
-  const char* brancos = " \t";
-  auto i = k.find_first_not_of(brancos);
-  if (i == std::string::npos) return {};
-  return k.substr(i, k.find_last_not_of(brancos) - i + 1);
+  return aparar(std::string_view(h).substr(7));
 }
 
 }  // namespace
