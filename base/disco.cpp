@@ -1,14 +1,22 @@
 #include "base/disco.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -23,25 +31,101 @@ std::string texto_caminho(const fs::path& p) {
   return std::string(u.begin(), u.end());
 }
 
-std::string erro_sistema(int codigo) { return std::generic_category().message(codigo); }
-
-// The platform seam: open for writing by a path that may hold non-ASCII
-// characters, and push the written bytes past the OS cache.
-std::FILE* abrir_escrita(const fs::path& p) {
-#ifdef _WIN32
-  return ::_wfopen(p.c_str(), L"wb");
-#else
-  return std::fopen(p.c_str(), "wb");
-#endif
+std::string erro_sistema(int codigo) {
+  return std::generic_category().message(codigo);
 }
 
-bool descarregar(std::FILE* f) {
-#ifdef _WIN32
-  return ::_commit(::_fileno(f)) == 0;
-#else
-  return ::fsync(::fileno(f)) == 0;
-#endif
+[[noreturn]] void falhar(const char* o_que, const fs::path& p, const std::string& motivo) {
+  throw std::runtime_error(std::string(o_que) + " " + texto_caminho(p) + " (" + motivo + ")");
 }
+
+// The platform seam: create, write, flush, close, replace. Every call returns
+// false with errno set on failure.
+#ifdef _WIN32
+
+// The user's profile folder, where every file of ours lives, already keeps
+// other users out through its ACL, which a new file inherits.
+int criar(const fs::path& p, Acesso) {
+  ::_wunlink(p.c_str());
+  return ::_wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
+}
+
+bool escrever(int fd, std::string_view texto) {
+  while (!texto.empty()) {
+    const unsigned parte = static_cast<unsigned>(std::min<std::size_t>(texto.size(), 1u << 30));
+    const int n = ::_write(fd, texto.data(), parte);
+    if (n <= 0) return false;
+    texto.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// _commit is FlushFileBuffers on the file's handle.
+bool descarregar(int fd) {
+  return ::_commit(fd) == 0;
+}
+bool fechar(int fd) {
+  return ::_close(fd) == 0;
+}
+
+// Empty on success, else the reason.
+std::string substituir(const fs::path& de, const fs::path& para) {
+  if (::MoveFileExW(de.c_str(), para.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return {};
+  return std::system_category().message(static_cast<int>(::GetLastError()));
+}
+
+// NTFS journals the rename itself (MOVEFILE_WRITE_THROUGH above).
+void descarregar_pasta(const fs::path&) {}
+
+#else
+
+int criar(const fs::path& p, Acesso acesso) {
+  // A leftover of a crash goes first, so O_EXCL creates a fresh file with the
+  // mode asked for and never opens a link someone planted there.
+  ::unlink(p.c_str());
+  const mode_t modo = acesso == Acesso::so_usuario ? 0600 : 0666;
+  int fd;
+  do {
+    fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, modo);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool escrever(int fd, std::string_view texto) {
+  while (!texto.empty()) {
+    const ssize_t n = ::write(fd, texto.data(), texto.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    texto.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool descarregar(int fd) {
+  return ::fsync(fd) == 0;
+}
+bool fechar(int fd) {
+  return ::close(fd) == 0;
+}
+
+std::string substituir(const fs::path& de, const fs::path& para) {
+  if (::rename(de.c_str(), para.c_str()) == 0) return {};
+  return erro_sistema(errno);
+}
+
+// The rename lives in the folder: without this a power cut may bring the old
+// file back. Best effort: the new file is in place already, and some file
+// systems refuse to flush a folder.
+void descarregar_pasta(const fs::path& pasta) {
+  const int fd = ::open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+#endif
 
 }  // namespace
 
@@ -51,42 +135,33 @@ fs::path caminho_temporario(const fs::path& destino) {
   return tmp;
 }
 
-void gravar_atomico(const fs::path& destino, std::string_view texto) {
+void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso acesso) {
   std::error_code ec;
   const fs::path pasta = destino.parent_path();
   if (!pasta.empty() && !fs::is_directory(pasta, ec)) {
     fs::create_directories(pasta, ec);
-    if (ec)
-      throw std::runtime_error("não consegui criar a pasta " + texto_caminho(pasta) + " (" +
-                               ec.message() + ")");
+    if (ec) falhar("não consegui criar a pasta", pasta, ec.message());
   }
 
   const fs::path tmp = caminho_temporario(destino);
-  std::FILE* f = abrir_escrita(tmp);
-  if (!f)
-    throw std::runtime_error("não consegui abrir " + texto_caminho(tmp) + " (" +
-                             erro_sistema(errno) + ")");
-  bool ok = std::fwrite(texto.data(), 1, texto.size(), f) == texto.size();
-  ok = ok && std::fflush(f) == 0;
-  ok = ok && descarregar(f);
+  const int fd = criar(tmp, acesso);
+  if (fd < 0) falhar("não consegui criar", tmp, erro_sistema(errno));
+  bool ok = escrever(fd, texto) && descarregar(fd);
   int codigo = errno;
-  if (std::fclose(f) != 0 && ok) {
+  if (!fechar(fd) && ok) {
     ok = false;
     codigo = errno;
   }
   if (!ok) {
     fs::remove(tmp, ec);
-    throw std::runtime_error("não consegui gravar " + texto_caminho(tmp) + " (" +
-                             erro_sistema(codigo) + ")");
+    falhar("não consegui gravar", tmp, erro_sistema(codigo));
   }
 
-  fs::rename(tmp, destino, ec);
-  if (ec) {
-    const std::string motivo = ec.message();
+  if (const std::string motivo = substituir(tmp, destino); !motivo.empty()) {
     fs::remove(tmp, ec);
-    throw std::runtime_error("não consegui substituir " + texto_caminho(destino) + " (" + motivo +
-                             ")");
+    falhar("não consegui substituir", destino, motivo);
   }
+  descarregar_pasta(pasta);
 }
 
 }  // namespace darevuze

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -163,33 +161,6 @@ TEST_F(LacoVoo, IntervaloDePosicoesDeUmVooNovo) {
     EXPECT_EQ(v.r.intervalo, c.intervalo);
     EXPECT_EQ(v.voo_id, Json(4321));
   }
-}
-
-// A reader that opens the file while it is being replaced sees one complete
-// version or the other, never a truncated or mixed one.
-TEST(GravarAtomico, LeitorNuncaVeArquivoParcial) {
-  PastaTemporaria pasta;
-  const fs::path arq = pasta.caminho() / "voo_em_andamento.json";
-  const std::string a = json_texto(Json{{"lado", "a"}, {"dados", std::string(300000, 'a')}});
-  const std::string b = json_texto(Json{{"lado", "b"}, {"dados", std::string(200000, 'b')}});
-  gravar_atomico(arq, a);
-
-  std::atomic<bool> fim{false};
-  std::atomic<int> leituras{0}, parciais{0};
-  std::thread leitor([&] {
-    while (!fim) {
-      const std::string lido = ler_arquivo(arq);
-      parciais += lido != a && lido != b;
-      ++leituras;
-    }
-  });
-  for (int i = 0; i < 200; ++i) gravar_atomico(arq, i % 2 ? a : b);
-  while (leituras < 50) std::this_thread::yield();
-  fim = true;
-  leitor.join();
-  EXPECT_EQ(parciais, 0) << "of " << leituras << " reads";
-  EXPECT_EQ(ler_arquivo(arq), a);
-  EXPECT_FALSE(fs::exists(caminho_temporario(arq)));
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+// The one durable writer: content, temporary sibling, permissions and failures.
+
+#include "base/disco.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "base/json.h"
+#include "tests/comum/pasta_temporaria.h"
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace darevuze {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ler(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class Disco : public ::testing::Test {
+ protected:
+  teste::PastaTemporaria pasta;
+  fs::path arq = pasta.caminho() / "config.json";
+};
+
+TEST_F(Disco, SubstituiPorInteiroSemDeixarTemporario) {
+  gravar_atomico(arq, std::string(5000, 'x'));
+  gravar_atomico(arq, "curto");
+  EXPECT_EQ(ler(arq), "curto");
+  EXPECT_FALSE(fs::exists(caminho_temporario(arq)));
+  EXPECT_EQ(caminho_temporario(arq), pasta.caminho() / "config.json.tmp");
+
+  // A leftover of an interrupted write is no obstacle, and goes.
+  { std::ofstream(caminho_temporario(arq)) << "sobra"; }
+  gravar_atomico(arq, "");
+  EXPECT_EQ(ler(arq), "");
+  EXPECT_FALSE(fs::exists(caminho_temporario(arq)));
+}
+
+TEST_F(Disco, CriaAsPastasQueFaltam) {
+  const fs::path fundo = pasta.caminho() / "a" / "b" / "voo.json";
+  gravar_atomico(fundo, "{}");
+  EXPECT_EQ(ler(fundo), "{}");
+}
+
+struct CasoFalha {
+  const char* nome;
+  // Prepares the obstacle; returns the path to write.
+  fs::path (*preparar)(const fs::path& pasta);
+  const char* mensagem;
+};
+
+TEST_F(Disco, FalhaDizOMotivoEPreservaOAnterior) {
+  const std::vector<CasoFalha> casos = {
+      {"temporario ocupado por uma pasta",
+       [](const fs::path& p) {
+         fs::create_directories(p / "x.json.tmp" / "dentro");
+         return p / "x.json";
+       },
+       "não consegui criar "},
+      {"destino e uma pasta",
+       [](const fs::path& p) {
+         fs::create_directories(p / "y.json" / "dentro");
+         return p / "y.json";
+       },
+       "não consegui substituir "},
+      {"pasta e um arquivo",
+       [](const fs::path& p) {
+         std::ofstream(p / "comum") << "x";
+         return p / "comum" / "z.json";
+       },
+       "não consegui criar a pasta "},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const fs::path destino = c.preparar(pasta.caminho());
+    const std::string antes = fs::is_regular_file(destino) ? ler(destino) : "";
+    try {
+      gravar_atomico(destino, "novo");
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.mensagem, 0), 0u) << e.what();
+    }
+    if (fs::is_regular_file(destino)) {
+      EXPECT_EQ(ler(destino), antes);
+    }
+    EXPECT_FALSE(fs::is_regular_file(caminho_temporario(destino)));
+  }
+}
+
+// A reader that opens the file while it is being replaced sees one complete
+// version or the other, never a truncated or mixed one.
+TEST_F(Disco, LeitorNuncaVeArquivoParcial) {
+  const std::string a = json_texto(Json{{"lado", "a"}, {"dados", std::string(300000, 'a')}});
+  const std::string b = json_texto(Json{{"lado", "b"}, {"dados", std::string(200000, 'b')}});
+  gravar_atomico(arq, a);
+
+  std::atomic<bool> fim{false};
+  std::atomic<int> leituras{0}, parciais{0};
+  std::thread leitor([&] {
+    while (!fim) {
+      const std::string lido = ler(arq);
+      parciais += lido != a && lido != b;
+      ++leituras;
+    }
+  });
+  for (int i = 0; i < 200; ++i) gravar_atomico(arq, i % 2 ? a : b);
+  while (leituras < 50) std::this_thread::yield();
+  fim = true;
+  leitor.join();
+  EXPECT_EQ(parciais, 0) << "of " << leituras << " reads";
+  EXPECT_EQ(ler(arq), a);
+}
+
+#ifndef _WIN32
+
+constexpr fs::perms SO_DONO = fs::perms::owner_read | fs::perms::owner_write;
+
+class Umask {
+ public:
+  explicit Umask(mode_t m) : antiga_(::umask(m)) {}
+  ~Umask() { ::umask(antiga_); }
+
+ private:
+  mode_t antiga_;
+};
+
+TEST_F(Disco, PermissoesDoArquivo) {
+  {
+    Umask u(0);
+    gravar_atomico(arq, "segredo", Acesso::so_usuario);
+    EXPECT_EQ(fs::status(arq).permissions(), SO_DONO);
+  }
+  // Replacing a file someone opened up gives a user-only file again.
+  fs::permissions(arq, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  gravar_atomico(arq, "outro segredo", Acesso::so_usuario);
+  EXPECT_EQ(fs::status(arq).permissions(), SO_DONO);
+
+  // An ordinary file follows the user's umask.
+  Umask u(022);
+  gravar_atomico(arq, "{}");
+  EXPECT_EQ(fs::status(arq).permissions(),
+            SO_DONO | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(Disco, LinkPlantadoNoTemporarioNaoESeguido) {
+  const fs::path alvo = pasta.caminho() / "alvo";
+  { std::ofstream(alvo) << "original"; }
+  fs::create_symlink(alvo, caminho_temporario(arq));
+  gravar_atomico(arq, "segredo", Acesso::so_usuario);
+  EXPECT_EQ(ler(alvo), "original");
+  EXPECT_FALSE(fs::is_symlink(arq));
+  EXPECT_EQ(ler(arq), "segredo");
+}
+
+#ifdef __linux__
+// User-only from the instant the file exists: the temporary file is created with
+// its final mode, never created wider and narrowed afterwards (a change of mode
+// is an attribute event).
+TEST_F(Disco, SegredoNasceSoDoUsuario) {
+  Umask u(0);
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(::inotify_add_watch(fd, pasta.caminho().c_str(), IN_CREATE | IN_ATTRIB), 0);
+  gravar_atomico(arq, "segredo", Acesso::so_usuario);
+
+  alignas(inotify_event) char buf[8192];
+  int criados = 0, atributos = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (char* p = buf; p < buf + n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(p);
+      if (ev->len && std::string(ev->name) == caminho_temporario(arq).filename().string()) {
+        criados += (ev->mask & IN_CREATE) != 0;
+        atributos += (ev->mask & IN_ATTRIB) != 0;
+      }
+      p += sizeof(inotify_event) + ev->len;
+    }
+  }
+  ::close(fd);
+  EXPECT_EQ(criados, 1);
+  EXPECT_EQ(atributos, 0);
+  EXPECT_EQ(fs::status(arq).permissions(), SO_DONO);
+}
+#endif
+
+#endif
+
+}  // namespace
+}  // namespace darevuze
