@@ -31,6 +31,10 @@ class RelogioSistema final : public Relogio {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
   }
+  double monotono() const override {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  }
   bool esperar(Parada& parada, double s) const override { return parada.esperar(s); }
 };
 }  // namespace
@@ -41,9 +45,11 @@ const Relogio& relogio_sistema() {
   return *r;
 }
 
-RelogioVirtual::RelogioVirtual(double inicio) : t_(inicio) {}
+RelogioVirtual::RelogioVirtual(double inicio) : t_(inicio), m_(inicio) {}
 
 double RelogioVirtual::agora() const { return t_.load(); }
+
+double RelogioVirtual::monotono() const { return m_.load(); }
 
 bool RelogioVirtual::esperar(Parada& parada, double s) const {
   if (ao_esperar) ao_esperar(s);
@@ -52,13 +58,22 @@ bool RelogioVirtual::esperar(Parada& parada, double s) const {
   return parada.definida();
 }
 
-void RelogioVirtual::avancar(double s) const {
-  double v = t_.load();
-  while (!t_.compare_exchange_weak(v, v + s)) {
+namespace {
+void somar(std::atomic<double>& a, double s) {
+  double v = a.load();
+  while (!a.compare_exchange_weak(v, v + s)) {
   }
+}
+}  // namespace
+
+void RelogioVirtual::avancar(double s) const {
+  somar(m_, s);
+  somar(t_, s);
 }
 
 void RelogioVirtual::definir(double t) const { t_.store(t); }
+
+void RelogioVirtual::saltar(double s) const { somar(t_, s); }
 
 RelogioAcelerado::RelogioAcelerado(double escala)
     : escala_(escala), base_(relogio_sistema().agora()), t0_(std::chrono::steady_clock::now()) {}
@@ -66,6 +81,11 @@ RelogioAcelerado::RelogioAcelerado(double escala)
 double RelogioAcelerado::agora() const {
   const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0_;
   return base_ + d.count() * escala_;
+}
+
+double RelogioAcelerado::monotono() const {
+  const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0_;
+  return d.count() * escala_;
 }
 
 bool RelogioAcelerado::esperar(Parada& parada, double s) const { return parada.esperar(s / escala_); }

@@ -38,12 +38,7 @@ Rastreador rastreador_inicial(const std::optional<Json>& registro, const fontes:
 // record can neither skip entries nor point past the end.
 long long contador(const std::optional<Json>& registro, const char* chave, size_t tamanho) {
   if (!registro) return 0;
-  const Json v = campo(*registro, chave);
-  long long n = 0;
-  if (v.is_number_unsigned())
-    n = static_cast<long long>(std::min<unsigned long long>(v.get<unsigned long long>(), tamanho));
-  else if (v.is_number_integer())
-    n = v.get<long long>();
+  const long long n = inteiro_json(campo(*registro, chave)).value_or(0);
   return std::clamp<long long>(n, 0, static_cast<long long>(tamanho));
 }
 
@@ -105,7 +100,10 @@ void Voo::run() {
     ~AoSair() { fim.definir(); }
   } ao_sair{fim_};
 
-  double anterior = relogio_.agora();
+  // Every interval below is measured on the monotonic clock: a wall clock that
+  // steps (time sync, the pilot setting the time) neither stalls the loop nor
+  // holds back saves and uploads. Timestamps stay on the wall clock.
+  double anterior = relogio_.monotono();
   while (!parar.definida()) {
     try {
       _ciclo(anterior);
@@ -113,7 +111,7 @@ void Voo::run() {
       // Nothing but the stop flag ends a flight; a fault in one cycle costs a second.
       log("Erro: " + mensagem(std::current_exception()));
       _esperar(1);
-      anterior = relogio_.agora();
+      anterior = relogio_.monotono();
     }
   }
   fonte_->desconectar();
@@ -141,17 +139,17 @@ void Voo::_ciclo(double& anterior) {
   } catch (...) {
     _reconectar(mensagem(std::current_exception()));
     _esperar(3);
-    anterior = relogio_.agora();
+    anterior = relogio_.monotono();
     return;
   }
-  const double t = relogio_.agora();
+  const double t = relogio_.monotono();
 
   if (!leitura) {
     ++vazias_;
     _postar("sim", "vazio");
     if (vazias_ >= VAZIAS_PARA_RECONECTAR) _reconectar("sem dados por 20 s");
     _esperar(1);
-    anterior = relogio_.agora();
+    anterior = relogio_.monotono();
     return;
   }
 
@@ -189,7 +187,7 @@ void Voo::_ciclo(double& anterior) {
     ult_salvo_ = t;
     salvar();
   }
-  _esperar(std::max(0.05, 1 - (relogio_.agora() - t)));
+  _esperar(std::max(0.05, 1 - (relogio_.monotono() - t)));
 }
 
 void Voo::_reconectar(const std::string& motivo) {
@@ -216,7 +214,7 @@ bool Voo::enviar() {
     // Keep-alive: a failure is silent and the next tracked sample tries again.
     try {
       site::enviar_posicoes(site, voo_id, Json::array(), Json::array());
-      ult_envio = relogio_.agora();
+      ult_envio = relogio_.monotono();
     } catch (...) {
     }
     return true;
@@ -230,7 +228,7 @@ bool Voo::enviar() {
     site::enviar_posicoes(site, voo_id, j_pos, j_ev);
   } catch (...) {
     // Due again in 10 s rather than a full interval.
-    ult_envio = relogio_.agora() - ENVIO_S + 10;
+    ult_envio = relogio_.monotono() - ENVIO_S + 10;
     log("Falha ao enviar posição: " + mensagem(std::current_exception()));
     return false;
   }
@@ -239,7 +237,7 @@ bool Voo::enviar() {
     enviados_pos += static_cast<long long>(posicoes.size());
     enviados_ev += static_cast<long long>(eventos.size());
   }
-  ult_envio = relogio_.agora();
+  ult_envio = relogio_.monotono();
   return true;
 }
 
@@ -298,7 +296,11 @@ void Voo::salvar() {
     rastreador["eventos"] = std::move(salvos_ev_);
     rastreador["posicoes"] = std::move(salvos_pos_);
     registro["rastreador"] = std::move(rastreador);
-    gravar_atomico(arq_voo_, json_texto(registro));
+    const std::string texto = json_texto(registro);
+    if (gravar)
+      gravar(arq_voo_, texto);
+    else
+      gravar_atomico(arq_voo_, texto);
     if (ao_salvar) ao_salvar(registro);
   } catch (...) {
     log("Não consegui salvar o voo no disco: " + mensagem(std::current_exception()));

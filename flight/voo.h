@@ -3,10 +3,12 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "flight/fila.h"
 #include "site/site.h"
@@ -73,12 +75,16 @@ class Voo : public std::enable_shared_from_this<Voo> {
   std::optional<rastreio::Amostra> amostra;
   long long enviados_pos = 0;
   long long enviados_ev = 0;
-  // Written only by uploads, under the upload lock.
-  std::atomic<double> ult_envio{0.0};
+  // Monotonic time (Relogio::monotono) of the last upload that counted; minus
+  // infinity until then. Written only by uploads, under the upload lock.
+  std::atomic<double> ult_envio{-std::numeric_limits<double>::infinity()};
 
   // Called on the worker thread after each save that reached the disk, with the
   // record written. Set before iniciar(); tests and tools watch saves with it.
   std::function<void(const Json&)> ao_salvar;
+  // Writes the resume file; gravar_atomico when empty. Set before iniciar();
+  // tests watch the locks during the write with it.
+  std::function<void(const std::filesystem::path&, std::string_view)> gravar;
 
  private:
   void _reconectar(const std::string& motivo);
@@ -91,8 +97,8 @@ class Voo : public std::enable_shared_from_this<Voo> {
   const std::filesystem::path arq_voo_;
   std::mutex trava_envio_;  // taken before trava, never inside it
 
-  // The worker thread's own state.
-  double ult_salvo_ = 0.0;
+  // The worker thread's own state. Monotonic, like ult_envio.
+  double ult_salvo_ = -std::numeric_limits<double>::infinity();
   // The JSON of the events and positions already saved once: the lists only
   // grow at their end, so each save converts just the new entries.
   Json salvos_ev_ = Json::array();

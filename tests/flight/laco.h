@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "apoio.h"
@@ -15,11 +18,26 @@
 
 namespace darevuze::voo::teste {
 
+// The virtual clock, whose wall-clock reading can be made to fail once.
+class RelogioDeTeste final : public RelogioVirtual {
+ public:
+  using RelogioVirtual::RelogioVirtual;
+  double agora() const override {
+    if (falhar_.exchange(false)) throw std::runtime_error("relógio quebrado");
+    return RelogioVirtual::agora();
+  }
+  // The next wall-clock reading throws.
+  void falhar_na_proxima() const { falhar_ = true; }
+
+ private:
+  mutable std::atomic<bool> falhar_{false};
+};
+
 class LacoVoo : public ::testing::Test {
  protected:
   static constexpr double INICIO = 1735732800.0;  // RelogioVirtual's start
 
-  RelogioVirtual rel{INICIO};
+  RelogioDeTeste rel{INICIO};
   SiteLocal site{&rel};
   PastaTemporaria pasta;
   std::filesystem::path arq = pasta.caminho() / "voo_em_andamento.json";
@@ -31,6 +49,8 @@ class LacoVoo : public ::testing::Test {
   std::vector<Mensagem> ms_;
   // 1-based index of the wait at which the test sets the stop flag.
   std::optional<size_t> parar_na_espera;
+  // Called at each wait with its 1-based index, before the stop test.
+  std::function<void(size_t)> a_cada_espera;
 
   void criar(std::vector<Passo> leituras, std::deque<bool> conexoes = {},
              std::optional<Json> registro = std::nullopt) {
@@ -51,6 +71,7 @@ class LacoVoo : public ::testing::Test {
       esperas.push_back(s);
       for (auto& m : drenar(*fila)) ms_.push_back(std::move(m));
       msgs_na_espera.push_back(ms_.size());
+      if (a_cada_espera) a_cada_espera(esperas.size());
       if (fonte->acabou() || (parar_na_espera && esperas.size() >= *parar_na_espera) ||
           esperas.size() >= LIMITE)
         voo->parar.definir();

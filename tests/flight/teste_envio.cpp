@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,7 @@ struct CasoEnvio {
   bool falha;
   bool devolve;
   long long pos_depois, ev_depois;
-  double ult_envio;  // relative to now; NAN: left at 0
+  double ult_envio;  // relative to the monotonic now; NAN: never set
   bool loga;
 };
 void PrintTo(const CasoEnvio& c, std::ostream* os) { *os << c.nome; }
@@ -134,7 +135,7 @@ TEST_P(EnvioDireto, CorpoContadoresERelogio) {
   criar({}, {}, reg);
   site.definir_falha([&](size_t) { return c.falha; });
   rel.avancar(100);
-  const double agora = rel.agora();
+  const double agora = rel.monotono();
 
   EXPECT_EQ(voo->enviar(), c.devolve);
 
@@ -150,7 +151,7 @@ TEST_P(EnvioDireto, CorpoContadoresERelogio) {
   EXPECT_EQ(voo->enviados_pos, c.pos_depois);
   EXPECT_EQ(voo->enviados_ev, c.ev_depois);
   if (std::isnan(c.ult_envio))
-    EXPECT_EQ(voo->ult_envio.load(), 0.0);
+    EXPECT_EQ(voo->ult_envio.load(), -std::numeric_limits<double>::infinity());
   else
     EXPECT_DOUBLE_EQ(voo->ult_envio.load(), agora + c.ult_envio);
   const auto ls = logs(drenar(*fila));
