@@ -5,29 +5,42 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/disco.h"
+#include "base/json.h"
 #include "site/pastas.h"
-
-#ifdef _WIN32
-// The file lives in the user's own profile folder, whose ACL already keeps others out.
-#else
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace darevuze::site {
 
 namespace fs = std::filesystem;
 
-fs::path ARQ_CHAVE() { return PASTA_CFG() / "chave.dat"; }
+std::string texto_registro(const RegistroChave& r) {
+  return json_texto(Json{{"chave", r.chave ? Json(*r.chave) : Json(nullptr)}, {"em", r.em}});
+}
 
-std::optional<std::string> ler_arquivo_chave(const fs::path& arq) {
+std::optional<RegistroChave> ler_registro(std::string_view texto) {
+  if (texto.empty()) return std::nullopt;
+  const Json j = Json::parse(texto, nullptr, false);
+  if (j.is_object()) {
+    const auto c = j.find("chave");
+    const auto em = j.find("em");
+    if (c != j.end() && em != j.end() && em->is_number() && (c->is_null() || c->is_string())) {
+      RegistroChave r{std::nullopt, em->get<double>()};
+      if (c->is_string() && !c->get_ref<const std::string&>().empty())
+        r.chave = c->get<std::string>();
+      return r;
+    }
+  }
+  return RegistroChave{std::string(texto), 0};
+}
+
+fs::path ARQ_CHAVE() {
+  return PASTA_CFG() / "chave.dat";
+}
+
+std::optional<RegistroChave> ler_arquivo_chave(const fs::path& arq) {
   std::error_code ec;
   if (!fs::is_regular_file(arq, ec)) return std::nullopt;
 #ifndef _WIN32
-  // A file someone opened up is closed again before the key is used.
   const auto perm = fs::status(arq, ec).permissions();
   if (!ec && (perm & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
     fs::permissions(arq, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
@@ -35,56 +48,17 @@ std::optional<std::string> ler_arquivo_chave(const fs::path& arq) {
 #endif
   std::ifstream f(arq, std::ios::binary);
   if (!f) return std::nullopt;
-  std::string chave((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad() || chave.empty()) return std::nullopt;
-  return chave;
+  const std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (f.bad()) return std::nullopt;
+  return ler_registro(texto);
 }
 
-void gravar_arquivo_chave(const fs::path& arq, std::string_view chave) {
-  std::error_code ec;
-  fs::create_directories(arq.parent_path(), ec);
-  fs::path tmp = arq;
-  tmp += ".tmp";
-#ifdef _WIN32
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(chave.data(), static_cast<std::streamsize>(chave.size()));
-    f.flush();
-    if (!f) {
-      fs::remove(tmp, ec);
-      throw std::runtime_error("Não foi possível guardar a chave de acesso.");
-    }
-  }
-#else
-  // A leftover from a crash is removed so O_EXCL can create a fresh 0600 file
-  // (and never follow a planted link).
-  ::unlink(tmp.c_str());
-  const int fd = ::open(tmp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
-    throw std::runtime_error(std::string("Não foi possível guardar a chave de acesso (") +
-                             std::strerror(errno) + ").");
-  std::size_t feito = 0;
-  bool ok = true;
-  while (feito < chave.size()) {
-    const ssize_t n = ::write(fd, chave.data() + feito, chave.size() - feito);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    feito += static_cast<std::size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    throw std::runtime_error("Não foi possível guardar a chave de acesso.");
-  }
-#endif
-  fs::rename(tmp, arq, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    throw std::runtime_error("Não foi possível guardar a chave de acesso.");
+void gravar_arquivo_chave(const fs::path& arq, const RegistroChave& r) {
+  try {
+    gravar_atomico(arq, texto_registro(r), Acesso::so_usuario);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("Não foi possível guardar a chave de acesso: ") +
+                             e.what() + ".");
   }
 }
 

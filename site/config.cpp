@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "site/cofre.h"
+#include "base/disco.h"
 
 namespace darevuze::site {
 
@@ -45,28 +45,6 @@ bool chave_valida(const Json& cfg) {
   return it != cfg.end() && it->is_string() && !it->get_ref<const std::string&>().empty();
 }
 
-// Temporary sibling, flushed, then renamed over: a crash never leaves half a file.
-void gravar_atomico(const fs::path& arq, const std::string& texto) {
-  fs::path tmp = arq;
-  tmp += ".tmp";
-  std::error_code ec;
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(texto.data(), static_cast<std::streamsize>(texto.size()));
-    f.flush();
-    if (!f) {
-      fs::remove(tmp, ec);
-      throw std::runtime_error("Não foi possível salvar a configuração em " + arq.string() + ".");
-    }
-  }
-  fs::rename(tmp, arq, ec);
-  if (ec) {
-    const std::string motivo = ec.message();
-    fs::remove(tmp, ec);
-    throw std::runtime_error("Não foi possível salvar a configuração (" + motivo + ").");
-  }
-}
-
 }  // namespace
 
 Json ler_cfg() {
@@ -76,31 +54,22 @@ Json ler_cfg() {
   else if (auto a = ler_objeto(ARQ_CFG_ANTERIOR()))
     cfg = std::move(*a);
 
-  // A key left in the file itself wins; it moves to the store at the next write.
-  if (!chave_valida(cfg)) {
-    cfg.erase("chave");
-    if (auto chave = Cofre::ler()) cfg["chave"] = *chave;
-  }
+  // A key left in the file itself wins over the stored one; it moves to the
+  // store at the next write.
+  if (!chave_valida(cfg)) cfg.erase("chave");
   cfg["url"] = url_conferida(cfg);
   return cfg;
 }
 
 void salvar_cfg(const Json& cfg) {
   if (!cfg.is_object()) throw std::invalid_argument("salvar_cfg: configuração não é um objeto");
-  std::error_code ec;
-  fs::create_directories(PASTA_CFG(), ec);
-  if (ec)
-    throw std::runtime_error("Não foi possível criar a pasta " + PASTA_CFG().string() + " (" +
-                             ec.message() + ").");
-
-  if (chave_valida(cfg))
-    Cofre::gravar(cfg.at("chave").get<std::string>());
-  else
-    Cofre::apagar();
-
   Json arquivo = cfg;
   arquivo.erase("chave");
-  gravar_atomico(ARQ_CFG(), json_texto(arquivo, 1));
+  try {
+    gravar_atomico(ARQ_CFG(), json_texto(arquivo, 1));
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("Não foi possível salvar a configuração: ") + e.what() + ".");
+  }
 }
 
 }  // namespace darevuze::site

@@ -13,9 +13,13 @@
 #include <QTimer>
 
 #include "flight/voo.h"
+#include "site/arquivo_chave.h"
+#include "site/chaveiro.h"
+#include "site/cofre.h"
 #include "site/config.h"
 #include "site/enderecos.h"
 #include "ui/dialogo_config.h"
+#include "ui/kit/botao.h"
 #include "ui/kit/estilo_darevuze.h"
 #include "ui/kit/estilos.h"
 #include "ui/kit/fontes.h"
@@ -74,6 +78,12 @@ App::App(OpcoesApp opcoes)
   // Only test mode lets the environment point the program at a local site.
   if (teste) site::aceitar_enderecos_do_ambiente();
   cfg = site::ler_cfg();
+  cofre_ = std::make_unique<site::Cofre>(opcoes.chaveiro ? opcoes.chaveiro : site::chaveiro_sistema(),
+                                         site::ARQ_CHAVE());
+  cofre_->ao_erro = [this](const std::string& m) {
+    log(QStringLiteral("Erro: ") + q(m));
+    dialogos_->erro(this, q(m));
+  };
   QImageReader leitor(recurso("logo.png"));
   const QImage img = leitor.read();
   if (!img.isNull()) logo = QPixmap::fromImage(img);
@@ -87,11 +97,20 @@ App::App(OpcoesApp opcoes)
 
   QTimer::singleShot(200, this, &App::_processar_fila);
   if (tem_chave()) {
+    // A key in config.json itself wins over the stored one.
     mostrar_tela("principal");
     QTimer::singleShot(300, this, &App::conectar);
   } else {
     mostrar_tela("login");
+    cofre_->procurar([this](const std::optional<std::string>& chave) { _chave_achada(chave); });
   }
+}
+
+void App::_chave_achada(const std::optional<std::string>& chave) {
+  if (!chave || cfg_texto("chave") == *chave) return;
+  cfg["chave"] = *chave;
+  mostrar_tela("principal");
+  QTimer::singleShot(300, this, &App::conectar);
 }
 
 App::~App() = default;
@@ -340,6 +359,8 @@ std::string App::cfg_texto(const char* chave) const {
 }
 
 void App::_salvar_cfg() {
+  const std::string chave = cfg_texto("chave");
+  cofre_->definir(chave.empty() ? std::nullopt : std::optional(chave));
   try {
     site::salvar_cfg(cfg);
   } catch (const std::exception& e) {
@@ -355,7 +376,19 @@ void App::conectar() {
   }
   site = std::make_shared<const site::Site>(cfg_texto("url"), cfg_texto("chave"));
   piloto_->setText("Conectando…");
-  em_thread([s = site] { return site::perfil(*s); }, [this](const site::Perfil& d) { _conectado(d); });
+  ++perfis_em_curso_;
+  inicio_->bt_atualizar()->habilitar(false);
+  auto fim = [this] {
+    if (--perfis_em_curso_ == 0) inicio_->bt_atualizar()->habilitar();
+  };
+  em_thread([s = site] { return site::perfil(*s); },
+            [this, fim, s = site](const site::Perfil& d) {
+              fim();
+              // A profile asked for before a sign-out, or for another key, no
+              // longer belongs in the window.
+              if (site && site->chave() == s->chave()) _conectado(d);
+            },
+            fim);
   if (aeroportos.empty()) {
     em_thread([s = site] { return site::aeroportos(*s); },
               [this](const std::vector<site::Aeroporto>& lista) {

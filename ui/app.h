@@ -30,6 +30,10 @@ class QStackedWidget;
 namespace darevuze::voo {
 class Voo;
 }
+namespace darevuze::site {
+class Chaveiro;
+class Cofre;
+}  // namespace darevuze::site
 
 namespace darevuze::ui {
 
@@ -65,6 +69,9 @@ struct OpcoesApp {
   bool falhas = false;  // "--falhas"
   // QMessageBox when empty; tests answer with their own.
   std::shared_ptr<Dialogos> dialogos;
+  // The platform's credential store when empty; tests bring one that fails,
+  // hangs or answers late.
+  std::shared_ptr<site::Chaveiro> chaveiro;
 };
 
 // Flags recognised anywhere among the arguments, by exact match.
@@ -123,10 +130,15 @@ class App : public QWidget {
   std::string cfg_texto(const char* chave) const;
   void conectar();
   void _conectado(const site::Perfil& d);
+  // The stored key found by the lookup at start (or later, when the credential
+  // store answers late): the main screen and a connect, as at a start with a key.
+  void _chave_achada(const std::optional<std::string>& chave);
   void sair_conta();
   void configuracoes();
-  // Writes cfg; a failure is logged and shown, and cfg in memory stays as changed.
+  // Writes cfg and hands its key to the credential store; a failure is logged
+  // and shown, and cfg in memory stays as changed. Returns at once.
   void _salvar_cfg();
+  site::Cofre& cofre() { return *cofre_; }
 
   // ---- Flight lifecycle and later pages.
   void iniciar();
@@ -182,6 +194,8 @@ class App : public QWidget {
   void _sim(const QString& texto, const QString& cor);
 
   std::shared_ptr<Dialogos> dialogos_;
+  std::unique_ptr<site::Cofre> cofre_;
+  int perfis_em_curso_ = 0;  // profile calls under way ("Atualizar" waits for them)
   QStackedWidget* telas_ = nullptr;
   QStackedWidget* paginas_ = nullptr;
   QWidget* principal_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "site/chaveiro.h"
 #include "ui/app.h"
 #include "ui/dialogo_config.h"
 #include "ui/kit/tabela.h"
@@ -268,6 +269,13 @@ bool salvar(QWidget* w, const QDir& dir, const QString& nome, QTextStream& out) 
   return ok;
 }
 
+class ChaveiroVazio final : public site::Chaveiro {
+ public:
+  void ler(Pronto pronto) override { pronto({Estado::ausente, {}}); }
+  void gravar(std::string, Pronto pronto) override { pronto({}); }
+  void apagar(Pronto pronto) override { pronto({Estado::ausente, {}}); }
+};
+
 }  // namespace
 
 int capturar(const QString& pasta) {
@@ -277,11 +285,14 @@ int capturar(const QString& pasta) {
     out << "não consegui criar " << pasta << "\n";
     return 1;
   }
-  // A private, empty configuration: no stored key, so nothing connects.
+  // A private, empty configuration and an empty credential store (never the
+  // pilot's own): no stored key, so nothing connects.
   QTemporaryDir dados;
   qputenv("APPDATA", dados.path().toLocal8Bit());
 
-  App app;
+  OpcoesApp opcoes;
+  opcoes.chaveiro = std::make_shared<ChaveiroVazio>();
+  App app(opcoes);
   app.cfg.erase("chave");
   app.resize(1120, 760);
   app.show();

@@ -182,6 +182,7 @@ void PaginaInicio::_mostrar_proximo() {
 }
 
 void PaginaInicio::cancelar_reserva() {
+  if (!bt_cancelar_->habilitado()) return;
   const auto r = _reserva_sel();
   if (!r) {
     app_.dialogos().informar(&app_, "Escolha a reserva que quer cancelar.");
@@ -196,11 +197,15 @@ void PaginaInicio::cancelar_reserva() {
     return;
   if (!app_.site) return;
   App* app = &app_;
+  Botao* bt = bt_cancelar_;
+  bt->habilitar(false);
   app_.em_thread([s = app_.site, id = r->id] { site::cancelar_reserva(*s, id); },
-                 [app, numero = r->numero] {
+                 [app, bt, numero = r->numero] {
+                   bt->habilitar();
                    app->log(q("Reserva do " + numero + " cancelada."));
                    app->conectar();
-                 });
+                 },
+                 [bt] { bt->habilitar(); });
 }
 
 }  // namespace darevuze::ui

@@ -26,6 +26,7 @@ class PaginaInicio : public QFrame {
   void preencher();
   void _mostrar_proximo();
   std::optional<site::Reserva> _reserva_sel() const;
+  // "Cancelar reserva": disabled while its call runs, and does nothing then.
   void cancelar_reserva();
 
   Tabela* tabela() const { return tabela_; }

@@ -103,11 +103,13 @@ TelaLogin::TelaLogin(App& app) : QFrame(&app), app_(app) {
   versao_->setAlignment(Qt::AlignCenter);
 
   connect(login_, &QLineEdit::returnPressed, senha_, [this] { senha_->setFocus(); });
-  connect(senha_, &QLineEdit::returnPressed, this, [this] { entrar(); });
+  // As the button: nothing while a sign-in is under way.
+  connect(senha_, &QLineEdit::returnPressed, this, [this] { bt_entrar_->acionar(); });
   QTimer::singleShot(100, this, [this] { (login_->text().isEmpty() ? login_ : senha_)->setFocus(); });
 }
 
 void TelaLogin::entrar() {
+  if (!bt_entrar_->habilitado()) return;
   const std::string login = login_->text().trimmed().toStdString();
   const std::string senha = senha_->text().toStdString();
   if (login.empty() || senha.empty()) {

@@ -20,7 +20,7 @@ class TelaLogin : public QFrame {
  public:
   explicit TelaLogin(App& app);
 
-  // Signs in with the two entries.
+  // Signs in with the two entries; nothing while a sign-in is under way.
   void entrar();
   // Replaces the message line.
   void mensagem(const QString& texto, const QString& cor);

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "ambiente_teste.h"
-#include "site/cofre.h"
 
 namespace darevuze::site {
 namespace {
@@ -27,20 +26,42 @@ class ArquivoChave : public ::testing::Test {
   fs::path arq = tmp.caminho() / "sub" / "chave.dat";
 };
 
+TEST(RegistroChave, TextoEVolta) {
+  struct Caso {
+    const char* nome;
+    std::string texto;
+    std::optional<RegistroChave> esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"chave", R"({"chave":"k-1","em":1735732800.5})", RegistroChave{"k-1", 1735732800.5}},
+      {"saida", R"({"chave":null,"em":1735732801.0})", RegistroChave{std::nullopt, 1735732801.0}},
+      {"chave de versao anterior", "k-antiga", RegistroChave{"k-antiga", 0}},
+      {"objeto estranho e chave crua", R"({"x":1})", RegistroChave{R"({"x":1})", 0}},
+      {"vazio", "", std::nullopt},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_EQ(ler_registro(c.texto), c.esperado);
+    if (c.esperado && c.esperado->em > 0) {
+      EXPECT_EQ(ler_registro(texto_registro(*c.esperado)), c.esperado);
+    }
+  }
+}
+
 TEST_F(ArquivoChave, SoODonoLeEEscreveMesmoSemUmask) {
   const mode_t antiga = ::umask(0);
-  gravar_arquivo_chave(arq, "k-123 é");
+  gravar_arquivo_chave(arq, {"k-123 é", 10});
   ::umask(antiga);
   EXPECT_EQ(fs::status(arq).permissions(), SO_DONO);
-  EXPECT_EQ(conteudo(arq), "k-123 é");
   EXPECT_FALSE(fs::exists(fs::path(arq) += ".tmp"));
-  EXPECT_EQ(ler_arquivo_chave(arq), "k-123 é");
+  EXPECT_EQ(ler_arquivo_chave(arq), (RegistroChave{"k-123 é", 10}));
 }
 
 TEST_F(ArquivoChave, RegravarSubstituiOConteudo) {
-  gravar_arquivo_chave(arq, "uma-chave-bem-mais-longa");
-  gravar_arquivo_chave(arq, "curta");
-  EXPECT_EQ(ler_arquivo_chave(arq), "curta");
+  gravar_arquivo_chave(arq, {"uma-chave-bem-mais-longa", 1});
+  gravar_arquivo_chave(arq, {std::nullopt, 2});
+  EXPECT_EQ(ler_arquivo_chave(arq), (RegistroChave{std::nullopt, 2}));
+  EXPECT_EQ(conteudo(arq).find("longa"), std::string::npos);
   EXPECT_EQ(fs::status(arq).permissions(), SO_DONO);
 }
 
@@ -49,10 +70,10 @@ TEST_F(ArquivoChave, LinkPlantadoNoTemporarioNaoESeguido) {
   { std::ofstream(alvo) << "original"; }
   fs::create_directories(arq.parent_path());
   fs::create_symlink(alvo, fs::path(arq) += ".tmp");
-  gravar_arquivo_chave(arq, "segredo");
+  gravar_arquivo_chave(arq, {"segredo", 1});
   EXPECT_EQ(conteudo(alvo), "original");
   EXPECT_FALSE(fs::is_symlink(arq));
-  EXPECT_EQ(ler_arquivo_chave(arq), "segredo");
+  EXPECT_EQ(ler_arquivo_chave(arq)->chave, "segredo");
 }
 
 TEST_F(ArquivoChave, LeituraFechaArquivoAberto) {
@@ -60,7 +81,7 @@ TEST_F(ArquivoChave, LeituraFechaArquivoAberto) {
   { std::ofstream(arq) << "k"; }
   fs::permissions(arq, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                            fs::perms::others_read);
-  EXPECT_EQ(ler_arquivo_chave(arq), "k");
+  EXPECT_EQ(ler_arquivo_chave(arq), (RegistroChave{"k", 0}));
   EXPECT_EQ(fs::status(arq).permissions(), SO_DONO);
 }
 
@@ -70,7 +91,7 @@ TEST_F(ArquivoChave, AusenteVazioEApagar) {
   fs::create_directories(arq.parent_path());
   { std::ofstream(arq) << ""; }
   EXPECT_FALSE(ler_arquivo_chave(arq).has_value());
-  gravar_arquivo_chave(arq, "k");
+  gravar_arquivo_chave(arq, {"k", 1});
   apagar_arquivo_chave(arq);
   EXPECT_FALSE(fs::exists(arq));
   EXPECT_FALSE(ler_arquivo_chave(arq).has_value());
@@ -79,21 +100,12 @@ TEST_F(ArquivoChave, AusenteVazioEApagar) {
 TEST_F(ArquivoChave, SemPastaGravavelFalhaComMensagem) {
   const fs::path bloqueio = tmp.caminho() / "arquivo-comum";
   { std::ofstream(bloqueio) << "x"; }
-  EXPECT_THROW(gravar_arquivo_chave(bloqueio / "chave.dat", "k"), std::runtime_error);
-}
-
-// Without a QCoreApplication the platform store is not tried: the file keeps the key.
-TEST(CofreSemAplicacao, UsaOArquivoDoUsuario) {
-  teste::PastaTemporaria tmp;
-  teste::Variavel appdata{"APPDATA", tmp.caminho().c_str()};
-  Cofre::gravar("k-local");
-  EXPECT_FALSE(Cofre::sistema_disponivel());
-  EXPECT_EQ(conteudo(ARQ_CHAVE()), "k-local");
-  EXPECT_EQ(fs::status(ARQ_CHAVE()).permissions(), SO_DONO);
-  EXPECT_EQ(Cofre::ler(), "k-local");
-  Cofre::apagar();
-  EXPECT_FALSE(fs::exists(ARQ_CHAVE()));
-  EXPECT_FALSE(Cofre::ler().has_value());
+  try {
+    gravar_arquivo_chave(bloqueio / "chave.dat", {"k", 1});
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Não foi possível guardar a chave de acesso: ", 0), 0u) << e.what();
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ set -eu
 binario="$1"
 if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
   echo "dbus-run-session or gnome-keyring-daemon missing: the tests will skip" >&2
-  exec "$binario" --gtest_filter='Cofre*'
+  exec "$binario" --gtest_filter="ChaveiroSistema*"
 fi
 casa="$(mktemp -d "${TMPDIR:-/tmp}/darevuze-cofre.XXXXXX")"
 trap 'rm -rf "$casa"' EXIT INT TERM
@@ -15,5 +15,5 @@ export HOME="$casa" XDG_DATA_HOME="$casa/dados" XDG_CONFIG_HOME="$casa/config" X
 unset DISPLAY WAYLAND_DISPLAY
 dbus-run-session -- sh -c '
   printf %s "senha-descartavel" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-  exec "$0" --gtest_filter="Cofre*"
+  exec "$0" --gtest_filter="ChaveiroSistema*"
 ' "$binario"

@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
+#include <QtTest/QTest>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "ambiente_teste.h"
 #include "site/arquivo_chave.h"
+#include "site/chaveiro.h"
 #include "site/cofre.h"
 #include "site/config.h"
+#include "tests/comum/esperar_qt.h"
 
 namespace darevuze::site {
 namespace {
@@ -23,72 +27,109 @@ std::string conteudo(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-class CofreSistema : public ::testing::Test {
+// One job on the real store, waited for: what it answered, or nullopt when it
+// did not answer.
+std::optional<Chaveiro::Resposta> direto(
+    const std::function<void(Chaveiro&, Chaveiro::Pronto)>& job) {
+  auto c = chaveiro_sistema();
+  std::optional<Chaveiro::Resposta> r;
+  job(*c, [&r](Chaveiro::Resposta x) { r = std::move(x); });
+  QTest::qWaitFor([&] { return r.has_value(); }, 10000);
+  return r;
+}
+
+std::optional<std::string> entrada() {
+  const auto r = direto([](Chaveiro& c, Chaveiro::Pronto p) { c.ler(std::move(p)); });
+  if (!r || r->estado != Chaveiro::Estado::ok) return std::nullopt;
+  return r->valor;
+}
+
+class ChaveiroSistema : public ::testing::Test {
  protected:
   void SetUp() override {
-    Cofre::gravar("sonda");
-    if (!Cofre::sistema_disponivel()) {
-      Cofre::apagar();
+    const auto r = direto([](Chaveiro& c, Chaveiro::Pronto p) { c.gravar("sonda", std::move(p)); });
+    if (!r || r->estado != Chaveiro::Estado::ok)
       GTEST_SKIP() << "nenhum cofre de credenciais respondeu (rode com cofre_dbus.sh)";
-    }
+    apagar();
   }
-  void TearDown() override { Cofre::apagar(); }
+  void TearDown() override { apagar(); }
+  static void apagar() {
+    direto([](Chaveiro& c, Chaveiro::Pronto p) { c.apagar(std::move(p)); });
+  }
+
+  std::unique_ptr<Cofre> cofre() {
+    return std::make_unique<Cofre>(chaveiro_sistema(), ARQ_CHAVE());
+  }
+  std::optional<std::string> procurar() {
+    auto c = cofre();
+    std::vector<std::optional<std::string>> achados;
+    c->procurar([&](const std::optional<std::string>& k) { achados.push_back(k); });
+    QTest::qWaitFor([&] { return !achados.empty() && c->em_dia(); }, 10000);
+    EXPECT_EQ(achados.size(), 1u);
+    return achados.empty() ? std::nullopt : achados[0];
+  }
 
   teste::PastaTemporaria tmp;
   teste::Variavel appdata{"APPDATA", tmp.caminho().c_str()};
-  teste::Variavel padrao{"DAREVUZE_SITE_PADRAO", nullptr};
 };
 
-TEST_F(CofreSistema, GuardaLeEApagaForaDeQualquerArquivo) {
+TEST_F(ChaveiroSistema, GuardaLeEApagaForaDeQualquerArquivo) {
+  auto c = cofre();
   for (const std::string& chave :
        std::vector<std::string>{"k-1", "chave com espaço e acentuação", std::string(300, 'x')}) {
     SCOPED_TRACE(chave.substr(0, 20));
-    Cofre::gravar(chave);
-    EXPECT_TRUE(Cofre::sistema_disponivel());
+    c->definir(chave);
+    ESPERAR_QUE(c->em_dia(), 10000);
     EXPECT_FALSE(fs::exists(ARQ_CHAVE()));
-    EXPECT_EQ(Cofre::ler(), chave);
+    ASSERT_TRUE(entrada().has_value());
+    EXPECT_EQ(ler_registro(*entrada())->chave, chave);
+    EXPECT_EQ(procurar(), chave);
   }
-  Cofre::apagar();
-  EXPECT_FALSE(Cofre::ler().has_value());
-  // Deleting what is already gone is no error.
-  EXPECT_NO_THROW(Cofre::apagar());
+  c->definir(std::nullopt);
+  ESPERAR_QUE(c->em_dia(), 10000);
+  EXPECT_FALSE(entrada().has_value());
+  EXPECT_FALSE(fs::exists(ARQ_CHAVE())) << "the sign-out note goes once the store confirmed";
+  EXPECT_EQ(procurar(), std::nullopt);
 }
 
-TEST_F(CofreSistema, ArquivoDeReservaSaiQuandoOCofreVolta) {
-  // A key kept in the file while the store was down is still read ...
-  Cofre::apagar();
-  gravar_arquivo_chave(ARQ_CHAVE(), "k-do-arquivo");
-  EXPECT_EQ(Cofre::ler(), "k-do-arquivo");
-  // ... and the next write moves it into the store.
-  Cofre::gravar("k-do-arquivo");
+TEST_F(ChaveiroSistema, ArquivoDeReservaVaiParaOCofreQuandoEleVolta) {
+  // A key kept in the file while the store was down, newer than the store's.
+  direto([](Chaveiro& c, Chaveiro::Pronto p) {
+    c.gravar(texto_registro({"k-velha", 100}), std::move(p));
+  });
+  gravar_arquivo_chave(ARQ_CHAVE(), {"k-do-arquivo", 200});
+  EXPECT_EQ(procurar(), "k-do-arquivo");
   EXPECT_FALSE(fs::exists(ARQ_CHAVE()));
-  EXPECT_EQ(Cofre::ler(), "k-do-arquivo");
+  EXPECT_EQ(ler_registro(entrada().value_or(""))->chave, "k-do-arquivo");
 }
 
-TEST_F(CofreSistema, ConfiguracaoGuardaAChaveNoCofre) {
+TEST_F(ChaveiroSistema, SaidaNaoConfirmadaApagaOCofreNaPartida) {
+  direto([](Chaveiro& c, Chaveiro::Pronto p) {
+    c.gravar(texto_registro({"k-1", 100}), std::move(p));
+  });
+  gravar_arquivo_chave(ARQ_CHAVE(), {std::nullopt, 200});
+  EXPECT_EQ(procurar(), std::nullopt);
+  EXPECT_FALSE(entrada().has_value());
+  EXPECT_FALSE(fs::exists(ARQ_CHAVE()));
+}
+
+TEST_F(ChaveiroSistema, ChaveDaConfiguracaoVaiParaOCofre) {
   fs::create_directories(PASTA_CFG());
-  { std::ofstream(ARQ_CFG()) << R"({"url": "https://exemplo.com.br", "chave": "k-velha", "login": "ZIV001"})"; }
+  {
+    std::ofstream(ARQ_CFG())
+        << R"({"url": "https://exemplo.com.br", "chave": "k-velha", "login": "ZIV001"})";
+  }
   Json cfg = ler_cfg();
   ASSERT_EQ(cfg["chave"], "k-velha");
+  // What the window does at its next write.
+  auto c = cofre();
+  c->definir(cfg["chave"].get<std::string>());
   salvar_cfg(cfg);
+  ESPERAR_QUE(c->em_dia(), 10000);
   EXPECT_EQ(conteudo(ARQ_CFG()).find("k-velha"), std::string::npos);
   EXPECT_FALSE(fs::exists(ARQ_CHAVE()));
-  EXPECT_EQ(Cofre::ler(), "k-velha");
-  EXPECT_EQ(ler_cfg()["chave"], "k-velha");
-
-  cfg.erase("chave");
-  salvar_cfg(cfg);
-  EXPECT_FALSE(Cofre::ler().has_value());
-  EXPECT_EQ(ler_cfg().count("chave"), 0u);
-  EXPECT_EQ(ler_cfg()["login"], "ZIV001");
+  EXPECT_EQ(procurar(), "k-velha");
 }
 
 }  // namespace
 }  // namespace darevuze::site
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  // The store's jobs run in local event loops, which need an application object.
-  QCoreApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -7,7 +7,6 @@
 
 #include "ambiente_teste.h"
 #include "site/arquivo_chave.h"
-#include "site/cofre.h"
 
 namespace darevuze::site {
 namespace {
@@ -25,7 +24,7 @@ void escrever(const fs::path& p, const std::string& texto) {
   f << texto;
 }
 
-// No QCoreApplication exists here, so the key goes to the user-only file.
+// The file alone: the stored key is Cofre's (cofre_test.cpp).
 class Configuracao : public ::testing::Test {
  protected:
   teste::PastaTemporaria tmp;
@@ -130,47 +129,52 @@ TEST_F(Configuracao, AntecessorLidoEMigradoSemSerTocado) {
   const Json novo = Json::parse(ler_texto(ARQ_CFG()));
   EXPECT_EQ(novo, (Json{{"url", "https://antigo.exemplo.com"}, {"login", "ZIV001"}, {"mini", true},
                         {"mini_xy", {120, 80}}, {"tema", "escuro"}}));
-  EXPECT_EQ(Cofre::ler(), "k-antiga");
   // From now on the new file wins over the predecessor's.
   escrever(anterior(), R"({"url": "https://outro.exemplo.com"})");
   EXPECT_EQ(ler_cfg()["login"], "ZIV001");
 }
 
-TEST_F(Configuracao, ChaveDoArquivoVaiParaOCofre) {
-  Cofre::gravar("k-do-cofre");
+TEST_F(Configuracao, ChaveDoArquivoSaiDeleNaGravacao) {
   escrever(ARQ_CFG(), R"({"url": "https://exemplo.com.br", "chave": "k-do-arquivo"})");
   Json cfg = ler_cfg();
   EXPECT_EQ(cfg["chave"], "k-do-arquivo");
 
   salvar_cfg(cfg);
-  EXPECT_EQ(Json::parse(ler_texto(ARQ_CFG())).count("chave"), 0u);
   EXPECT_EQ(ler_texto(ARQ_CFG()).find("k-do-arquivo"), std::string::npos);
-  EXPECT_EQ(Cofre::ler(), "k-do-arquivo");
-  EXPECT_EQ(ler_cfg()["chave"], "k-do-arquivo");
+  EXPECT_EQ(ler_cfg().count("chave"), 0u);
+  EXPECT_FALSE(fs::exists(ARQ_CHAVE())) << "the key file is the store's fallback, not the configuration's";
 }
 
-TEST_F(Configuracao, ChaveInvalidaNoArquivoNaoVence) {
-  Cofre::gravar("k-do-cofre");
+TEST_F(Configuracao, ChaveInvalidaNoArquivoEIgnorada) {
   for (const char* chave : {"null", "\"\"", "5"}) {
     SCOPED_TRACE(chave);
     escrever(ARQ_CFG(), std::string(R"({"url": "https://exemplo.com.br", "chave": )") + chave + "}");
-    EXPECT_EQ(ler_cfg()["chave"], "k-do-cofre");
+    EXPECT_EQ(ler_cfg().count("chave"), 0u);
   }
 }
 
-TEST_F(Configuracao, SairApagaAChaveEMantemORestante) {
+TEST_F(Configuracao, SemChaveMantemORestante) {
   Json cfg = {{"url", "https://exemplo.com.br"}, {"chave", "k1"}, {"login", "ZIV001"},
               {"mini", false}, {"mini_xy", {60, 60}}};
   salvar_cfg(cfg);
-  ASSERT_EQ(ler_cfg()["chave"], "k1");
-
   cfg.erase("chave");
   salvar_cfg(cfg);
-  const Json lido = ler_cfg();
-  EXPECT_EQ(lido.count("chave"), 0u);
-  EXPECT_FALSE(Cofre::ler().has_value());
-  EXPECT_FALSE(fs::exists(ARQ_CHAVE()));
-  EXPECT_EQ(lido, cfg);
+  EXPECT_EQ(ler_cfg(), cfg);
+}
+
+TEST_F(Configuracao, FalhaNaGravacaoDizOMotivoEPreservaOArquivo) {
+  salvar_cfg(Json{{"login", "ZIV001"}});
+  const std::string antes = ler_texto(ARQ_CFG());
+  // The temporary sibling cannot be created: a folder sits in its place.
+  fs::create_directories(pasta() / "config.json.tmp" / "x");
+  try {
+    salvar_cfg(Json{{"login", "ZIV002"}});
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Não foi possível salvar a configuração: não consegui criar ", 0), 0u)
+        << e.what();
+  }
+  EXPECT_EQ(ler_texto(ARQ_CFG()), antes);
 }
 
 TEST_F(Configuracao, FormatoDoArquivo) {

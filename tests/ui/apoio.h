@@ -24,23 +24,12 @@
 #include <vector>
 
 #include "base/json.h"
+#include "tests/comum/chaveiro_falso.h"
+#include "tests/comum/esperar_qt.h"
 #include "tests/comum/servidor_loopback.h"
 #include "ui/app.h"
 #include "ui/dialogos.h"
 #include "ui/pagina_registro.h"
-
-// Drive the event loop until the condition holds, then check it with GoogleTest
-// (QtTest's QTRY_ macros report to QtTest, which GoogleTest never hears).
-#define ESPERAR_QUE(cond, ms)                                  \
-  do {                                                         \
-    QTest::qWaitFor([&] { return static_cast<bool>(cond); }, ms); \
-    ASSERT_TRUE(cond) << #cond;                                \
-  } while (0)
-#define ESPERAR_IGUAL(a, b, ms)                        \
-  do {                                                 \
-    QTest::qWaitFor([&] { return (a) == (b); }, ms);   \
-    ASSERT_EQ(a, b);                                   \
-  } while (0)
 
 namespace darevuze::ui::teste {
 
@@ -55,6 +44,7 @@ struct Pedido {
 struct Resposta {
   int status = 200;
   std::string corpo = "{}";
+  int atraso_ms = 0;  // the site thinks this long before it answers
 };
 
 // Answers each "METHOD /path" with the reply set for it (404 otherwise) and
@@ -71,6 +61,7 @@ class SiteFalso {
         const auto it = rotas_.find(req.method + " " + req.path);
         if (it != rotas_.end()) r = it->second;
       }
+      if (r.atraso_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.atraso_ms));
       res.status = r.status;
       res.set_content(r.corpo, "application/json");
     };
@@ -168,7 +159,8 @@ inline Json perfil(Json reservas = Json::array(), Json extra = Json::object()) {
   return p;
 }
 
-// Each test gets its own APPDATA; the window is built by abrir().
+// Each test gets its own APPDATA and an in-memory credential store; the window
+// is built by abrir().
 class Janela : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,8 +179,9 @@ class Janela : public ::testing::Test {
   std::filesystem::path pasta_cfg() const { return std::filesystem::path(pasta.path().toStdString()) / "Darevuze"; }
 
   // Writes config.json as a previous run would have left it, and nothing else
-  // (no key file from an earlier case).
+  // (no stored key from an earlier case).
   void gravar_cfg(const Json& cfg) {
+    loja->entrada.reset();
     std::filesystem::remove_all(pasta_cfg());
     std::filesystem::create_directories(pasta_cfg());
     std::ofstream(pasta_cfg() / "config.json") << cfg.dump(1);
@@ -202,6 +195,7 @@ class Janela : public ::testing::Test {
     OpcoesApp o;
     o.teste = modo_teste;
     o.dialogos = dialogos;
+    o.chaveiro = loja;
     app = std::make_unique<App>(o);
     app->show();
     return *app;
@@ -228,6 +222,7 @@ class Janela : public ::testing::Test {
   QTemporaryDir pasta;
   SiteFalso site;
   std::shared_ptr<DialogosFalsos> dialogos;
+  std::shared_ptr<darevuze::teste::ChaveiroFalso> loja = std::make_shared<darevuze::teste::ChaveiroFalso>();
   std::unique_ptr<App> app;
 };
 

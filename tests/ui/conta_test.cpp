@@ -2,6 +2,7 @@
 
 #include "apoio.h"
 #include "flight/voo.h"
+#include "site/arquivo_chave.h"
 #include "site/config.h"
 #include "sources/fontes.h"
 #include "ui/dialogo_config.h"
@@ -60,6 +61,29 @@ TEST_F(Login, SenhaErradaMostraOErroDoSite) {
   EXPECT_EQ(site.pedidos().size(), 1u);
 }
 
+// Enter in the password field stands for the button: a second press while the
+// sign-in runs starts nothing.
+TEST_F(Login, EnterDuranteAEntradaNaoEntraDeNovo) {
+  site.rota("POST /api/acars-entrar", Resposta{401, R"({"erro":"Código ou senha incorretos."})", 400});
+  gravar_cfg({{"url", site.url()}, {"login", "ZIV001"}});
+  abrir();
+  tela().campo_senha()->setText("errada");
+  QTest::keyClick(tela().campo_senha(), Qt::Key_Return);
+  ASSERT_FALSE(tela().bt_entrar()->habilitado());
+  QTest::keyClick(tela().campo_senha(), Qt::Key_Return);
+  QTest::keyClick(tela().campo_senha(), Qt::Key_Enter);
+  QTest::mouseClick(tela().bt_entrar(), Qt::LeftButton);
+  tela().entrar();
+  esperar_entrada();
+  QTest::qWait(300);
+  EXPECT_EQ(site.contar("POST", "/api/acars-entrar"), 1);
+  EXPECT_EQ(mensagem(), "Código ou senha incorretos.");
+
+  // Once the reply is in, Enter signs in again.
+  QTest::keyClick(tela().campo_senha(), Qt::Key_Return);
+  ESPERAR_IGUAL(site.contar("POST", "/api/acars-entrar"), 2, 3000);
+}
+
 TEST_F(Login, SiteForaDoArMostraOMotivo) {
   gravar_cfg({{"url", "http://127.0.0.1:1"}});
   abrir();
@@ -95,7 +119,8 @@ TEST_F(Login, SenhaCertaGuardaAChaveEConecta) {
   EXPECT_EQ(arquivo["login"], "ZIV001");
   EXPECT_EQ(arquivo["mini_xy"], Json::array({10, 20})) << "other keys are kept";
   EXPECT_FALSE(arquivo.contains("chave")) << "the key never goes into config.json";
-  EXPECT_EQ(site::ler_cfg()["chave"], "chave-nova");
+  ESPERAR_QUE(loja->entrada && site::ler_registro(*loja->entrada)->chave == "chave-nova", 3000);
+  EXPECT_FALSE(std::filesystem::exists(pasta_cfg() / "chave.dat"));
 
   ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"), 5000);
   EXPECT_EQ(site.pedidos()[1].autorizacao, "Bearer chave-nova");
@@ -132,7 +157,9 @@ TEST_F(Configuracoes, CamposEBotaoDeSair) {
   EXPECT_FALSE(app->site);
   EXPECT_FALSE(app->eu);
   EXPECT_TRUE(app->reservas.empty());
-  EXPECT_FALSE(site::ler_cfg().contains("chave"));
+  EXPECT_FALSE(ler_arquivo_cfg().contains("chave"));
+  ESPERAR_QUE(!loja->entrada, 3000);
+  EXPECT_FALSE(std::filesystem::exists(pasta_cfg() / "chave.dat"));
   EXPECT_EQ(app->tela_login()->linha_mensagem()->text(), "Você saiu. Entre de novo quando quiser.");
   EXPECT_EQ(cor_de(app->tela_login()->linha_mensagem()), SUAVE);
 

@@ -209,5 +209,64 @@ TEST_F(Inicio, CancelarFalhaOuRecusado) {
   EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 1);
 }
 
+
+struct CasoBotao {
+  const char* nome;
+  Botao* (PaginaInicio::*botao)() const;
+  std::string metodo, caminho;  // the call the button starts
+  int status;                   // its reply
+};
+
+// A button that starts a call stays off until the call's reply, ok or not;
+// meanwhile neither a click nor its own action starts a second call.
+TEST_F(Inicio, BotoesDesligadosDuranteAChamada) {
+  const std::vector<CasoBotao> casos = {
+      {"cancelar", &PaginaInicio::bt_cancelar, "DELETE", "/api/acars/reservas/101", 200},
+      {"cancelar que falha", &PaginaInicio::bt_cancelar, "DELETE", "/api/acars/reservas/101", 409},
+      {"atualizar", &PaginaInicio::bt_atualizar, "GET", "/api/acars/eu", 200},
+      {"atualizar que falha", &PaginaInicio::bt_atualizar, "GET", "/api/acars/eu", 500},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const Json p = perfil(Json::array({reserva(101, "ZAV1204")}));
+    conectado(p);
+    Botao* bt = (pg().*c.botao)();
+    ASSERT_TRUE(bt->habilitado());
+    const int antes = site.contar(c.metodo, c.caminho);
+    site.rota(c.metodo + " " + c.caminho,
+              Resposta{c.status, c.status == 200 ? (c.metodo == "GET" ? p.dump() : "{}") : R"({"erro":"Não deu."})", 500});
+    QTest::mouseClick(bt, Qt::LeftButton);
+    EXPECT_FALSE(bt->habilitado());
+    QTest::mouseClick(bt, Qt::LeftButton);
+    bt->acionar();
+    if (c.metodo == "DELETE") pg().cancelar_reserva();
+    ESPERAR_QUE(bt->habilitado(), 5000);
+    EXPECT_EQ(site.contar(c.metodo, c.caminho), antes + 1);
+    // A cancellation reloads the profile, which keeps "Atualizar" off meanwhile.
+    ESPERAR_QUE(pg().bt_atualizar()->habilitado(), 5000);
+    app.reset();
+  }
+}
+
+// A task keeps the site client of its start: signing out meanwhile neither
+// changes the key it sends nor loses its reply.
+TEST_F(Inicio, TarefaGuardaOSiteDeQuandoComecou) {
+  App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
+  site.rota("DELETE /api/acars/reservas/101", Resposta{200, "{}", 400});
+  QTest::mouseClick(pg().bt_cancelar(), Qt::LeftButton);
+  a.sair_conta();
+  EXPECT_FALSE(a.site);
+  ESPERAR_QUE(no_log("Reserva do ZAV1204 cancelada."), 5000);
+  std::string autorizacao;
+  for (const auto& p : site.pedidos())
+    if (p.metodo == "DELETE") autorizacao = p.autorizacao;
+  EXPECT_EQ(autorizacao, "Bearer chave-boa");
+  // The reload that follows finds no key: the login screen stays.
+  QTest::qWait(300);
+  EXPECT_EQ(a.tela, "login");
+  EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
+  EXPECT_TRUE(dialogos->caixas.size() == 1u && dialogos->caixas[0].tipo == "pergunta");
+}
+
 }  // namespace
 }  // namespace darevuze::ui::teste

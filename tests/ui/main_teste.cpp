@@ -5,8 +5,9 @@
 #include "site/enderecos.h"
 
 int main(int argc, char** argv) {
-  // Windows on the offscreen platform; no session bus, so the stored key goes to
-  // the user-only file inside each test's private folder.
+  // Windows on the offscreen platform; no session bus, so a window built without
+  // the fixture's credential store keeps the key in the user-only file inside
+  // each test's private folder.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/darevuze-tests");
   // The fixtures point the default site and the weather service at loopback.

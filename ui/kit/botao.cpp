@@ -36,6 +36,10 @@ void Botao::habilitar(bool sim) {
 void Botao::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return QLabel::mousePressEvent(e);
   e->accept();
+  acionar();
+}
+
+void Botao::acionar() {
   if (habilitado_ && comando_) comando_();
 }
 

@@ -28,6 +28,9 @@ class Botao : public QLabel {
 
   void habilitar(bool sim = true);
   bool habilitado() const { return habilitado_; }
+  // Runs the command as a click does: only while enabled. Every key that stands
+  // for the button goes through here, so a disabled button cannot be started.
+  void acionar();
 
   // Colours shown now.
   QString fundo() const { return fundo_; }

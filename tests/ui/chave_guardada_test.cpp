@@ -1,0 +1,181 @@
+// The window and its stored key: found at start (also late), forgotten at
+// sign-out in one step whatever the credential store does, never brought back;
+// a configuration that cannot be written; the default address from the
+// environment in test mode only.
+
+#include <QLabel>
+#include <filesystem>
+
+#include "apoio.h"
+#include "site/arquivo_chave.h"
+#include "site/cofre.h"
+#include "site/enderecos.h"
+#include "ui/dialogo_config.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/tabela.h"
+#include "ui/pagina_inicio.h"
+#include "ui/tela_login.h"
+
+namespace darevuze::ui::teste {
+namespace {
+
+namespace fs = std::filesystem;
+using Modo = darevuze::teste::ChaveiroFalso::Modo;
+
+class ChaveGuardada : public Janela {
+ protected:
+  fs::path arquivo_chave() const { return pasta_cfg() / "chave.dat"; }
+  void guardar_na_loja(const std::string& chave) {
+    loja->entrada = site::texto_registro({chave, 1000});
+  }
+};
+
+TEST_F(ChaveGuardada, ChaveDoCofreAbreAPrincipalEConecta) {
+  site.rota("GET /api/acars/eu", perfil());
+  site.rota("GET /api/aeroportos", Json::array());
+  gravar_cfg({{"url", site.url()}});
+  guardar_na_loja("chave-boa");
+  abrir();
+  ESPERAR_IGUAL(app->tela, QString("principal"), 3000);
+  ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"),
+                5000);
+  EXPECT_EQ(site.pedidos().front().autorizacao, "Bearer chave-boa");
+  EXPECT_FALSE(ler_arquivo_cfg().contains("chave"));
+}
+
+// The store answers only after the window is up: the pilot is on the login
+// screen meanwhile, and the key, when it comes, connects as at a start.
+TEST_F(ChaveGuardada, CofreQueRespondeTardeConectaQuandoResponde) {
+  site.rota("GET /api/acars/eu", perfil());
+  site.rota("GET /api/aeroportos", Json::array());
+  gravar_cfg({{"url", site.url()}});
+  guardar_na_loja("chave-boa");
+  loja->modo = Modo::trava;
+  abrir();
+  QTest::qWait(400);
+  EXPECT_EQ(app->tela, "login");
+  EXPECT_TRUE(site.pedidos().empty());
+  EXPECT_TRUE(app->tela_login()->bt_entrar()->habilitado()) << "the pilot may sign in meanwhile";
+
+  loja->soltar();
+  EXPECT_EQ(app->tela, "principal");
+  ESPERAR_QUE(app->eu.has_value(), 5000);
+}
+
+// A sign-out changes the window in one step, whatever the store does, and the
+// key it still holds never comes back.
+TEST_F(ChaveGuardada, SairComCofrePresoNaoTrazAChaveDeVolta) {
+  site.rota("GET /api/acars/eu", perfil());
+  site.rota("GET /api/aeroportos", Json::array());
+  gravar_cfg({{"url", site.url()}});
+  guardar_na_loja("chave-boa");
+  App& a = abrir();
+  ESPERAR_QUE(a.eu.has_value(), 5000);
+  EXPECT_TRUE(a.cofre().em_dia());
+
+  loja->modo = Modo::trava;
+  a.configuracoes();
+  QTest::mouseClick(a.dialogo_config()->bt_sair(), Qt::LeftButton);
+  // Nothing ran in between: no event was handled during the sign-out.
+  EXPECT_EQ(a.tela, "login");
+  EXPECT_FALSE(a.site);
+  EXPECT_FALSE(a.tem_chave());
+  EXPECT_FALSE(a.eu);
+  EXPECT_FALSE(ler_arquivo_cfg().contains("chave"));
+  EXPECT_EQ(site::ler_arquivo_chave(arquivo_chave()),
+            (site::RegistroChave{std::nullopt, site::ler_arquivo_chave(arquivo_chave())->em}))
+      << "the sign-out is written down before the store is asked";
+  EXPECT_EQ(loja->presos(), 1u);
+  app.reset();
+
+  // Next start: the store answers again and still holds the key.
+  loja->modo = Modo::responde;
+  abrir();
+  ESPERAR_QUE(!loja->entrada, 3000);
+  QTest::qWait(400);
+  EXPECT_EQ(app->tela, "login");
+  EXPECT_FALSE(app->tem_chave());
+  EXPECT_FALSE(fs::exists(arquivo_chave()));
+  EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
+}
+
+// A profile asked for before the sign-out arrives after it: it no longer
+// belongs in the window.
+TEST_F(ChaveGuardada, PerfilQueChegaDepoisDaSaidaNaoVoltaAJanela) {
+  App& a = conectado(perfil());
+  site.rota("GET /api/acars/eu",
+            Resposta{200, perfil(Json::array({reserva(101, "ZAV1204")})).dump(), 400});
+  QTest::mouseClick(a.inicio()->bt_atualizar(), Qt::LeftButton);
+  a.sair_conta();
+  ESPERAR_IGUAL(site.contar("GET", "/api/acars/eu"), 2, 3000);
+  ESPERAR_QUE(a.inicio()->bt_atualizar()->habilitado(), 5000);
+  EXPECT_FALSE(a.eu);
+  EXPECT_TRUE(a.reservas.empty());
+  EXPECT_EQ(a.tela, "login");
+  EXPECT_EQ(a.inicio()->tabela()->linhas(), 0);
+}
+
+// The store refuses: the key lives in the user-only file, and the next start
+// finds it there.
+TEST_F(ChaveGuardada, SemCofreAChaveFicaNoArquivoDoUsuario) {
+  site.rota("POST /api/acars-entrar", Json{{"chave", "chave-nova"}});
+  site.rota("GET /api/acars/eu", perfil());
+  site.rota("GET /api/aeroportos", Json::array());
+  gravar_cfg({{"url", site.url()}, {"login", "ZIV001"}});
+  loja->modo = Modo::falha;
+  abrir();
+  app->tela_login()->campo_senha()->setText("s");
+  app->tela_login()->entrar();
+  ESPERAR_QUE(app->eu.has_value(), 5000);
+  ESPERAR_QUE(fs::exists(arquivo_chave()), 3000);
+  EXPECT_EQ(site::ler_arquivo_chave(arquivo_chave())->chave, "chave-nova");
+  EXPECT_EQ(fs::status(arquivo_chave()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(dialogos->caixas.empty());
+  app.reset();
+
+  abrir();
+  ESPERAR_IGUAL(app->tela, QString("principal"), 3000);
+  EXPECT_EQ(app->cfg_texto("chave"), "chave-nova");
+}
+
+TEST_F(ChaveGuardada, ConfiguracaoQueNaoGravaELogadaMostradaEMantidaNaMemoria) {
+  App& a = conectado(perfil());
+  // The temporary sibling cannot be created: a folder sits in its place.
+  fs::create_directories(pasta_cfg() / "config.json.tmp" / "x");
+  const Json antes = ler_arquivo_cfg();
+  a.configuracoes();
+  a.dialogo_config()->campo_url()->setText("http://127.0.0.1:1/outro");
+  a.dialogo_config()->salvar();
+
+  EXPECT_EQ(a.cfg["url"], "http://127.0.0.1:1/outro") << "the change stays in memory";
+  EXPECT_EQ(ler_arquivo_cfg(), antes);
+  ASSERT_FALSE(dialogos->caixas.empty());
+  EXPECT_EQ(dialogos->caixas[0].tipo, "erro");
+  EXPECT_EQ(dialogos->caixas[0].texto.rfind(
+                "Não foi possível salvar a configuração: não consegui criar ", 0),
+            0u)
+      << dialogos->caixas[0].texto;
+  EXPECT_TRUE(no_log("Erro: " + dialogos->caixas[0].texto));
+  // And the window goes on with it: the reconnect uses the new address.
+  EXPECT_EQ(a.site->url(), "http://127.0.0.1:1/outro");
+}
+
+// DAREVUZE_SITE_PADRAO (set by the fixture) decides the default address in a
+// test run only: in a normal run no variable can change where the key goes.
+TEST_F(ChaveGuardada, EnderecoDoAmbienteSoNoModoTeste) {
+  const std::string embutido(site::DOMINIO_ATIVO ? site::DOMINIO_OFICIAL : site::SITE_ATUAL);
+  // As a fresh process: this test program accepts the environment for every window.
+  site::aceitar_enderecos_do_ambiente(false);
+  for (const bool teste : {false, true}) {
+    SCOPED_TRACE(teste ? "--teste" : "normal");
+    gravar_cfg(Json::object());
+    abrir(teste);
+    EXPECT_EQ(app->cfg_texto("url"), teste ? "http://127.0.0.1:9" : embutido);
+    app.reset();
+  }
+  site::aceitar_enderecos_do_ambiente(true);
+}
+
+}  // namespace
+}  // namespace darevuze::ui::teste
