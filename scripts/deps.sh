@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-# As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
 PACOTES=(
@@ -24,12 +23,17 @@ done
 
 [ ${#faltam[@]} -eq 0 ] && exit 0
 
-linha="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${faltam[*]}"
-if [ "$(id -u)" -ne 0 ]; then
+# As root (the base image, which has no sudo) apt-get runs as it is; as a user,
+# through sudo when there is one; otherwise the exact line is shown.
+if [ "$(id -u)" -eq 0 ]; then
+  como=()
+elif command -v sudo >/dev/null 2>&1; then
+  como=(sudo)
+else
   echo "Faltam pacotes. Rode como root:" >&2
-  echo "  $linha" >&2
+  echo "  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${faltam[*]}" >&2
   exit 1
 fi
 echo "Instalando: ${faltam[*]}"
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${faltam[@]}"
+"${como[@]}" apt-get update -qq
+"${como[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${faltam[@]}"
