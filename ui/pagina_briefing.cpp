@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/texto.h"
 #include "site/enderecos.h"
 #include "site/metar.h"
 #include "tracker/rastreador.h"
@@ -31,12 +32,6 @@ constexpr const char* TRACO = "—";
 
 QString q(const std::string& s) {
   return QString::fromStdString(s);
-}
-
-std::string aparar(std::string s) {
-  const auto ini = s.find_first_not_of(' ');
-  if (ini == std::string::npos) return {};
-  return s.substr(ini, s.find_last_not_of(' ') - ini + 1);
 }
 
 bool vazio(const std::optional<std::string>& s) {
