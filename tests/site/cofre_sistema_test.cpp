@@ -47,12 +47,19 @@ std::optional<std::string> entrada() {
 class ChaveiroSistema : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto r = direto([](Chaveiro& c, Chaveiro::Pronto p) { c.gravar("sonda", std::move(p)); });
-    if (!r || r->estado != Chaveiro::Estado::ok)
-      GTEST_SKIP() << "nenhum cofre de credenciais respondeu (rode com cofre_dbus.sh)";
+    // Asked once: a store that hangs costs one wait, not one per test.
+    static const bool responde = [] {
+      const auto r =
+          direto([](Chaveiro& c, Chaveiro::Pronto p) { c.gravar("sonda", std::move(p)); });
+      return r && r->estado == Chaveiro::Estado::ok;
+    }();
+    if (!responde) GTEST_SKIP() << "nenhum cofre de credenciais respondeu (rode com cofre_dbus.sh)";
+    usado_ = true;
     apagar();
   }
-  void TearDown() override { apagar(); }
+  void TearDown() override {
+    if (usado_) apagar();
+  }
   static void apagar() {
     direto([](Chaveiro& c, Chaveiro::Pronto p) { c.apagar(std::move(p)); });
   }
@@ -69,6 +76,7 @@ class ChaveiroSistema : public ::testing::Test {
     return achados.empty() ? std::nullopt : achados[0];
   }
 
+  bool usado_ = false;
   teste::PastaTemporaria tmp;
   teste::Variavel appdata{"APPDATA", tmp.caminho().c_str()};
 };
