@@ -426,11 +426,13 @@ void App::sair_conta() {
     dialogos_->informar(this, "Há um voo em andamento. Encerre ou cancele o voo antes de sair.");
     return;
   }
+  // The window is signed out before anything can show a message: a dialog's own
+  // event loop must not find the key gone and the site client still here.
   cfg.erase("chave");
-  _salvar_cfg();
   site.reset();
   eu.reset();
   reservas.clear();
+  _salvar_cfg();
   tela_login_->mensagem("Você saiu. Entre de novo quando quiser.", SUAVE);
   mostrar_tela("login");
 }

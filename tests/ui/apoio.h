@@ -120,9 +120,14 @@ class DialogosFalsos : public Dialogos {
     return r;
   }
   void informar(QWidget*, const QString& texto) override { caixas.push_back({"info", texto.toStdString()}); }
-  void erro(QWidget*, const QString& texto) override { caixas.push_back({"erro", texto.toStdString()}); }
+  void erro(QWidget*, const QString& texto) override {
+    caixas.push_back({"erro", texto.toStdString()});
+    if (ao_erro) ao_erro();
+  }
 
   std::vector<Caixa> caixas;
+  // Runs while an error box is up, as a real box's own event loop would.
+  std::function<void()> ao_erro;
   std::deque<bool> respostas;
   std::deque<Resposta> respostas3;  // then "cancel"
 };

@@ -161,6 +161,20 @@ TEST_F(ChaveGuardada, ConfiguracaoQueNaoGravaELogadaMostradaEMantidaNaMemoria) {
   EXPECT_EQ(a.site->url(), "http://127.0.0.1:1/outro");
 }
 
+// The box that says the configuration could not be written comes after the
+// sign-out is complete: while it is up the window holds no site client.
+TEST_F(ChaveGuardada, SaidaComConfiguracaoQueNaoGravaJaSaiuQuandoAvisa) {
+  App& a = conectado(perfil());
+  fs::create_directories(pasta_cfg() / "config.json.tmp" / "x");
+  std::vector<bool> com_site;
+  dialogos->ao_erro = [&] { com_site.push_back(a.site != nullptr); };
+  a.sair_conta();
+  ASSERT_FALSE(com_site.empty());
+  EXPECT_FALSE(com_site[0]);
+  EXPECT_EQ(a.tela, "login");
+  EXPECT_FALSE(a.tem_chave());
+}
+
 // DAREVUZE_SITE_PADRAO (set by the fixture) decides the default address in a
 // test run only: in a normal run no variable can change where the key goes.
 TEST_F(ChaveGuardada, EnderecoDoAmbienteSoNoModoTeste) {
