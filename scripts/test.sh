@@ -10,3 +10,6 @@ build="${BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAREVUZE_TSAN_VOO=ON
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+
+# The Qt-free core built for Windows, its tests under wine.
+bash scripts/test-windows.sh

@@ -1,6 +1,7 @@
 # Runs the darevuze-replay executable: a fixture file, standard input, a bad file,
 # an unknown option and the test flight piped into a replay.
-# Called with -DREPLAY=<executable> -DDADOS=<fixture folder>.
+# Called with -DREPLAY=<executable> -DDADOS=<fixture folder>, and -DEMULADOR=<program>
+# when the executable runs through one (wine for a Windows build).
 
 function(falhar msg)
   message(FATAL_ERROR "${msg}")
@@ -29,10 +30,10 @@ function(esperar_igual obtido esperado o_que)
 endfunction()
 
 # A short departure, from a file and from standard input: same result.
-execute_process(COMMAND ${REPLAY} --inicio "2025-03-01 08:00:00" --intervalo 5 ${DADOS}/curto.jsonl
+execute_process(COMMAND ${EMULADOR} ${REPLAY} --inicio "2025-03-01 08:00:00" --intervalo 5 ${DADOS}/curto.jsonl
   RESULT_VARIABLE st OUTPUT_VARIABLE arq ERROR_VARIABLE err)
 esperar_igual("${st}" "0" "status do arquivo curto (${err})")
-execute_process(COMMAND ${REPLAY} --inicio "2025-03-01 08:00:00" --intervalo 5
+execute_process(COMMAND ${EMULADOR} ${REPLAY} --inicio "2025-03-01 08:00:00" --intervalo 5
   INPUT_FILE ${DADOS}/curto.jsonl RESULT_VARIABLE st OUTPUT_VARIABLE ent ERROR_VARIABLE err)
 esperar_igual("${st}" "0" "status pela entrada padrão (${err})")
 esperar_igual("${ent}" "${arq}" "arquivo e entrada padrão")
@@ -57,21 +58,21 @@ if(escapado EQUAL -1 OR NOT cru EQUAL -1)
 endif()
 
 # A sample without "no_chao" on line 3: one line on stderr, status 2.
-execute_process(COMMAND ${REPLAY} ${DADOS}/ruim.jsonl
+execute_process(COMMAND ${EMULADOR} ${REPLAY} ${DADOS}/ruim.jsonl
   RESULT_VARIABLE st OUTPUT_VARIABLE out ERROR_VARIABLE err)
 esperar_igual("${st}" "2" "status da linha ruim")
 esperar_igual("${out}" "" "saída com linha ruim")
 esperar_igual("${err}" "darevuze-replay: linha 3: chave \"no_chao\" ausente ou de tipo errado\n" "erro da linha ruim")
 
-execute_process(COMMAND ${REPLAY} --depressa
+execute_process(COMMAND ${EMULADOR} ${REPLAY} --depressa
   RESULT_VARIABLE st OUTPUT_VARIABLE out ERROR_VARIABLE err)
 esperar_igual("${st}" "2" "status de opção desconhecida")
 esperar_igual("${err}" "darevuze-replay: opção desconhecida: --depressa\n" "erro de opção desconhecida")
 
 # The test flight with failures, piped into a replay: a whole flight.
 execute_process(
-  COMMAND ${REPLAY} --voo-teste -23.4356,-46.4731 -22.8099,-43.2505 --falhas
-  COMMAND ${REPLAY} --intervalo 5
+  COMMAND ${EMULADOR} ${REPLAY} --voo-teste -23.4356,-46.4731 -22.8099,-43.2505 --falhas
+  COMMAND ${EMULADOR} ${REPLAY} --intervalo 5
   RESULTS_VARIABLE sts OUTPUT_VARIABLE voo ERROR_VARIABLE err)
 esperar_igual("${sts}" "0;0" "status do voo de teste em pipe (${err})")
 campo(fase "${voo}" estado fase)

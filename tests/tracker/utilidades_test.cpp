@@ -53,7 +53,9 @@ TEST(Arredondar, CasasDecimaisPeloValorBinarioExato) {
 TEST(Arredondar, IndependeDaLocalidade) {
   const std::string antes = std::setlocale(LC_NUMERIC, nullptr);
   bool trocou = false;
-  for (const char* nome : {"pt_BR.UTF-8", "pt_BR.utf8", "de_DE.UTF-8", "de_DE.utf8"})
+  // Linux names first, then the Windows ones (the pilots' Brazilian locale).
+  for (const char* nome : {"pt_BR.UTF-8", "pt_BR.utf8", "de_DE.UTF-8", "de_DE.utf8",
+                           "Portuguese_Brazil.1252", "pt-BR", "German_Germany.1252", "de-DE"})
     if (std::setlocale(LC_NUMERIC, nome)) {
       trocou = true;
       break;
