@@ -59,6 +59,11 @@ std::string mensagem(std::exception_ptr erro) {
   }
 }
 
+// The source's own notices (a variable the simulator refused, say) go to the log.
+void registrar_avisos(fontes::Fonte& fonte, Voo& voo) {
+  for (const std::string& aviso : fonte.avisos()) voo.log(aviso);
+}
+
 }  // namespace
 
 Voo::Voo(site::Site site_voo, Json info_voo, std::unique_ptr<fontes::Fonte> fonte,
@@ -137,12 +142,14 @@ void Voo::_ciclo(double& anterior) {
   try {
     leitura = fonte_->ler();
   } catch (...) {
+    registrar_avisos(*fonte_, *this);
     _reconectar(mensagem(std::current_exception()));
     _esperar(3);
     anterior = relogio_.monotono();
     return;
   }
   const double t = relogio_.monotono();
+  registrar_avisos(*fonte_, *this);
 
   if (!leitura) {
     ++vazias_;

@@ -116,8 +116,24 @@ std::optional<Amostra> FonteMSFS::ler() {
   return a;
 }
 
+void FonteMSFS::_colher_avisos() noexcept {
+  if (!conexao_) return;
+  try {
+    for (std::string& a : conexao_->avisos())
+      if (ja_avisados_.insert(a).second) avisos_.push_back(std::move(a));
+  } catch (...) {
+    // A notice lost is no reason to fail a read.
+  }
+}
+
+std::vector<std::string> FonteMSFS::avisos() {
+  _colher_avisos();
+  return std::exchange(avisos_, {});
+}
+
 void FonteMSFS::desconectar() noexcept {
   if (!conexao_) return;
+  _colher_avisos();
   try {
     conexao_->fechar();
   } catch (...) {

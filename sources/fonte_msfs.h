@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sources/fontes.h"
 #include "sources/simconnect.h"
@@ -66,11 +68,18 @@ class FonteMSFS final : public Fonte {
   std::optional<Amostra> ler() override;
   void desconectar() noexcept override;
   std::string nome_sim() const override { return "MSFS"; }
+  // The connection's notices, each text once for the whole flight, even across
+  // reconnects.
+  std::vector<std::string> avisos() override;
 
  private:
+  void _colher_avisos() noexcept;
+
   AbrirSimConnect abrir_;
   std::unique_ptr<SimConnect> conexao_;
   std::array<int, VARS.size()> pedidos_{};  // request id per row of VARS
+  std::vector<std::string> avisos_;
+  std::set<std::string> ja_avisados_;
 };
 
 }  // namespace darevuze::fontes

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tracker/amostra.h"
 #include "base/relogio.h"
@@ -27,6 +28,9 @@ class Fonte {
   virtual std::optional<Amostra> ler() = 0;
   virtual void desconectar() noexcept = 0;
   virtual std::string nome_sim() const = 0;
+  // Lines for the log gathered since the last call (the worker logs them after
+  // each read). Each problem is told once.
+  virtual std::vector<std::string> avisos() { return {}; }
 };
 
 using Coord = std::pair<double, double>;  // (latitude, longitude) in degrees

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace darevuze::fontes {
 
@@ -22,11 +23,18 @@ class SimConnect {
   virtual int pedir(const std::string& variavel, const std::string& unidade,
                     std::chrono::milliseconds idade) = 0;
 
-  // Latest value of a request; nullopt while the simulator has delivered none.
+  // Latest value of a request; nullopt while the simulator has delivered none,
+  // or none recently enough (a simulator that stopped sending). Values read
+  // right after `encerrado` come from one simulator frame.
   virtual std::optional<double> valor(int pedido) = 0;
 
-  // True once the simulator has ended the connection; it stays true.
+  // True once the simulator has ended the connection, or the connection broke;
+  // it stays true.
   virtual bool encerrado() = 0;
+
+  // Notices for the pilot's log gathered since the last call, such as a
+  // variable the simulator refused.
+  virtual std::vector<std::string> avisos() { return {}; }
 
   // Closes the connection; the object is not used afterwards.
   virtual void fechar() = 0;

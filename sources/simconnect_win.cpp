@@ -1,78 +1,73 @@
-// SimConnect on Windows, reached through SimConnect.dll loaded at run time, so
-// that the program starts (and the test flight runs) where the simulator is not
-// installed. Only the calls and message layouts this source uses are declared.
+// SimConnect on Windows, reached through SimConnect.dll loaded at run time from
+// the program's own folder, so that the program starts (and the test flight
+// runs) where the simulator is not installed. The calls and message layouts
+// are those of sources/simconnect_api.h.
 #ifdef _WIN32
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <system_error>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "base/caminho.h"
 #include "sources/fontes.h"
 #include "sources/simconnect.h"
+#include "sources/simconnect_api.h"
 
 namespace darevuze::fontes {
 
 namespace {
 
-// Message layouts as the library hands them over: byte-packed.
-#pragma pack(push, 1)
-struct Mensagem {
-  DWORD tamanho;
-  DWORD versao;
-  DWORD id;
-};
-struct MensagemDados {
-  DWORD tamanho;
-  DWORD versao;
-  DWORD id;
-  DWORD pedido;
-  DWORD objeto;
-  DWORD definicao;
-  DWORD marcas;
-  DWORD entrada;
-  DWORD de_total;
-  DWORD n_valores;
-  // The values start here.
-};
-#pragma pack(pop)
-static_assert(sizeof(Mensagem) == 12);
-static_assert(sizeof(MensagemDados) == 40);
+namespace sc = simconnect;
+namespace fs = std::filesystem;
+using Relogio = std::chrono::steady_clock;
 
-constexpr DWORD MSG_QUIT = 3;
-constexpr DWORD MSG_SIMOBJECT_DATA = 8;
-constexpr DWORD PERIODO_SIM_FRAME = 3;
-constexpr DWORD TIPO_FLOAT64 = 4;
-constexpr DWORD OBJETO_USUARIO = 0;
-constexpr DWORD NAO_USADO = 0xFFFFFFFF;
-constexpr DWORD SEM_MARCAS = 0;
+// A value older than this counts as missing: a simulator that hangs, or dies
+// without its quit message, stops the flow of frames, and the worker must see
+// incomplete readings (and reconnect after 20) instead of a frozen aircraft.
+constexpr auto IDADE_MAXIMA = std::chrono::seconds(1);
 
-// Frame rate assumed when turning a refresh age into a number of frames.
-constexpr long long QUADROS_POR_S = 30;
+// A read that comes this soon after the last dispatch uses the same frame:
+// the values of one reading (encerrado, then every valor) come from one frame.
+constexpr auto MESMA_LEITURA = std::chrono::milliseconds(100);
 
-// Bound on messages taken per read, so that a flood cannot hold the worker.
+// Bound on messages taken per dispatch, so that a flood cannot hold the worker.
 constexpr int MAX_MENSAGENS = 10000;
 
-using FnOpen = HRESULT(__stdcall*)(HANDLE*, const char*, HWND, DWORD, HANDLE, DWORD);
-using FnClose = HRESULT(__stdcall*)(HANDLE);
-using FnAddToDataDefinition = HRESULT(__stdcall*)(HANDLE, DWORD, const char*, const char*,
-                                                  DWORD, float, DWORD);
-using FnRequestDataOnSimObject = HRESULT(__stdcall*)(HANDLE, DWORD, DWORD, DWORD, DWORD, DWORD,
-                                                     DWORD, DWORD, DWORD);
-using FnGetNextDispatch = HRESULT(__stdcall*)(HANDLE, Mensagem**, DWORD*);
+constexpr DWORD DEFINICAO = 1;
+constexpr DWORD PEDIDO = 1;
+
+fs::path pasta_do_programa() {
+  std::wstring nome(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size()));
+    if (n == 0) return fs::current_path();
+    if (n < nome.size()) {
+      nome.resize(n);
+      return fs::path(nome).parent_path();
+    }
+    nome.resize(nome.size() * 2);
+  }
+}
+
+std::string descricao_excecao(DWORD codigo) {
+  switch (codigo) {
+    case sc::EXCECAO_NOME_DESCONHECIDO:
+      return "nome ou unidade não reconhecidos";
+    case sc::EXCECAO_TIPO_INVALIDO:
+      return "tipo de dado inválido";
+    default:
+      return "exceção " + std::to_string(codigo);
+  }
+}
 
 struct LiberarDll {
   void operator()(HMODULE m) const { FreeLibrary(m); }
@@ -87,17 +82,39 @@ F simbolo(HMODULE dll, const char* nome) {
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(p));
 }
 
+// One simulation variable of the single data definition.
+struct Datum {
+  std::string variavel, unidade;
+  DWORD envio = 0;  // packet id of its AddToDataDefinition; 0 when unknown
+  bool recusado = false;
+  std::optional<double> valor;
+};
+
 class SimConnectWin final : public SimConnect {
  public:
   SimConnectWin() {
-    // Application folder and System32 only: never the current folder.
-    dll_.reset(LoadLibraryExW(L"SimConnect.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
-    if (!dll_) throw ErroFonte("SimConnect.dll não encontrado — o MSFS está instalado?");
-    auto open = simbolo<FnOpen>(dll_.get(), "SimConnect_Open");
-    close_ = simbolo<FnClose>(dll_.get(), "SimConnect_Close");
-    add_ = simbolo<FnAddToDataDefinition>(dll_.get(), "SimConnect_AddToDataDefinition");
-    request_ = simbolo<FnRequestDataOnSimObject>(dll_.get(), "SimConnect_RequestDataOnSimObject");
-    next_ = simbolo<FnGetNextDispatch>(dll_.get(), "SimConnect_GetNextDispatch");
+    const fs::path pasta = pasta_do_programa();
+    const fs::path arquivo = pasta / L"SimConnect.dll";
+    // By full path, its own dependencies from its folder or System32: a
+    // SimConnect.dll in the current folder or on PATH is never the one loaded.
+    dll_.reset(LoadLibraryExW(arquivo.c_str(), nullptr,
+                              LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (!dll_) {
+      const DWORD erro = GetLastError();
+      std::error_code ec;
+      if (!fs::exists(arquivo, ec))
+        throw ErroFonte("SimConnect.dll não encontrado na pasta do programa (" + utf8(pasta) +
+                        ") — reinstale o Darevuze.");
+      throw ErroFonte("SimConnect.dll da pasta do programa (" + utf8(pasta) +
+                      ") não pôde ser carregado (erro " + std::to_string(erro) + ").");
+    }
+    auto open = simbolo<sc::FnOpen>(dll_.get(), "SimConnect_Open");
+    close_ = simbolo<sc::FnClose>(dll_.get(), "SimConnect_Close");
+    add_ = simbolo<sc::FnAddToDataDefinition>(dll_.get(), "SimConnect_AddToDataDefinition");
+    request_ =
+        simbolo<sc::FnRequestDataOnSimObject>(dll_.get(), "SimConnect_RequestDataOnSimObject");
+    next_ = simbolo<sc::FnGetNextDispatch>(dll_.get(), "SimConnect_GetNextDispatch");
+    enviado_ = simbolo<sc::FnGetLastSentPacketID>(dll_.get(), "SimConnect_GetLastSentPacketID");
     HANDLE h = nullptr;
     if (FAILED(open(&h, "Darevuze", nullptr, 0, nullptr, 0)) || !h)
       throw ErroFonte("MSFS não encontrado — o simulador está aberto?");
@@ -108,35 +125,39 @@ class SimConnectWin final : public SimConnect {
     if (h_) close_(h_);
   }
 
-  // Each variable gets its own data definition and request, both with the
-  // same id, sent every few simulation frames whatever changed.
+  // Every variable joins one data definition, sent whole every frame, so the
+  // values of a reading come from one simulator frame. The request goes out at
+  // the first read, once every variable is in. The frames come at the
+  // simulator's pace, which meets any `idade` the simulator's frame rate allows.
   int pedir(const std::string& variavel, const std::string& unidade,
-            std::chrono::milliseconds idade) override {
+            std::chrono::milliseconds /*idade*/) override {
     _aberta();
-    const auto id = static_cast<DWORD>(valores_.size());
-    if (FAILED(add_(h_, id, variavel.c_str(), unidade.c_str(), TIPO_FLOAT64, 0.0f, NAO_USADO)))
-      throw ErroFonte("SimConnect recusou a variável " + variavel + ".");
-    const long long quadros = std::max(1LL, idade.count() * QUADROS_POR_S / 1000);
-    const auto intervalo = static_cast<DWORD>(quadros - 1);
-    if (FAILED(request_(h_, id, id, OBJETO_USUARIO, PERIODO_SIM_FRAME, SEM_MARCAS, 0, intervalo,
-                        0)))
-      throw ErroFonte("SimConnect recusou o pedido de " + variavel + ".");
-    valores_.emplace_back();
-    return static_cast<int>(id);
+    if (pedido_enviado_) _redefinir();
+    Datum d;
+    d.variavel = variavel;
+    d.unidade = unidade;
+    datums_.push_back(std::move(d));
+    _adicionar(datums_.back());
+    return static_cast<int>(datums_.size() - 1);
   }
 
   std::optional<double> valor(int pedido) override {
     _aberta();
-    _despachar();
-    if (pedido < 0 || static_cast<std::size_t>(pedido) >= valores_.size())
+    if (pedido < 0 || static_cast<std::size_t>(pedido) >= datums_.size())
       throw ErroFonte("pedido desconhecido ao SimConnect.");
-    return valores_[static_cast<std::size_t>(pedido)];
+    const auto agora = Relogio::now();
+    if (!encerrado_ && (!despachou_ || agora - ultimo_despacho_ > MESMA_LEITURA)) _despachar();
+    if (encerrado_ || !recebido_ || Relogio::now() - recebido_em_ > IDADE_MAXIMA)
+      return std::nullopt;
+    return datums_[static_cast<std::size_t>(pedido)].valor;
   }
 
   bool encerrado() override {
-    if (h_) _despachar();
+    if (h_ && !encerrado_) _despachar();
     return encerrado_;
   }
+
+  std::vector<std::string> avisos() override { return std::exchange(avisos_, {}); }
 
   void fechar() override {
     if (!h_) return;
@@ -150,37 +171,140 @@ class SimConnectWin final : public SimConnect {
     if (!h_) throw ErroFonte("SimConnect fechado");
   }
 
-  // Takes every waiting message into the latest-value cache. An empty queue
-  // shows as a failed call, so a failure only ends the loop.
+  void _adicionar(Datum& d) {
+    if (FAILED(add_(h_, definicao_, d.variavel.c_str(), d.unidade.c_str(), sc::TIPO_FLOAT64, 0.0f,
+                    sc::NAO_USADO)))
+      throw ErroFonte("SimConnect recusou a variável " + d.variavel + ".");
+    // The simulator's refusal comes later, as an exception naming this packet.
+    DWORD envio = 0;
+    d.envio = SUCCEEDED(enviado_(h_, &envio)) ? envio : 0;
+  }
+
+  // A variable asked for after the request went out: a new definition with
+  // every variable, and a new request; late frames of the old one are dropped.
+  void _redefinir() {
+    ++definicao_;
+    ++pedido_;
+    pedido_enviado_ = false;
+    recebido_ = false;
+    for (Datum& d : datums_) {
+      d.recusado = false;
+      d.valor.reset();
+      _adicionar(d);
+    }
+  }
+
+  // Every visual frame: the values are at most one frame old at any frame
+  // rate, and they keep coming while the simulator is paused.
+  void _enviar_pedido() {
+    if (FAILED(request_(h_, pedido_, definicao_, sc::OBJETO_USUARIO, sc::PERIODO_VISUAL_FRAME, 0, 0, 0,
+                        0)))
+      throw ErroFonte("SimConnect recusou o pedido de dados.");
+    pedido_enviado_ = true;
+  }
+
+  // Takes every waiting message. "Nothing pending" ends the loop; any other
+  // failure is a broken connection (a simulator that crashed sends no quit
+  // message), which ends the connection as a quit would.
   void _despachar() {
+    if (!pedido_enviado_ && !datums_.empty()) _enviar_pedido();
+    despachou_ = true;
+    ultimo_despacho_ = Relogio::now();
     for (int n = 0; n < MAX_MENSAGENS; ++n) {
-      Mensagem* msg = nullptr;
+      sc::Recebido* msg = nullptr;
       DWORD tamanho = 0;
-      if (FAILED(next_(h_, &msg, &tamanho)) || !msg) return;
-      Mensagem cabeca;
+      const HRESULT r = next_(h_, &msg, &tamanho);
+      if (r == sc::NADA_PENDENTE) return;
+      if (FAILED(r)) {
+        encerrado_ = true;
+        return;
+      }
+      if (!msg) return;
+      sc::Recebido cabeca;
       if (tamanho < sizeof cabeca) continue;
       std::memcpy(&cabeca, msg, sizeof cabeca);
-      if (cabeca.id == MSG_QUIT) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(msg);
+      if (cabeca.id == sc::RECV_QUIT) {
         encerrado_ = true;
-      } else if (cabeca.id == MSG_SIMOBJECT_DATA &&
-                 tamanho >= sizeof(MensagemDados) + sizeof(double)) {
-        MensagemDados dados;
-        std::memcpy(&dados, msg, sizeof dados);
-        double v;
-        std::memcpy(&v, reinterpret_cast<const char*>(msg) + sizeof(MensagemDados), sizeof v);
-        if (dados.pedido < valores_.size()) valores_[dados.pedido] = v;
+        return;
+      }
+      if (cabeca.id == sc::RECV_EXCEPTION && tamanho >= sizeof(sc::RecebidoExcecao)) {
+        sc::RecebidoExcecao e;
+        std::memcpy(&e, bytes, sizeof e);
+        _excecao(e);
+      } else if (cabeca.id == sc::RECV_SIMOBJECT_DATA && tamanho >= sizeof(sc::RecebidoDados)) {
+        _dados(bytes, tamanho);
       }
     }
   }
 
+  void _excecao(const sc::RecebidoExcecao& e) {
+    for (Datum& d : datums_) {
+      if (d.envio == 0 || d.envio != e.envio) continue;
+      if (!d.recusado)
+        avisos_.push_back("SimConnect recusou a variável \"" + d.variavel + "\" (" + d.unidade +
+                          "): " + descricao_excecao(e.excecao) + ".");
+      d.recusado = true;
+      d.valor.reset();
+      return;
+    }
+    if (excecoes_avisadas_.insert(e.excecao).second)
+      avisos_.push_back("SimConnect informou um erro: " + descricao_excecao(e.excecao) + ".");
+  }
+
+  // The frame's values, in the definition's order. A refused variable may be
+  // left out of the frame or sent with a meaningless value: both are handled,
+  // and any other count is a frame this source cannot place.
+  void _dados(const unsigned char* bytes, DWORD tamanho) {
+    sc::RecebidoDados d;
+    std::memcpy(&d, bytes, sizeof d);
+    if (d.pedido != pedido_ || d.definicao != definicao_) return;
+    const std::size_t n = d.n_valores;
+    if (tamanho < sizeof d + n * sizeof(double)) return;
+    std::size_t aceitos = 0;
+    for (const Datum& x : datums_)
+      if (!x.recusado) ++aceitos;
+    const bool com_recusados = n == datums_.size();
+    if (!com_recusados && n != aceitos) {
+      if (!contagem_avisada_) {
+        avisos_.push_back("SimConnect mandou " + std::to_string(n) + " valores por quadro; eram " +
+                          std::to_string(datums_.size()) + ".");
+        contagem_avisada_ = true;
+      }
+      return;
+    }
+    const unsigned char* v = bytes + sizeof d;
+    for (Datum& x : datums_) {
+      if (x.recusado && !com_recusados) continue;
+      double valor;
+      std::memcpy(&valor, v, sizeof valor);
+      v += sizeof valor;
+      if (!x.recusado) x.valor = valor;
+    }
+    recebido_ = true;
+    recebido_em_ = Relogio::now();
+  }
+
   Dll dll_;
   HANDLE h_ = nullptr;
-  FnClose close_ = nullptr;
-  FnAddToDataDefinition add_ = nullptr;
-  FnRequestDataOnSimObject request_ = nullptr;
-  FnGetNextDispatch next_ = nullptr;
-  std::vector<std::optional<double>> valores_;
+  sc::FnClose close_ = nullptr;
+  sc::FnAddToDataDefinition add_ = nullptr;
+  sc::FnRequestDataOnSimObject request_ = nullptr;
+  sc::FnGetNextDispatch next_ = nullptr;
+  sc::FnGetLastSentPacketID enviado_ = nullptr;
+
+  std::vector<Datum> datums_;
+  DWORD definicao_ = DEFINICAO;
+  DWORD pedido_ = PEDIDO;
+  bool pedido_enviado_ = false;
   bool encerrado_ = false;
+  bool recebido_ = false;
+  Relogio::time_point recebido_em_{};
+  bool despachou_ = false;
+  Relogio::time_point ultimo_despacho_{};
+  std::vector<std::string> avisos_;
+  std::set<DWORD> excecoes_avisadas_;
+  bool contagem_avisada_ = false;
 };
 
 }  // namespace
