@@ -8,6 +8,9 @@
 #include <system_error>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -69,11 +72,39 @@ bool fechar(int fd) {
   return ::_close(fd) == 0;
 }
 
-// Empty on success, else the reason.
+// The reason of a failed replacement, for the pilot's log: Windows describes
+// its errors in the ANSI code page, so the ones a pilot can act on are ours.
+std::string motivo_windows(DWORD erro) {
+  switch (erro) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "o arquivo está em uso por outro programa";
+    case ERROR_ACCESS_DENIED:
+      return "acesso negado: o arquivo está em uso ou protegido";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "disco cheio";
+    default:
+      return "erro " + std::to_string(erro) + " do Windows";
+  }
+}
+
+// Empty on success, else the reason. A file that another program holds open
+// (an antivirus, a backup, an editor reading it) cannot be replaced while it
+// is held: the rename is tried again for about a second before it fails.
 std::string substituir(const fs::path& de, const fs::path& para) {
-  if (::MoveFileExW(de.c_str(), para.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return {};
-  return std::system_category().message(static_cast<int>(::GetLastError()));
+  constexpr int TENTATIVAS = 50;
+  constexpr DWORD PAUSA_MS = 20;
+  for (int i = 1;; ++i) {
+    if (::MoveFileExW(de.c_str(), para.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return {};
+    const DWORD erro = ::GetLastError();
+    const bool em_uso = erro == ERROR_ACCESS_DENIED || erro == ERROR_SHARING_VIOLATION ||
+                        erro == ERROR_LOCK_VIOLATION;
+    if (!em_uso || i == TENTATIVAS) return motivo_windows(erro);
+    ::Sleep(PAUSA_MS);
+  }
 }
 
 // NTFS journals the rename itself (MOVEFILE_WRITE_THROUGH above).

@@ -104,6 +104,10 @@ TEST_F(Disco, FalhaDizOMotivoEPreservaOAnterior) {
 // A reader that opens the file while it is being replaced sees one complete
 // version or the other, never a truncated or mixed one.
 TEST_F(Disco, LeitorNuncaVeArquivoParcial) {
+#ifdef _WIN32
+  GTEST_SKIP() << "replacing a file that a reader holds open is POSIX rename semantics; Windows "
+                  "refuses it while this reader loops (windows.ArquivoDeRetomada covers Windows)";
+#endif
   const std::string a = json_texto(Json{{"lado", "a"}, {"dados", std::string(300000, 'a')}});
   const std::string b = json_texto(Json{{"lado", "b"}, {"dados", std::string(200000, 'b')}});
   gravar_atomico(arq, a);

@@ -1,0 +1,436 @@
+// The Windows SimConnect adapter for real: SimConnect.dll loaded from the
+// program's folder (our stand-in, tests/windows/simconnect_falso.cpp), driven
+// through FonteMSFS as the flight worker drives it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/disco.h"
+#include "flight/voo.h"
+#include "site/site.h"
+#include "sources/fontes.h"
+#include "sources/simconnect_api.h"
+#include "tests/comum/pasta_temporaria.h"
+#include "tests/windows/apoio_windows.h"
+#include "tests/windows/simulador_falso.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sc = darevuze::fontes::simconnect;
+using darevuze::fontes::ErroFonte;
+using darevuze::fontes::FonteMSFS;
+using darevuze::fontes::VARS;
+using darevuze::rastreio::Amostra;
+using darevuze::teste::SimuladorFalso;
+using darevuze::teste::Trava;
+using namespace std::chrono_literals;
+
+// STATUS_PIPE_BROKEN, as a dispatch returns it once the simulator has crashed.
+const HRESULT PIPE_QUEBRADO = static_cast<HRESULT>(0xC000014BL);
+
+struct ValorVar {
+  const char* variavel;
+  double valor;
+};
+
+// A cruise reading in which every conversion shows.
+const std::vector<ValorVar> VALORES_BASE = {
+    {"PLANE LATITUDE", -23.4356},
+    {"PLANE LONGITUDE", -46.4731},
+    {"PLANE ALTITUDE", 2459},
+    {"PLANE ALT ABOVE GROUND", 1500},
+    {"AIRSPEED INDICATED", 180},
+    {"GROUND VELOCITY", 195},
+    {"PLANE HEADING DEGREES TRUE", 97.5},
+    {"VERTICAL SPEED", -650},
+    {"SIM ON GROUND", 0},
+    {"BRAKE PARKING POSITION", 0.51},
+    {"LIGHT LANDING", 0.5},
+    {"FUEL TOTAL QUANTITY WEIGHT", 1000},
+    {"PLANE TOUCHDOWN NORMAL VELOCITY", -3.5},
+    {"IS SLEW ACTIVE", 0},
+    {"SIMULATION RATE", 4},
+    {"GENERAL ENG COMBUSTION:1", 0},
+    {"GENERAL ENG COMBUSTION:2", 1},
+    {"PUSHBACK STATE", 1},
+};
+
+class SimConnectFalso : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    *sim = SimuladorFalso{};
+    sim->quadros_por_s = 100;
+    sim->t_base = darevuze::teste::agora_s();
+    for (const auto& v : VALORES_BASE) darevuze::teste::definir_variavel(*sim, v.variavel, v.valor);
+  }
+
+  void TearDown() override { darevuze::teste::mudar_pasta_atual(pasta_inicial_); }
+
+  // The first frame comes a frame after the request: read until a sample
+  // arrives, for at most a second.
+  std::optional<Amostra> ler_ate_amostra() {
+    for (int i = 0; i < 100; ++i) {
+      if (auto a = fonte.ler()) return a;
+      std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+  }
+
+  void esperar_fechado() {
+    try {
+      fonte.ler();
+      ADD_FAILURE() << "ler deveria falhar";
+    } catch (const ErroFonte& e) {
+      EXPECT_STREQ(e.what(), "SimConnect fechado");
+    }
+  }
+
+  SimuladorFalso* sim = darevuze_simulador_falso();
+  FonteMSFS fonte;
+  const fs::path pasta_inicial_ = fs::current_path();
+};
+
+TEST_F(SimConnectFalso, LeituraCompletaComTodasAsConversoes) {
+  fonte.conectar();
+  const auto a = ler_ate_amostra();
+  ASSERT_TRUE(a.has_value());
+  EXPECT_DOUBLE_EQ(a->lat, -23.4356);
+  EXPECT_DOUBLE_EQ(a->lon, -46.4731);
+  EXPECT_DOUBLE_EQ(a->alt_ft, 2459);
+  EXPECT_DOUBLE_EQ(a->agl_ft, 1500);
+  EXPECT_DOUBLE_EQ(a->ias_kt, 180);
+  EXPECT_DOUBLE_EQ(a->gs_kt, 195);
+  EXPECT_DOUBLE_EQ(a->proa, 97.5);
+  EXPECT_DOUBLE_EQ(a->vs_fpm, -650);
+  EXPECT_FALSE(a->no_chao);
+  EXPECT_TRUE(a->motores) << "engine 2 alone runs";
+  EXPECT_TRUE(a->freio_estac) << "0.51";
+  EXPECT_FALSE(a->luz_pouso) << "0.5";
+  ASSERT_TRUE(a->combustivel_kg.has_value());
+  EXPECT_DOUBLE_EQ(*a->combustivel_kg, 453.59237);
+  ASSERT_TRUE(a->toque_fpm.has_value());
+  EXPECT_DOUBLE_EQ(*a->toque_fpm, -210);
+  EXPECT_FALSE(a->slew);
+  EXPECT_DOUBLE_EQ(a->taxa_sim, 4);
+  EXPECT_TRUE(a->pushback) << "state 1";
+
+  // One data definition with the eighteen variables in order, sent every frame.
+  Trava t(*sim);
+  EXPECT_EQ(sim->aberturas, 1);
+  EXPECT_EQ(sim->definicoes, 1);
+  EXPECT_EQ(sim->pedidos, 1);
+  ASSERT_EQ(sim->datums, static_cast<int>(VARS.size()));
+  for (std::size_t i = 0; i < VARS.size(); ++i)
+    EXPECT_EQ(sim->datum_nomes[i], std::string(VARS[i].variavel)) << i;
+  EXPECT_EQ(sim->periodo, sc::PERIODO_VISUAL_FRAME);
+  EXPECT_EQ(sim->intervalo, 0u);
+}
+
+TEST_F(SimConnectFalso, ValoresNeutrosDoSimulador) {
+  for (const auto& [variavel, valor] : std::vector<ValorVar>{
+           {"PLANE TOUCHDOWN NORMAL VELOCITY", 0}, {"SIMULATION RATE", 0}, {"PUSHBACK STATE", 3}})
+    darevuze::teste::definir_variavel(*sim, variavel, valor);
+  fonte.conectar();
+  const auto a = ler_ate_amostra();
+  ASSERT_TRUE(a.has_value());
+  EXPECT_FALSE(a->toque_fpm.has_value());
+  EXPECT_DOUBLE_EQ(a->taxa_sim, 1);
+  EXPECT_FALSE(a->pushback);
+}
+
+// Each variable moves by one per frame: the values of a reading all carry the
+// same frame number.
+TEST_F(SimConnectFalso, UmaLeituraVemDeUmSoQuadro) {
+  for (const auto& v : VALORES_BASE) darevuze::teste::definir_variavel(*sim, v.variavel, v.valor, 1);
+  fonte.conectar();
+  ASSERT_TRUE(ler_ate_amostra().has_value());
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(30ms);
+    const auto a = fonte.ler();
+    ASSERT_TRUE(a.has_value());
+    const double quadro = a->lat - (-23.4356);
+    SCOPED_TRACE("quadro " + std::to_string(quadro));
+    EXPECT_NEAR(a->lon - (-46.4731), quadro, 1e-6);
+    EXPECT_NEAR(a->alt_ft - 2459, quadro, 1e-6);
+    EXPECT_NEAR(a->proa - 97.5, quadro, 1e-6);
+    EXPECT_NEAR(a->vs_fpm - (-650), quadro, 1e-6);
+  }
+}
+
+// The refresh age is bounded in time, not in frames: at 10 frames per second a
+// reading is at most one frame (100 ms) old, well inside the 200 ms asked.
+TEST_F(SimConnectFalso, IdadeDoValorLimitadaEmTempoEmQualquerTaxaDeQuadros) {
+  for (const double fps : {10.0, 30.0, 120.0}) {
+    SCOPED_TRACE(std::to_string(fps) + " quadros/s");
+    darevuze::teste::mudar_quadros(*sim, fps);
+    darevuze::teste::definir_variavel(*sim, "PLANE ALTITUDE", 0, 1);
+    fonte.conectar();
+    ASSERT_TRUE(ler_ate_amostra().has_value());
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(450ms);
+      const auto a = fonte.ler();
+      long long agora;
+      {
+        Trava t(*sim);
+        agora = darevuze::teste::quadro_atual(*sim);
+      }
+      ASSERT_TRUE(a.has_value());
+      const double idade_s = (static_cast<double>(agora) - a->alt_ft) / fps;
+      EXPECT_LE(idade_s, 0.2) << "frame " << a->alt_ft << ", simulator at " << agora;
+    }
+    fonte.desconectar();
+  }
+}
+
+TEST_F(SimConnectFalso, MensagemDeSaidaFechaAteReconectar) {
+  fonte.conectar();
+  ASSERT_TRUE(ler_ate_amostra().has_value());
+  {
+    Trava t(*sim);
+    sim->sair = true;
+  }
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    esperar_fechado();
+  }
+  fonte.desconectar();
+  {
+    Trava t(*sim);
+    sim->sair = false;
+    EXPECT_EQ(sim->fechamentos, 1);
+  }
+  fonte.conectar();
+  EXPECT_TRUE(ler_ate_amostra().has_value());
+  Trava t(*sim);
+  EXPECT_EQ(sim->aberturas, 2);
+}
+
+// A simulator that crashes sends no quit message: its dispatch fails with
+// something other than "nothing pending", and that ends the connection.
+TEST_F(SimConnectFalso, QuedaSemMensagemDeSaidaFechaAConexao) {
+  for (const HRESULT falha : {PIPE_QUEBRADO, HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE), E_HANDLE}) {
+    SCOPED_TRACE(falha);
+    fonte.conectar();
+    ASSERT_TRUE(ler_ate_amostra().has_value());
+    {
+      Trava t(*sim);
+      sim->resultado_despacho = falha;
+    }
+    esperar_fechado();
+    {
+      Trava t(*sim);
+      sim->resultado_despacho = S_OK;
+    }
+    esperar_fechado();  // stays closed though the dispatch would work again
+    fonte.desconectar();
+  }
+}
+
+// A simulator that hangs stops sending frames; values more than a second old
+// count as missing, so readings turn incomplete until frames come back.
+TEST_F(SimConnectFalso, ValoresQueParamDeChegarDaoLeituraIncompleta) {
+  fonte.conectar();
+  ASSERT_TRUE(ler_ate_amostra().has_value());
+  darevuze::teste::mudar_quadros(*sim, 0);
+  EXPECT_TRUE(fonte.ler().has_value()) << "still fresh";
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_EQ(fonte.ler(), std::nullopt);
+  EXPECT_EQ(fonte.ler(), std::nullopt);
+  darevuze::teste::mudar_quadros(*sim, 100);
+  EXPECT_TRUE(ler_ate_amostra().has_value()) << "the same connection reads again";
+  Trava t(*sim);
+  EXPECT_EQ(sim->aberturas, 1);
+}
+
+TEST_F(SimConnectFalso, SimuladorAusenteFalhaAoConectar) {
+  {
+    Trava t(*sim);
+    sim->resultado_abrir = E_FAIL;
+  }
+  try {
+    fonte.conectar();
+    ADD_FAILURE() << "conectar deveria falhar";
+  } catch (const ErroFonte& e) {
+    EXPECT_STREQ(e.what(), "MSFS não encontrado — o simulador está aberto?");
+  }
+  esperar_fechado();
+}
+
+struct CasoRecusa {
+  const char* nome;
+  const char* recusar;     // variable or unit the simulator refuses
+  const char* variavel;    // named in the notice
+  const char* unidade;
+  bool amostra;            // readings stay complete
+};
+
+void PrintTo(const CasoRecusa& c, std::ostream* os) { *os << c.nome; }
+
+class RecusaSimConnect : public SimConnectFalso,
+                         public ::testing::WithParamInterface<CasoRecusa> {};
+
+// A refused variable is told once, by name, not taken for a pilot in a menu.
+TEST_P(RecusaSimConnect, AvisaUmaVezPeloNome) {
+  const CasoRecusa& c = GetParam();
+  std::strcpy(sim->recusar, c.recusar);
+  fonte.conectar();
+  std::optional<Amostra> a;
+  for (int i = 0; i < 30 && !a; ++i) {
+    a = fonte.ler();
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(a.has_value(), c.amostra);
+  const std::vector<std::string> avisos = fonte.avisos();
+  ASSERT_EQ(avisos.size(), 1u);
+  EXPECT_EQ(avisos[0], std::string("SimConnect recusou a variável \"") + c.variavel + "\" (" +
+                           c.unidade + "): nome ou unidade não reconhecidos.");
+  if (a && std::string(c.variavel) == "FUEL TOTAL QUANTITY WEIGHT") {
+    EXPECT_FALSE(a->combustivel_kg.has_value());
+    EXPECT_DOUBLE_EQ(a->vs_fpm, -650) << "the variables after it keep their places";
+    EXPECT_TRUE(a->pushback);
+  }
+  fonte.ler();
+  fonte.desconectar();
+  fonte.conectar();
+  for (int i = 0; i < 10; ++i) fonte.ler();
+  EXPECT_TRUE(fonte.avisos().empty()) << "told once, also after a reconnect";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, RecusaSimConnect,
+    ::testing::Values(
+        CasoRecusa{"essencial", "PLANE LATITUDE", "PLANE LATITUDE", "Degrees", false},
+        CasoRecusa{"unidade_essencial", "Feet per minute", "VERTICAL SPEED", "Feet per minute",
+                   false},
+        CasoRecusa{"nao_essencial", "FUEL TOTAL QUANTITY WEIGHT", "FUEL TOTAL QUANTITY WEIGHT",
+                   "Pounds", true}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// The DLL exports what the adapter takes, no more and no less.
+TEST_F(SimConnectFalso, DllExportaExatamenteAsFuncoesDoAdaptador) {
+  const fs::path dll = darevuze::teste::pasta_do_programa() / L"SimConnect.dll";
+  std::vector<std::string> exportadas = darevuze::teste::exportacoes(dll);
+  std::vector<std::string> usadas(sc::FUNCOES.begin(), sc::FUNCOES.end());
+  std::sort(exportadas.begin(), exportadas.end());
+  std::sort(usadas.begin(), usadas.end());
+  EXPECT_EQ(exportadas, usadas);
+}
+
+// A SimConnect.dll planted in the current folder is never the one loaded.
+TEST_F(SimConnectFalso, IscaNaPastaAtualNaoEhCarregada) {
+  const fs::path isca = darevuze::teste::pasta_do_programa().parent_path() / L"isca";
+  ASSERT_TRUE(fs::exists(isca / L"SimConnect.dll"));
+  darevuze::teste::mudar_pasta_atual(isca);
+  fonte.conectar();
+  EXPECT_TRUE(ler_ate_amostra().has_value());
+  Trava t(*sim);
+  EXPECT_EQ(sim->isca_carregada, 0);
+  EXPECT_EQ(sim->aberturas, 1);
+}
+
+// A short flight through the worker: connect, warm-up, readings, a simulator
+// crash, reconnect, and the resume file written.
+TEST_F(SimConnectFalso, VooComQuedaDoSimuladorEReconexao) {
+  using darevuze::voo::FilaMensagens;
+  using darevuze::voo::Mensagem;
+  using darevuze::voo::Voo;
+  darevuze::teste::PastaTemporaria pasta;
+  const fs::path arq_voo = pasta.caminho() / "voo_em_andamento.json";
+  const darevuze::RelogioAcelerado relogio(10);
+  auto fila = std::make_shared<FilaMensagens>();
+  // Nothing listens on port 9 of the loopback: uploads fail at once and are retried.
+  auto voo = std::make_shared<Voo>(darevuze::site::Site("http://127.0.0.1:9", "k", 2.0),
+                                   darevuze::Json{{"voo_id", 77}}, std::make_unique<FonteMSFS>(),
+                                   fila, std::nullopt, relogio, arq_voo);
+  std::thread fio([voo] { voo->run(); });
+
+  std::vector<Mensagem> ms;
+  auto esperar = [&](const char* o_que, auto condicao) {
+    const auto limite = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < limite) {
+      while (auto m = fila->tirar()) ms.push_back(std::move(*m));
+      if (condicao()) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    ADD_FAILURE() << "esperando " << o_que;
+    return false;
+  };
+  auto contar = [&](const std::string& tipo, const darevuze::Json& carga) {
+    return std::count_if(ms.begin(), ms.end(),
+                         [&](const Mensagem& m) { return m.tipo == tipo && m.carga == carga; });
+  };
+  auto contar_tipo = [&](const std::string& tipo) {
+    return std::count_if(ms.begin(), ms.end(), [&](const Mensagem& m) { return m.tipo == tipo; });
+  };
+  const darevuze::Json estaveis = "Leituras estáveis. Acompanhando o voo.";
+  const darevuze::Json perdi =
+      "Perdi o simulador (SimConnect fechado). O voo continua salvo — tentando reconectar…";
+
+  bool ok = esperar("três leituras acompanhadas", [&] { return contar_tipo("estado") >= 3; });
+  if (ok) {
+    Trava t(*sim);
+    sim->resultado_despacho = PIPE_QUEBRADO;
+    sim->resultado_abrir = E_FAIL;  // the simulator is gone
+  }
+  ok = ok && esperar("a queda", [&] { return contar("log", perdi) == 1; });
+  ok = ok && esperar("duas tentativas de reconectar", [&] {
+    Trava t(*sim);
+    return sim->aberturas >= 3;
+  });
+  const auto estados_antes = contar_tipo("estado");
+  if (ok) {
+    Trava t(*sim);
+    sim->resultado_despacho = S_OK;
+    sim->resultado_abrir = S_OK;  // the simulator is back
+  }
+  ok = ok && esperar("o voo acompanhado de novo", [&] {
+    return contar("log", estaveis) == 2 && contar_tipo("estado") >= estados_antes + 2;
+  });
+  voo->parar.definir();
+  fio.join();
+  while (auto m = fila->tirar()) ms.push_back(std::move(*m));
+  ASSERT_TRUE(ok);
+
+  std::vector<std::string> avisos_sim;
+  for (const Mensagem& m : ms) {
+    if (m.tipo != "log") continue;
+    const std::string linha = m.carga.get<std::string>();
+    if (linha.rfind("Simulador", 0) == 0 || linha.rfind("Leituras", 0) == 0 ||
+        linha.rfind("Perdi", 0) == 0)
+      avisos_sim.push_back(linha);
+  }
+  EXPECT_EQ(avisos_sim, (std::vector<std::string>{
+                            "Simulador conectado. Aguardando leituras estáveis…",
+                            estaveis.get<std::string>(),
+                            perdi.get<std::string>(),
+                            "Simulador conectado. Aguardando leituras estáveis…",
+                            estaveis.get<std::string>(),
+                        }));
+  {
+    Trava t(*sim);
+    EXPECT_GE(sim->aberturas, 4) << "one connect, two or more failed attempts, one reconnect";
+    EXPECT_EQ(sim->fechamentos, 2) << "the dropped connection and the last one";
+  }
+
+  std::ifstream f(arq_voo, std::ios::binary);
+  ASSERT_TRUE(f) << "resume file missing";
+  const std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const darevuze::Json registro = darevuze::Json::parse(texto);
+  EXPECT_EQ(registro.at("info").at("voo_id"), 77);
+  const auto& rastreador = registro.at("rastreador");
+  EXPECT_FALSE(rastreador.at("eventos").empty());
+  EXPECT_NEAR(rastreador.at("posicoes").at(0).at("lat").get<double>(), -23.4356, 1e-9);
+  EXPECT_FALSE(fs::exists(darevuze::caminho_temporario(arq_voo)));
+}
+
+}  // namespace
