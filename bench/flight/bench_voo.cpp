@@ -5,7 +5,17 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -23,11 +33,23 @@ namespace {
 using namespace darevuze;
 namespace fs = std::filesystem;
 
+// CPU seconds (user and system) spent by the calling thread.
 double cpu_da_thread() {
+#ifdef _WIN32
+  FILETIME criacao, fim, sistema, usuario;
+  GetThreadTimes(GetCurrentThread(), &criacao, &fim, &sistema, &usuario);
+  const auto segundos = [](const FILETIME& f) {
+    return static_cast<double>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) |
+                               f.dwLowDateTime) /
+           1e7;  // 100 ns units
+  };
+  return segundos(usuario) + segundos(sistema);
+#else
   rusage u{};
   getrusage(RUSAGE_THREAD, &u);
   return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec +
          u.ru_stime.tv_usec / 1e6;
+#endif
 }
 
 // The airline site on 127.0.0.1, accepting every upload.

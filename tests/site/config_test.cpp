@@ -47,7 +47,11 @@ TEST_F(Configuracao, SemAppdataUsaAPastaPessoal) {
     SCOPED_TRACE(valor ? "APPDATA vazio" : "APPDATA ausente");
     teste::PastaTemporaria casa;
     teste::Variavel sem{"APPDATA", valor};
+#ifdef _WIN32
+    teste::Variavel home{"USERPROFILE", casa.caminho().c_str()};
+#else
     teste::Variavel home{"HOME", casa.caminho().c_str()};
+#endif
     EXPECT_EQ(PASTA_CFG(), casa.caminho() / "Darevuze");
     salvar_cfg(Json{{"url", "https://exemplo.com.br"}});
     EXPECT_TRUE(fs::is_regular_file(casa.caminho() / "Darevuze" / "config.json"));
