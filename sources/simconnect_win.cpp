@@ -28,7 +28,8 @@ namespace {
 
 namespace sc = simconnect;
 namespace fs = std::filesystem;
-using Relogio = std::chrono::steady_clock;
+// Ages are measured on the monotonic clock: the wall clock may jump.
+using Tempo = std::chrono::steady_clock;
 
 // A value older than this counts as missing: a simulator that hangs, or dies
 // without its quit message, stops the flow of frames, and the worker must see
@@ -145,9 +146,9 @@ class SimConnectWin final : public SimConnect {
     _aberta();
     if (pedido < 0 || static_cast<std::size_t>(pedido) >= datums_.size())
       throw ErroFonte("pedido desconhecido ao SimConnect.");
-    const auto agora = Relogio::now();
-    if (!encerrado_ && (!despachou_ || agora - ultimo_despacho_ > MESMA_LEITURA)) _despachar();
-    if (encerrado_ || !recebido_ || Relogio::now() - recebido_em_ > IDADE_MAXIMA)
+    if (!encerrado_ && (!despachou_ || Tempo::now() - ultimo_despacho_ > MESMA_LEITURA))
+      _despachar();
+    if (encerrado_ || !recebido_ || Tempo::now() - recebido_em_ > IDADE_MAXIMA)
       return std::nullopt;
     return datums_[static_cast<std::size_t>(pedido)].valor;
   }
@@ -209,7 +210,7 @@ class SimConnectWin final : public SimConnect {
   void _despachar() {
     if (!pedido_enviado_ && !datums_.empty()) _enviar_pedido();
     despachou_ = true;
-    ultimo_despacho_ = Relogio::now();
+    ultimo_despacho_ = Tempo::now();
     for (int n = 0; n < MAX_MENSAGENS; ++n) {
       sc::Recebido* msg = nullptr;
       DWORD tamanho = 0;
@@ -282,7 +283,7 @@ class SimConnectWin final : public SimConnect {
       if (!x.recusado) x.valor = valor;
     }
     recebido_ = true;
-    recebido_em_ = Relogio::now();
+    recebido_em_ = Tempo::now();
   }
 
   Dll dll_;
@@ -299,9 +300,9 @@ class SimConnectWin final : public SimConnect {
   bool pedido_enviado_ = false;
   bool encerrado_ = false;
   bool recebido_ = false;
-  Relogio::time_point recebido_em_{};
+  Tempo::time_point recebido_em_{};
   bool despachou_ = false;
-  Relogio::time_point ultimo_despacho_{};
+  Tempo::time_point ultimo_despacho_{};
   std::vector<std::string> avisos_;
   std::set<DWORD> excecoes_avisadas_;
   bool contagem_avisada_ = false;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -338,84 +340,111 @@ TEST_F(SimConnectFalso, IscaNaPastaAtualNaoEhCarregada) {
   EXPECT_EQ(sim->aberturas, 1);
 }
 
-// A short flight through the worker: connect, warm-up, readings, a simulator
-// crash, reconnect, and the resume file written.
-TEST_F(SimConnectFalso, VooComQuedaDoSimuladorEReconexao) {
-  using darevuze::voo::FilaMensagens;
-  using darevuze::voo::Mensagem;
-  using darevuze::voo::Voo;
-  darevuze::teste::PastaTemporaria pasta;
-  const fs::path arq_voo = pasta.caminho() / "voo_em_andamento.json";
-  const darevuze::RelogioAcelerado relogio(10);
-  auto fila = std::make_shared<FilaMensagens>();
-  // Nothing listens on port 9 of the loopback: uploads fail at once and are retried.
-  auto voo = std::make_shared<Voo>(darevuze::site::Site("http://127.0.0.1:9", "k", 2.0),
-                                   darevuze::Json{{"voo_id", 77}}, std::make_unique<FonteMSFS>(),
-                                   fila, std::nullopt, relogio, arq_voo);
-  std::thread fio([voo] { voo->run(); });
+// The flight worker on its own thread, reading FonteMSFS on the stand-in, ten
+// times faster than real time; the test watches its messages.
+class VooNoSimulador {
+ public:
+  explicit VooNoSimulador(const fs::path& arq_voo)
+      : fila_(std::make_shared<darevuze::voo::FilaMensagens>()),
+        // Nothing listens on port 9 of the loopback: uploads fail at once and are retried.
+        voo_(std::make_shared<darevuze::voo::Voo>(
+            darevuze::site::Site("http://127.0.0.1:9", "k", 2.0), darevuze::Json{{"voo_id", 77}},
+            std::make_unique<FonteMSFS>(), fila_, std::nullopt, relogio_, arq_voo)),
+        fio_([v = voo_] { v->run(); }) {}
+  ~VooNoSimulador() { parar(); }
 
-  std::vector<Mensagem> ms;
-  auto esperar = [&](const char* o_que, auto condicao) {
+  void parar() {
+    voo_->parar.definir();
+    if (fio_.joinable()) fio_.join();
+    _drenar();
+  }
+
+  // Waits (at most 30 s) until `condicao` holds over the messages so far.
+  template <typename Condicao>
+  bool esperar(const char* o_que, Condicao condicao) {
     const auto limite = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < limite) {
-      while (auto m = fila->tirar()) ms.push_back(std::move(*m));
+      _drenar();
       if (condicao()) return true;
       std::this_thread::sleep_for(5ms);
     }
     ADD_FAILURE() << "esperando " << o_que;
     return false;
-  };
-  auto contar = [&](const std::string& tipo, const darevuze::Json& carga) {
-    return std::count_if(ms.begin(), ms.end(),
-                         [&](const Mensagem& m) { return m.tipo == tipo && m.carga == carga; });
-  };
-  auto contar_tipo = [&](const std::string& tipo) {
-    return std::count_if(ms.begin(), ms.end(), [&](const Mensagem& m) { return m.tipo == tipo; });
-  };
-  const darevuze::Json estaveis = "Leituras estáveis. Acompanhando o voo.";
-  const darevuze::Json perdi =
-      "Perdi o simulador (SimConnect fechado). O voo continua salvo — tentando reconectar…";
+  }
 
-  bool ok = esperar("três leituras acompanhadas", [&] { return contar_tipo("estado") >= 3; });
+  long contar(const std::string& tipo, const darevuze::Json& carga) const {
+    return static_cast<long>(std::count_if(ms_.begin(), ms_.end(), [&](const auto& m) {
+      return m.tipo == tipo && m.carga == carga;
+    }));
+  }
+  long contar_tipo(const std::string& tipo) const {
+    return static_cast<long>(
+        std::count_if(ms_.begin(), ms_.end(), [&](const auto& m) { return m.tipo == tipo; }));
+  }
+  // The log lines that start with any of `inicios`, in order.
+  std::vector<std::string> logs(std::initializer_list<const char*> inicios) const {
+    std::vector<std::string> r;
+    for (const auto& m : ms_) {
+      if (m.tipo != "log") continue;
+      const std::string linha = m.carga.get<std::string>();
+      for (const char* i : inicios)
+        if (linha.rfind(i, 0) == 0) {
+          r.push_back(linha);
+          break;
+        }
+    }
+    return r;
+  }
+
+ private:
+  void _drenar() {
+    while (auto m = fila_->tirar()) ms_.push_back(std::move(*m));
+  }
+
+  const darevuze::RelogioAcelerado relogio_{10};
+  std::shared_ptr<darevuze::voo::FilaMensagens> fila_;
+  std::shared_ptr<darevuze::voo::Voo> voo_;
+  std::thread fio_;
+  std::vector<darevuze::voo::Mensagem> ms_;
+};
+
+const std::string CONECTADO = "Simulador conectado. Aguardando leituras estáveis…";
+const std::string ESTAVEIS = "Leituras estáveis. Acompanhando o voo.";
+
+// A short flight: connect, warm-up, readings, a simulator crash, reconnect,
+// and the resume file written.
+TEST_F(SimConnectFalso, VooComQuedaDoSimuladorEReconexao) {
+  darevuze::teste::PastaTemporaria pasta;
+  const fs::path arq_voo = pasta.caminho() / "voo_em_andamento.json";
+  const std::string perdi =
+      "Perdi o simulador (SimConnect fechado). O voo continua salvo — tentando reconectar…";
+  VooNoSimulador voo(arq_voo);
+
+  bool ok = voo.esperar("três leituras acompanhadas", [&] { return voo.contar_tipo("estado") >= 3; });
   if (ok) {
     Trava t(*sim);
     sim->resultado_despacho = PIPE_QUEBRADO;
     sim->resultado_abrir = E_FAIL;  // the simulator is gone
   }
-  ok = ok && esperar("a queda", [&] { return contar("log", perdi) == 1; });
-  ok = ok && esperar("duas tentativas de reconectar", [&] {
+  ok = ok && voo.esperar("a queda", [&] { return voo.contar("log", perdi) == 1; });
+  ok = ok && voo.esperar("duas tentativas de reconectar", [&] {
     Trava t(*sim);
     return sim->aberturas >= 3;
   });
-  const auto estados_antes = contar_tipo("estado");
+  const long estados_antes = voo.contar_tipo("estado");
   if (ok) {
     Trava t(*sim);
     sim->resultado_despacho = S_OK;
     sim->resultado_abrir = S_OK;  // the simulator is back
   }
-  ok = ok && esperar("o voo acompanhado de novo", [&] {
-    return contar("log", estaveis) == 2 && contar_tipo("estado") >= estados_antes + 2;
+  ok = ok && voo.esperar("o voo acompanhado de novo", [&] {
+    return voo.contar("log", ESTAVEIS) == 2 && voo.contar_tipo("estado") >= estados_antes + 2;
   });
-  voo->parar.definir();
-  fio.join();
-  while (auto m = fila->tirar()) ms.push_back(std::move(*m));
+  voo.parar();
   ASSERT_TRUE(ok);
 
-  std::vector<std::string> avisos_sim;
-  for (const Mensagem& m : ms) {
-    if (m.tipo != "log") continue;
-    const std::string linha = m.carga.get<std::string>();
-    if (linha.rfind("Simulador", 0) == 0 || linha.rfind("Leituras", 0) == 0 ||
-        linha.rfind("Perdi", 0) == 0)
-      avisos_sim.push_back(linha);
-  }
-  EXPECT_EQ(avisos_sim, (std::vector<std::string>{
-                            "Simulador conectado. Aguardando leituras estáveis…",
-                            estaveis.get<std::string>(),
-                            perdi.get<std::string>(),
-                            "Simulador conectado. Aguardando leituras estáveis…",
-                            estaveis.get<std::string>(),
-                        }));
+  EXPECT_EQ(voo.logs({"Simulador", "Leituras", "Perdi"}),
+            (std::vector<std::string>{CONECTADO, ESTAVEIS, perdi, CONECTADO, ESTAVEIS}));
   {
     Trava t(*sim);
     EXPECT_GE(sim->aberturas, 4) << "one connect, two or more failed attempts, one reconnect";
@@ -431,6 +460,26 @@ TEST_F(SimConnectFalso, VooComQuedaDoSimuladorEReconexao) {
   EXPECT_FALSE(rastreador.at("eventos").empty());
   EXPECT_NEAR(rastreador.at("posicoes").at(0).at("lat").get<double>(), -23.4356, 1e-9);
   EXPECT_FALSE(fs::exists(darevuze::caminho_temporario(arq_voo)));
+}
+
+// A refused essential variable: the pilot's log names it once, and the worker
+// drops and reconnects after 20 incomplete readings, as for a stalled simulator.
+TEST_F(SimConnectFalso, VooComVariavelEssencialRecusada) {
+  std::strcpy(sim->recusar, "PLANE LATITUDE");
+  darevuze::teste::PastaTemporaria pasta;
+  const std::string aviso =
+      "SimConnect recusou a variável \"PLANE LATITUDE\" (Degrees): nome ou unidade não reconhecidos.";
+  const std::string sem_dados =
+      "Perdi o simulador (sem dados por 20 s). O voo continua salvo — tentando reconectar…";
+  VooNoSimulador voo(pasta.caminho() / "voo_em_andamento.json");
+  const bool ok = voo.esperar("duas quedas por falta de dados",
+                              [&] { return voo.contar("log", sem_dados) == 2; });
+  voo.parar();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(voo.contar("log", aviso), 1);
+  EXPECT_EQ(voo.contar_tipo("estado"), 0) << "nothing reaches the tracker";
+  EXPECT_EQ(voo.logs({"Simulador", "SimConnect", "Perdi"}),
+            (std::vector<std::string>{CONECTADO, aviso, sem_dados, CONECTADO, sem_dados}));
 }
 
 }  // namespace
