@@ -19,7 +19,7 @@ class SimConnect {
 
   // Registers a data request for one simulation variable in the given unit;
   // a later read returns a value at most about `idade` old. Returns the
-  // request's id for `valor`.
+  // request's id for `valor`. Every request comes before the first read.
   virtual int pedir(const std::string& variavel, const std::string& unidade,
                     std::chrono::milliseconds idade) = 0;
 

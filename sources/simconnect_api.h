@@ -78,8 +78,8 @@ inline constexpr DWORD EXCECAO_TIPO_INVALIDO = 18;     // INVALID_DATA_TYPE
 // failure means the connection itself is broken (the simulator crashed).
 inline constexpr HRESULT NADA_PENDENTE = E_FAIL;
 
-using FnOpen = HRESULT(__stdcall*)(HANDLE* conexao, const char* nome, HWND janela, DWORD msg_usuario,
-                                   HANDLE evento, DWORD configuracao);
+using FnOpen = HRESULT(__stdcall*)(HANDLE* conexao, const char* nome, HWND janela,
+                                   DWORD msg_usuario, HANDLE evento, DWORD configuracao);
 using FnClose = HRESULT(__stdcall*)(HANDLE conexao);
 using FnAddToDataDefinition = HRESULT(__stdcall*)(HANDLE conexao, DWORD definicao,
                                                   const char* variavel, const char* unidade,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -128,12 +129,12 @@ class SimConnectWin final : public SimConnect {
 
   // Every variable joins one data definition, sent whole every frame, so the
   // values of a reading come from one simulator frame. The request goes out at
-  // the first read, once every variable is in. The frames come at the
-  // simulator's pace, which meets any `idade` the simulator's frame rate allows.
+  // the first read, so every variable is asked for before it. The frames come
+  // at the simulator's pace, which meets any `idade` its frame rate allows.
   int pedir(const std::string& variavel, const std::string& unidade,
             std::chrono::milliseconds /*idade*/) override {
     _aberta();
-    if (pedido_enviado_) _redefinir();
+    if (pedido_enviado_) throw std::logic_error("SimConnect: variável pedida depois da leitura");
     Datum d;
     d.variavel = variavel;
     d.unidade = unidade;
@@ -148,8 +149,7 @@ class SimConnectWin final : public SimConnect {
       throw ErroFonte("pedido desconhecido ao SimConnect.");
     if (!encerrado_ && (!despachou_ || Tempo::now() - ultimo_despacho_ > MESMA_LEITURA))
       _despachar();
-    if (encerrado_ || !recebido_ || Tempo::now() - recebido_em_ > IDADE_MAXIMA)
-      return std::nullopt;
+    if (encerrado_ || !recebido_ || Tempo::now() - recebido_em_ > IDADE_MAXIMA) return std::nullopt;
     return datums_[static_cast<std::size_t>(pedido)].valor;
   }
 
@@ -173,7 +173,7 @@ class SimConnectWin final : public SimConnect {
   }
 
   void _adicionar(Datum& d) {
-    if (FAILED(add_(h_, definicao_, d.variavel.c_str(), d.unidade.c_str(), sc::TIPO_FLOAT64, 0.0f,
+    if (FAILED(add_(h_, DEFINICAO, d.variavel.c_str(), d.unidade.c_str(), sc::TIPO_FLOAT64, 0.0f,
                     sc::NAO_USADO)))
       throw ErroFonte("SimConnect recusou a variável " + d.variavel + ".");
     // The simulator's refusal comes later, as an exception naming this packet.
@@ -181,25 +181,11 @@ class SimConnectWin final : public SimConnect {
     d.envio = SUCCEEDED(enviado_(h_, &envio)) ? envio : 0;
   }
 
-  // A variable asked for after the request went out: a new definition with
-  // every variable, and a new request; late frames of the old one are dropped.
-  void _redefinir() {
-    ++definicao_;
-    ++pedido_;
-    pedido_enviado_ = false;
-    recebido_ = false;
-    for (Datum& d : datums_) {
-      d.recusado = false;
-      d.valor.reset();
-      _adicionar(d);
-    }
-  }
-
-  // Every visual frame: the values are at most one frame old at any frame
-  // rate, and they keep coming while the simulator is paused.
+  // Every rendered frame: the values are at most one frame old at any frame
+  // rate, and rendering goes on while the simulation is paused.
   void _enviar_pedido() {
-    if (FAILED(request_(h_, pedido_, definicao_, sc::OBJETO_USUARIO, sc::PERIODO_VISUAL_FRAME, 0, 0, 0,
-                        0)))
+    if (FAILED(request_(h_, PEDIDO, DEFINICAO, sc::OBJETO_USUARIO, sc::PERIODO_VISUAL_FRAME, 0, 0,
+                        0, 0)))
       throw ErroFonte("SimConnect recusou o pedido de dados.");
     pedido_enviado_ = true;
   }
@@ -259,7 +245,7 @@ class SimConnectWin final : public SimConnect {
   void _dados(const unsigned char* bytes, DWORD tamanho) {
     sc::RecebidoDados d;
     std::memcpy(&d, bytes, sizeof d);
-    if (d.pedido != pedido_ || d.definicao != definicao_) return;
+    if (d.pedido != PEDIDO || d.definicao != DEFINICAO) return;
     const std::size_t n = d.n_valores;
     if (tamanho < sizeof d + n * sizeof(double)) return;
     std::size_t aceitos = 0;
@@ -295,8 +281,6 @@ class SimConnectWin final : public SimConnect {
   sc::FnGetLastSentPacketID enviado_ = nullptr;
 
   std::vector<Datum> datums_;
-  DWORD definicao_ = DEFINICAO;
-  DWORD pedido_ = PEDIDO;
   bool pedido_enviado_ = false;
   bool encerrado_ = false;
   bool recebido_ = false;
@@ -310,7 +294,9 @@ class SimConnectWin final : public SimConnect {
 
 }  // namespace
 
-std::unique_ptr<SimConnect> abrir_simconnect() { return std::make_unique<SimConnectWin>(); }
+std::unique_ptr<SimConnect> abrir_simconnect() {
+  return std::make_unique<SimConnectWin>();
+}
 
 }  // namespace darevuze::fontes
 

@@ -16,8 +16,8 @@
 #include "base/caminho.h"
 #include "base/disco.h"
 #include "flight/voo.h"
-#include "site/config.h"
 #include "site/cofre.h"
+#include "site/config.h"
 #include "site/pastas.h"
 #include "tests/comum/pasta_temporaria.h"
 #include "tests/windows/apoio_windows.h"
@@ -70,7 +70,9 @@ struct CasoUsuario {
   bool com_appdata;      // APPDATA set; otherwise only USERPROFILE
 };
 
-void PrintTo(const CasoUsuario& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoUsuario& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class PastaDoUsuario : public ::testing::TestWithParam<CasoUsuario> {
  protected:
@@ -88,8 +90,8 @@ TEST_P(PastaDoUsuario, ConfigERetomadaVaoEVoltam) {
   const fs::path appdata = usuario / L"AppData" / L"Roaming";
   fs::create_directories(appdata);
   Ambiente perfil(L"USERPROFILE", usuario.wstring());
-  Ambiente dados(L"APPDATA", c.com_appdata ? std::optional<std::wstring>(appdata.wstring())
-                                           : std::nullopt);
+  Ambiente dados(L"APPDATA",
+                 c.com_appdata ? std::optional<std::wstring>(appdata.wstring()) : std::nullopt);
   const fs::path pasta_cfg = (c.com_appdata ? appdata : usuario) / L"Darevuze";
   ASSERT_EQ(darevuze::site::PASTA_CFG(), pasta_cfg);
 
@@ -130,8 +132,8 @@ TEST_P(PastaDoUsuario, ErroNomeiaAPastaEmUtf8) {
   const fs::path usuario = raiz.caminho() / c.pasta;
   const fs::path appdata = usuario / L"AppData" / L"Roaming";
   Ambiente perfil(L"USERPROFILE", usuario.wstring());
-  Ambiente dados(L"APPDATA", c.com_appdata ? std::optional<std::wstring>(appdata.wstring())
-                                           : std::nullopt);
+  Ambiente dados(L"APPDATA",
+                 c.com_appdata ? std::optional<std::wstring>(appdata.wstring()) : std::nullopt);
   // A file where the folder should be.
   gravar_bytes(darevuze::site::PASTA_CFG(), "não é pasta");
   try {
@@ -150,13 +152,14 @@ TEST_P(PastaDoUsuario, ErroNomeiaAPastaEmUtf8) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tabela, PastaDoUsuario,
-    ::testing::Values(CasoUsuario{"joao_appdata", L"Jo\u00e3o", true},
-                      CasoUsuario{"joao_so_perfil", L"Jo\u00e3o", false},
-                      // Outside every Western code page.
-                      CasoUsuario{"cirilico_e_kanji", L"\u0418\u0432\u0430\u043d \u5c71\u7530", true}),
-    [](const auto& info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Tabela, PastaDoUsuario,
+                         ::testing::Values(CasoUsuario{"joao_appdata", L"Jo\u00e3o", true},
+                                           CasoUsuario{"joao_so_perfil", L"Jo\u00e3o", false},
+                                           // Outside every Western code page.
+                                           CasoUsuario{"cirilico_e_kanji",
+                                                       L"\u0418\u0432\u0430\u043d \u5c71\u7530",
+                                                       true}),
+                         [](const auto& info) { return std::string(info.param.nome); });
 
 // No config of our own yet: the predecessor's, beside it, is read and never written.
 TEST(PastaAnterior, ConfigDoAntecessorEhLidaENuncaEscrita) {

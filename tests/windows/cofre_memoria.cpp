@@ -14,9 +14,17 @@ std::optional<std::string>& guardada() {
 }
 }  // namespace
 
-std::optional<std::string> Cofre::ler() { return guardada(); }
-void Cofre::gravar(const std::string& chave) { guardada() = chave; }
-void Cofre::apagar() { guardada().reset(); }
-bool Cofre::sistema_disponivel() { return true; }
+std::optional<std::string> Cofre::ler() {
+  return guardada();
+}
+void Cofre::gravar(const std::string& chave) {
+  guardada() = chave;
+}
+void Cofre::apagar() {
+  guardada().reset();
+}
+bool Cofre::sistema_disponivel() {
+  return true;
+}
 
 }  // namespace darevuze::site

@@ -14,9 +14,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using darevuze::utf8;
 using darevuze::fontes::ErroFonte;
 using darevuze::fontes::FonteMSFS;
-using darevuze::utf8;
 
 TEST(SimConnectSemDll, DizOndeProcurouENaoCarregaAIsca) {
   const fs::path programa = darevuze::teste::pasta_do_programa();

@@ -3,9 +3,6 @@
 // simulator that the test program drives (tests/windows/simulador_falso.h).
 // Built a second time with DAREVUZE_ISCA as a decoy that must never be loaded.
 #define DAREVUZE_DLL_FALSA
-#include "sources/simconnect_api.h"
-#include "tests/windows/simulador_falso.h"
-
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -13,6 +10,9 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "sources/simconnect_api.h"
+#include "tests/windows/simulador_falso.h"
 
 namespace sc = darevuze::fontes::simconnect;
 using darevuze::teste::SimuladorFalso;
@@ -65,8 +65,8 @@ Mensagem mensagem(const T& cabeca) {
 }
 
 void excecao(Conexao& c, DWORD codigo, DWORD indice) {
-  const sc::RecebidoExcecao e{sizeof(sc::RecebidoExcecao), 4, sc::RECV_EXCEPTION,
-                              codigo, c.envio, indice};
+  const sc::RecebidoExcecao e{
+      sizeof(sc::RecebidoExcecao), 4, sc::RECV_EXCEPTION, codigo, c.envio, indice};
   c.fila.push_back(mensagem(e));
 }
 
@@ -87,7 +87,14 @@ void fazer_quadros(SimuladorFalso& s, Conexao& c) {
       const std::vector<Datum>& def = c.definicoes[p.definicao];
       const sc::RecebidoDados d{
           static_cast<DWORD>(sizeof(sc::RecebidoDados) + def.size() * sizeof(double)),
-          4, sc::RECV_SIMOBJECT_DATA, id, sc::OBJETO_USUARIO, p.definicao, 0, 1, 1,
+          4,
+          sc::RECV_SIMOBJECT_DATA,
+          id,
+          sc::OBJETO_USUARIO,
+          p.definicao,
+          0,
+          1,
+          1,
           static_cast<DWORD>(def.size())};
       Mensagem m = mensagem(d);
       for (const Datum& x : def) {
@@ -119,7 +126,9 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD motivo, LPVOID) {
 EXPORTA HRESULT __stdcall SimConnect_Open(HANDLE*, const char*, HWND, DWORD, HANDLE, DWORD) {
   return E_FAIL;
 }
-EXPORTA HRESULT __stdcall SimConnect_Close(HANDLE) { return E_FAIL; }
+EXPORTA HRESULT __stdcall SimConnect_Close(HANDLE) {
+  return E_FAIL;
+}
 EXPORTA HRESULT __stdcall SimConnect_AddToDataDefinition(HANDLE, DWORD, const char*, const char*,
                                                          DWORD, float, DWORD) {
   return E_FAIL;
@@ -131,12 +140,13 @@ EXPORTA HRESULT __stdcall SimConnect_RequestDataOnSimObject(HANDLE, DWORD, DWORD
 EXPORTA HRESULT __stdcall SimConnect_GetNextDispatch(HANDLE, sc::Recebido**, DWORD*) {
   return E_FAIL;
 }
-EXPORTA HRESULT __stdcall SimConnect_GetLastSentPacketID(HANDLE, DWORD*) { return E_FAIL; }
+EXPORTA HRESULT __stdcall SimConnect_GetLastSentPacketID(HANDLE, DWORD*) {
+  return E_FAIL;
+}
 
 #else
 
-EXPORTA HRESULT __stdcall SimConnect_Open(HANDLE* h, const char* nome, HWND, DWORD, HANDLE,
-                                          DWORD) {
+EXPORTA HRESULT __stdcall SimConnect_Open(HANDLE* h, const char* nome, HWND, DWORD, HANDLE, DWORD) {
   SimuladorFalso* s = sim();
   if (!s || !h || !nome) return E_FAIL;
   Trava t(*s);
@@ -158,9 +168,8 @@ EXPORTA HRESULT __stdcall SimConnect_Close(HANDLE h) {
 }
 
 EXPORTA HRESULT __stdcall SimConnect_AddToDataDefinition(HANDLE h, DWORD definicao,
-                                                         const char* variavel,
-                                                         const char* unidade, DWORD tipo, float,
-                                                         DWORD) {
+                                                         const char* variavel, const char* unidade,
+                                                         DWORD tipo, float, DWORD) {
   SimuladorFalso* s = sim();
   if (!s || !h || !variavel || !unidade) return E_FAIL;
   Trava t(*s);
@@ -178,10 +187,9 @@ EXPORTA HRESULT __stdcall SimConnect_AddToDataDefinition(HANDLE h, DWORD definic
   return S_OK;
 }
 
-EXPORTA HRESULT __stdcall SimConnect_RequestDataOnSimObject(HANDLE h, DWORD pedido,
-                                                            DWORD definicao, DWORD objeto,
-                                                            DWORD periodo, DWORD, DWORD,
-                                                            DWORD intervalo, DWORD) {
+EXPORTA HRESULT __stdcall SimConnect_RequestDataOnSimObject(HANDLE h, DWORD pedido, DWORD definicao,
+                                                            DWORD objeto, DWORD periodo, DWORD,
+                                                            DWORD, DWORD intervalo, DWORD) {
   SimuladorFalso* s = sim();
   if (!s || !h) return E_FAIL;
   Trava t(*s);
@@ -198,7 +206,8 @@ EXPORTA HRESULT __stdcall SimConnect_RequestDataOnSimObject(HANDLE h, DWORD pedi
   }
   s->definicoes = static_cast<int>(c.definicoes.size());
   // Frames only (visual or simulation): the periods this adapter may use.
-  if (objeto != sc::OBJETO_USUARIO || (periodo != sc::PERIODO_VISUAL_FRAME && periodo != sc::PERIODO_SIM_FRAME)) {
+  if (objeto != sc::OBJETO_USUARIO ||
+      (periodo != sc::PERIODO_VISUAL_FRAME && periodo != sc::PERIODO_SIM_FRAME)) {
     excecao(c, 3, 4);
     return S_OK;
   }
@@ -206,8 +215,7 @@ EXPORTA HRESULT __stdcall SimConnect_RequestDataOnSimObject(HANDLE h, DWORD pedi
   return S_OK;
 }
 
-EXPORTA HRESULT __stdcall SimConnect_GetNextDispatch(HANDLE h, sc::Recebido** msg,
-                                                     DWORD* tamanho) {
+EXPORTA HRESULT __stdcall SimConnect_GetNextDispatch(HANDLE h, sc::Recebido** msg, DWORD* tamanho) {
   SimuladorFalso* s = sim();
   if (!s || !h || !msg || !tamanho) return E_FAIL;
   Trava t(*s);
@@ -247,5 +255,4 @@ static_assert(std::is_same_v<decltype(&SimConnect_AddToDataDefinition), sc::FnAd
 static_assert(
     std::is_same_v<decltype(&SimConnect_RequestDataOnSimObject), sc::FnRequestDataOnSimObject>);
 static_assert(std::is_same_v<decltype(&SimConnect_GetNextDispatch), sc::FnGetNextDispatch>);
-static_assert(
-    std::is_same_v<decltype(&SimConnect_GetLastSentPacketID), sc::FnGetLastSentPacketID>);
+static_assert(std::is_same_v<decltype(&SimConnect_GetLastSentPacketID), sc::FnGetLastSentPacketID>);

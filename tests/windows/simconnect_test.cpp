@@ -153,7 +153,8 @@ TEST_F(SimConnectFalso, ValoresNeutrosDoSimulador) {
 // Each variable moves by one per frame: the values of a reading all carry the
 // same frame number.
 TEST_F(SimConnectFalso, UmaLeituraVemDeUmSoQuadro) {
-  for (const auto& v : VALORES_BASE) darevuze::teste::definir_variavel(*sim, v.variavel, v.valor, 1);
+  for (const auto& v : VALORES_BASE)
+    darevuze::teste::definir_variavel(*sim, v.variavel, v.valor, 1);
   fonte.conectar();
   ASSERT_TRUE(ler_ate_amostra().has_value());
   for (int i = 0; i < 5; ++i) {
@@ -270,13 +271,15 @@ TEST_F(SimConnectFalso, SimuladorAusenteFalhaAoConectar) {
 
 struct CasoRecusa {
   const char* nome;
-  const char* recusar;     // variable or unit the simulator refuses
-  const char* variavel;    // named in the notice
+  const char* recusar;   // variable or unit the simulator refuses
+  const char* variavel;  // named in the notice
   const char* unidade;
-  bool amostra;            // readings stay complete
+  bool amostra;  // readings stay complete
 };
 
-void PrintTo(const CasoRecusa& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoRecusa& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class RecusaSimConnect : public SimConnectFalso,
                          public ::testing::WithParamInterface<CasoRecusa> {};
@@ -310,12 +313,11 @@ TEST_P(RecusaSimConnect, AvisaUmaVezPeloNome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabela, RecusaSimConnect,
-    ::testing::Values(
-        CasoRecusa{"essencial", "PLANE LATITUDE", "PLANE LATITUDE", "Degrees", false},
-        CasoRecusa{"unidade_essencial", "Feet per minute", "VERTICAL SPEED", "Feet per minute",
-                   false},
-        CasoRecusa{"nao_essencial", "FUEL TOTAL QUANTITY WEIGHT", "FUEL TOTAL QUANTITY WEIGHT",
-                   "Pounds", true}),
+    ::testing::Values(CasoRecusa{"essencial", "PLANE LATITUDE", "PLANE LATITUDE", "Degrees", false},
+                      CasoRecusa{"unidade_essencial", "Feet per minute", "VERTICAL SPEED",
+                                 "Feet per minute", false},
+                      CasoRecusa{"nao_essencial", "FUEL TOTAL QUANTITY WEIGHT",
+                                 "FUEL TOTAL QUANTITY WEIGHT", "Pounds", true}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 // The DLL exports what the adapter takes, no more and no less.
@@ -373,9 +375,8 @@ class VooNoSimulador {
   }
 
   long contar(const std::string& tipo, const darevuze::Json& carga) const {
-    return static_cast<long>(std::count_if(ms_.begin(), ms_.end(), [&](const auto& m) {
-      return m.tipo == tipo && m.carga == carga;
-    }));
+    return static_cast<long>(std::count_if(
+        ms_.begin(), ms_.end(), [&](const auto& m) { return m.tipo == tipo && m.carga == carga; }));
   }
   long contar_tipo(const std::string& tipo) const {
     return static_cast<long>(
@@ -420,7 +421,8 @@ TEST_F(SimConnectFalso, VooComQuedaDoSimuladorEReconexao) {
       "Perdi o simulador (SimConnect fechado). O voo continua salvo — tentando reconectar…";
   VooNoSimulador voo(arq_voo);
 
-  bool ok = voo.esperar("três leituras acompanhadas", [&] { return voo.contar_tipo("estado") >= 3; });
+  bool ok =
+      voo.esperar("três leituras acompanhadas", [&] { return voo.contar_tipo("estado") >= 3; });
   if (ok) {
     Trava t(*sim);
     sim->resultado_despacho = PIPE_QUEBRADO;
@@ -468,7 +470,8 @@ TEST_F(SimConnectFalso, VooComVariavelEssencialRecusada) {
   std::strcpy(sim->recusar, "PLANE LATITUDE");
   darevuze::teste::PastaTemporaria pasta;
   const std::string aviso =
-      "SimConnect recusou a variável \"PLANE LATITUDE\" (Degrees): nome ou unidade não reconhecidos.";
+      "SimConnect recusou a variável \"PLANE LATITUDE\" (Degrees): nome ou unidade não "
+      "reconhecidos.";
   const std::string sem_dados =
       "Perdi o simulador (sem dados por 20 s). O voo continua salvo — tentando reconectar…";
   VooNoSimulador voo(pasta.caminho() / "voo_em_andamento.json");

@@ -29,12 +29,12 @@ struct SimuladorFalso {
   SRWLOCK trava = SRWLOCK_INIT;
 
   // Set by the test.
-  HRESULT resultado_abrir = S_OK;       // what SimConnect_Open returns
-  HRESULT resultado_despacho = S_OK;    // not S_OK: every GetNextDispatch returns it
-  bool sair = false;                    // a quit message is waiting
-  char recusar[64] = "";                // a variable (or unit) the simulator refuses
-  double quadros_por_s = 30;            // 0: the simulator stopped making frames
-  double t_base = 0;                    // frame `quadro_base` was at t_base (seconds)
+  HRESULT resultado_abrir = S_OK;     // what SimConnect_Open returns
+  HRESULT resultado_despacho = S_OK;  // not S_OK: every GetNextDispatch returns it
+  bool sair = false;                  // a quit message is waiting
+  char recusar[64] = "";              // a variable (or unit) the simulator refuses
+  double quadros_por_s = 30;          // 0: the simulator stopped making frames
+  double t_base = 0;                  // frame `quadro_base` was at t_base (seconds)
   long long quadro_base = 0;
   int n_variaveis = 0;
   VariavelFalsa variaveis[32] = {};
@@ -42,13 +42,13 @@ struct SimuladorFalso {
   // Seen by the DLL.
   int aberturas = 0;
   int fechamentos = 0;
-  int isca_carregada = 0;               // the decoy DLL was loaded
-  int definicoes = 0;                   // distinct data definitions used
-  int datums = 0;                       // variables in the last requested definition
+  int isca_carregada = 0;  // the decoy DLL was loaded
+  int definicoes = 0;      // distinct data definitions used
+  int datums = 0;          // variables in the last requested definition
   char datum_nomes[32][64] = {};
-  DWORD periodo = 0, intervalo = 0;     // of the last data request
-  int pedidos = 0;                      // data requests made
-  long long ultimo_quadro = -1;         // newest frame handed over
+  DWORD periodo = 0, intervalo = 0;  // of the last data request
+  int pedidos = 0;                   // data requests made
+  long long ultimo_quadro = -1;      // newest frame handed over
 };
 
 inline double agora_s() {
@@ -65,7 +65,8 @@ inline double agora_s() {
 // The frame the simulator is at now. Under the lock.
 inline long long quadro_atual(const SimuladorFalso& s) {
   if (s.quadros_por_s <= 0) return s.quadro_base;
-  return s.quadro_base + static_cast<long long>(std::floor((agora_s() - s.t_base) * s.quadros_por_s));
+  return s.quadro_base +
+         static_cast<long long>(std::floor((agora_s() - s.t_base) * s.quadros_por_s));
 }
 
 class Trava {
