@@ -22,6 +22,7 @@
 #include "sources/fontes.h"
 #include "sources/simconnect_api.h"
 #include "tests/comum/pasta_temporaria.h"
+#include "tests/comum/servidor_loopback.h"
 #include "tests/windows/apoio_windows.h"
 #include "tests/windows/simulador_falso.h"
 
@@ -343,14 +344,16 @@ TEST_F(SimConnectFalso, IscaNaPastaAtualNaoEhCarregada) {
 }
 
 // The flight worker on its own thread, reading FonteMSFS on the stand-in, ten
-// times faster than real time; the test watches its messages.
+// times faster than real time, uploading to a site on the loopback that takes
+// everything; the test watches its messages.
 class VooNoSimulador {
  public:
   explicit VooNoSimulador(const fs::path& arq_voo)
-      : fila_(std::make_shared<darevuze::voo::FilaMensagens>()),
-        // Nothing listens on port 9 of the loopback: uploads fail at once and are retried.
+      : site_(_site()),
+        rede_(*site_),
+        fila_(std::make_shared<darevuze::voo::FilaMensagens>()),
         voo_(std::make_shared<darevuze::voo::Voo>(
-            darevuze::site::Site("http://127.0.0.1:9", "k", 2.0), darevuze::Json{{"voo_id", 77}},
+            darevuze::site::Site(rede_.url(), "k", 5.0), darevuze::Json{{"voo_id", 77}},
             std::make_unique<FonteMSFS>(), fila_, std::nullopt, relogio_, arq_voo)),
         fio_([v = voo_] { v->run(); }) {}
   ~VooNoSimulador() { parar(); }
@@ -398,11 +401,21 @@ class VooNoSimulador {
   }
 
  private:
+  static std::unique_ptr<httplib::Server> _site() {
+    auto s = std::make_unique<httplib::Server>();
+    s->Post(R"(/api/acars/([^/]+)/posicao)", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("{}", "application/json");
+    });
+    return s;
+  }
+
   void _drenar() {
     while (auto m = fila_->tirar()) ms_.push_back(std::move(*m));
   }
 
   const darevuze::RelogioAcelerado relogio_{10};
+  std::unique_ptr<httplib::Server> site_;
+  darevuze::teste::ServidorLoopback rede_;  // stops before site_ goes
   std::shared_ptr<darevuze::voo::FilaMensagens> fila_;
   std::shared_ptr<darevuze::voo::Voo> voo_;
   std::thread fio_;
