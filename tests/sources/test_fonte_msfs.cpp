@@ -585,7 +585,8 @@ TEST_F(FonteMSFSTeste, DestruirFechaAConexao) {
 
 TEST(FonteMSFSPadrao, ConectarFalhaForaDoWindows) {
 #ifdef _WIN32
-  GTEST_SKIP() << "no Windows o resultado depende do MSFS instalado";
+  GTEST_SKIP() << "on Windows the result depends on SimConnect.dll beside the program; "
+                  "tests/windows covers both cases";
 #else
   FonteMSFS fonte;
   try {
