@@ -15,7 +15,7 @@ raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 toolchain="$raiz/cmake/mingw-w64-x86_64.cmake"
 
 cache="${1:-${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}}"
-jobs="${DAREVUZE_JOBS:-2}"
+jobs="${DAREVUZE_JOBS:-$(nproc)}"
 
 # Raise when a change below changes what goes into the prefix.
 RECEITA=1

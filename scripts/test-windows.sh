@@ -6,7 +6,7 @@
 # cross-built dependencies, so a second run only builds what changed.
 #   bash scripts/test-windows.sh
 # BUILD_DIR_WIN (build-win), DAREVUZE_CACHE_WINDOWS (~/.cache/darevuze-windows)
-# and DAREVUZE_JOBS (2) change the defaults.
+# and DAREVUZE_JOBS (nproc) change the defaults.
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
@@ -16,7 +16,7 @@ bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev
 
 cache="${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}"
 export DAREVUZE_CACHE_WINDOWS="$cache"
-jobs="${DAREVUZE_JOBS:-2}"
+jobs="${DAREVUZE_JOBS:-$(nproc)}"
 prefixo="$(bash scripts/deps-windows.sh "$cache" | tail -n1)"
 
 # wine: a prefix of our own, quiet, without the Mono and Gecko installers.

@@ -7,9 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,13 +20,14 @@
 #include "sources/fontes.h"
 #include "sources/simconnect_api.h"
 #include "tests/comum/pasta_temporaria.h"
-#include "tests/comum/servidor_loopback.h"
+#include "tests/flight/apoio.h"
 #include "tests/windows/apoio_windows.h"
 #include "tests/windows/simulador_falso.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace apoio = darevuze::voo::teste;
 namespace sc = darevuze::fontes::simconnect;
 using darevuze::fontes::ErroFonte;
 using darevuze::fontes::FonteMSFS;
@@ -344,17 +343,15 @@ TEST_F(SimConnectFalso, IscaNaPastaAtualNaoEhCarregada) {
 }
 
 // The flight worker on its own thread, reading FonteMSFS on the stand-in, ten
-// times faster than real time, uploading to a site on the loopback that takes
-// everything; the test watches its messages.
+// times faster than real time, uploading to the flight tests' local site; the
+// test watches its messages.
 class VooNoSimulador {
  public:
   explicit VooNoSimulador(const fs::path& arq_voo)
-      : site_(_site()),
-        rede_(*site_),
-        fila_(std::make_shared<darevuze::voo::FilaMensagens>()),
-        voo_(std::make_shared<darevuze::voo::Voo>(
-            darevuze::site::Site(rede_.url(), "k", 5.0), darevuze::Json{{"voo_id", 77}},
-            std::make_unique<FonteMSFS>(), fila_, std::nullopt, relogio_, arq_voo)),
+      : fila_(std::make_shared<darevuze::voo::FilaMensagens>()),
+        voo_(std::make_shared<darevuze::voo::Voo>(site_.cliente(), darevuze::Json{{"voo_id", 77}},
+                                                  std::make_unique<FonteMSFS>(), fila_,
+                                                  std::nullopt, relogio_, arq_voo)),
         fio_([v = voo_] { v->run(); }) {}
   ~VooNoSimulador() { parar(); }
 
@@ -377,45 +374,27 @@ class VooNoSimulador {
     return false;
   }
 
-  long contar(const std::string& tipo, const darevuze::Json& carga) const {
-    return static_cast<long>(std::count_if(
-        ms_.begin(), ms_.end(), [&](const auto& m) { return m.tipo == tipo && m.carga == carga; }));
+  int contar(const std::string& tipo, const darevuze::Json& carga) const {
+    return apoio::contar(ms_, tipo, carga);
   }
-  long contar_tipo(const std::string& tipo) const {
-    return static_cast<long>(
-        std::count_if(ms_.begin(), ms_.end(), [&](const auto& m) { return m.tipo == tipo; }));
-  }
+  int contar_tipo(const std::string& tipo) const { return apoio::contar_tipo(ms_, tipo); }
   // The log lines that start with any of `inicios`, in order.
   std::vector<std::string> logs(std::initializer_list<const char*> inicios) const {
     std::vector<std::string> r;
-    for (const auto& m : ms_) {
-      if (m.tipo != "log") continue;
-      const std::string linha = m.carga.get<std::string>();
-      for (const char* i : inicios)
-        if (linha.rfind(i, 0) == 0) {
-          r.push_back(linha);
-          break;
-        }
-    }
+    for (const std::string& linha : apoio::logs(ms_))
+      if (std::any_of(inicios.begin(), inicios.end(),
+                      [&](const char* i) { return linha.rfind(i, 0) == 0; }))
+        r.push_back(linha);
     return r;
   }
 
  private:
-  static std::unique_ptr<httplib::Server> _site() {
-    auto s = std::make_unique<httplib::Server>();
-    s->Post(R"(/api/acars/([^/]+)/posicao)", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("{}", "application/json");
-    });
-    return s;
-  }
-
   void _drenar() {
-    while (auto m = fila_->tirar()) ms_.push_back(std::move(*m));
+    for (auto& m : apoio::drenar(*fila_)) ms_.push_back(std::move(m));
   }
 
   const darevuze::RelogioAcelerado relogio_{10};
-  std::unique_ptr<httplib::Server> site_;
-  darevuze::teste::ServidorLoopback rede_;  // stops before site_ goes
+  apoio::SiteLocal site_{&relogio_};
   std::shared_ptr<darevuze::voo::FilaMensagens> fila_;
   std::shared_ptr<darevuze::voo::Voo> voo_;
   std::thread fio_;
@@ -466,10 +445,8 @@ TEST_F(SimConnectFalso, VooComQuedaDoSimuladorEReconexao) {
     EXPECT_EQ(sim->fechamentos, 2) << "the dropped connection and the last one";
   }
 
-  std::ifstream f(arq_voo, std::ios::binary);
-  ASSERT_TRUE(f) << "resume file missing";
-  const std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  const darevuze::Json registro = darevuze::Json::parse(texto);
+  ASSERT_TRUE(fs::exists(arq_voo)) << "resume file missing";
+  const darevuze::Json registro = darevuze::Json::parse(apoio::ler_arquivo(arq_voo));
   EXPECT_EQ(registro.at("info").at("voo_id"), 77);
   const auto& rastreador = registro.at("rastreador");
   EXPECT_FALSE(rastreador.at("eventos").empty());
