@@ -29,6 +29,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 [ -f "$WINEPREFIX/system.reg" ] || echo "== prefixo do wine em $WINEPREFIX"
+# The server starts in the prefix folder: it must exist before the first boot.
+mkdir -p "$WINEPREFIX"
 # One wine server for the whole run, ended when the run ends. Booting the prefix
 # here starts wine's own background services with their output closed: started
 # by the first test instead, they would hold its output open and ctest would
