@@ -2,7 +2,7 @@
 # Cross-builds the Qt-free core for Windows with MinGW-w64 (tracker, sources
 # with the real SimConnect adapter, site without the Qt credential store,
 # flight, the replay tool and their tests) and runs the tests under wine
-# through ctest. Installs what is missing first (as root), and caches the
+# through ctest. Installs what is missing first, and caches the
 # cross-built dependencies, so a second run only builds what changed.
 #   bash scripts/test-windows.sh
 # BUILD_DIR_WIN (build-win), DAREVUZE_CACHE_WINDOWS (~/.cache/darevuze-windows)
