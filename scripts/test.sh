@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: first the
+# normal build (with the worker's race test under ThreadSanitizer), then the
+# whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# SANITIZADORES=0 skips the second pass (a quick local run).
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
@@ -10,6 +13,17 @@ build="${BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAREVUZE_TSAN_VOO=ON
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+
+if [ "${SANITIZADORES:-1}" != "0" ]; then
+  # -O1 keeps the instrumented build and run quick; benchmarks are not tests.
+  build_san="${BUILD_SAN_DIR:-build-asan}"
+  cmake -S . -B "$build_san" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DDAREVUZE_ASAN_UBSAN=ON -DDAREVUZE_BENCH=OFF
+  cmake --build "$build_san" -j "$(nproc)"
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
+  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$build_san" --output-on-failure -j "$(nproc)" --timeout 900
+fi
 
 # The Qt-free core built for Windows, its tests under wine.
 bash scripts/test-windows.sh
