@@ -1,0 +1,23 @@
+#pragma once
+
+// Small helpers shared by the fuzz targets.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace darevuze::fuzz {
+
+// A broken property is a fault like a crash: say which and stop, so libFuzzer
+// keeps the input and the replay test fails.
+[[noreturn]] inline void falha(std::string_view o_que) {
+  std::fprintf(stderr, "propriedade violada: %.*s\n", static_cast<int>(o_que.size()),
+               o_que.data());
+  std::abort();
+}
+
+inline void exigir(bool ok, std::string_view o_que) {
+  if (!ok) falha(o_que);
+}
+
+}  // namespace darevuze::fuzz
