@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -61,12 +62,14 @@ std::string trocar_chave(std::string pedido, const std::string& chave) {
   return pedido;
 }
 
-// The whole reply, read until the server closes; empty when none came.
+// Every byte the server answers. httplib drops a connection whose client has
+// already half-closed, so the request goes out whole and the answer is read
+// first; only a server that stays silent (waiting for the rest of an incomplete
+// request) gets the end of input, and then closes.
 std::string enviar(int porta, const std::string& pedido) {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
   exigir(s >= 0, "socket");
   timeval espera{10, 0};
-  ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
   ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &espera, sizeof espera);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -82,13 +85,28 @@ std::string enviar(int porta, const std::string& pedido) {
     if (n <= 0) break;  // the server may close early on a request it refuses
     feito += static_cast<std::size_t>(n);
   }
-  ::shutdown(s, SHUT_WR);
   std::string resposta;
+  bool fechou_escrita = false;
+  int silencio_ms = 0;
   char buf[4096];
   for (;;) {
-    const auto n = ::recv(s, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    resposta.append(buf, static_cast<std::size_t>(n));
+    pollfd p{s, POLLIN, 0};
+    const int pronto = ::poll(&p, 1, 50);
+    if (pronto > 0) {
+      const auto n = ::recv(s, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      resposta.append(buf, static_cast<std::size_t>(n));
+      silencio_ms = 0;
+      continue;
+    }
+    silencio_ms += 50;
+    // A pause after an answer, or a long silence: say the input is over.
+    if (!fechou_escrita && (resposta.empty() ? silencio_ms >= 1000 : silencio_ms >= 100)) {
+      ::shutdown(s, SHUT_WR);
+      fechou_escrita = true;
+      silencio_ms = 0;
+    }
+    exigir(silencio_ms < 10000, "o site local não respondeu nem fechou em 10 s");
   }
   ::close(s);
   return resposta;

@@ -111,8 +111,12 @@ std::int64_t id_caminho(std::string_view s, const std::string& nao_achou) {
   return std::stoll(std::string(s));
 }
 
+// At most 40 bytes, never ending inside a UTF-8 character.
 std::string recorte(std::string_view s) {
-  return std::string(s.substr(0, 40));
+  if (s.size() <= 40) return std::string(s);
+  std::size_t n = 40;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return std::string(s.substr(0, n));
 }
 
 std::string maiusculas(std::string s) {
@@ -733,14 +737,15 @@ void Companhia::_semear_colega_dia() {
 // --- Pilots and keys --------------------------------------------------------
 
 void Companhia::definir_piloto(std::string_view codigo_dado, std::string_view senha) {
-  std::lock_guard<std::mutex> trava(m_);
   const std::string codigo = maiusculas(aparar(codigo_dado));
   if (!codigo_valido(codigo))
     throw std::invalid_argument("código de piloto inválido (use três letras e três ou quatro "
                                 "dígitos, como ZIV003): " + recorte(codigo_dado));
   if (senha.size() < 6) throw std::invalid_argument("a senha precisa de pelo menos 6 caracteres");
+  // The slow derivation runs before the lock that serialises the whole site.
   const std::string sal = aleatorio_hex(16);
   const std::string hash = hash_senha(senha, sal, iteracoes_);
+  std::lock_guard<std::mutex> trava(m_);
   Transacao t(banco_);
   auto c = banco_.preparar("SELECT id FROM pilotos WHERE codigo = ?");
   c.ligar(0, codigo);
@@ -783,18 +788,36 @@ Json Companhia::entrar(const Json& corpo) {
   objeto(corpo);
   const std::string login = aparar(texto_obrigatorio(corpo, "login"));
   const std::string senha = texto_obrigatorio(corpo, "senha");
-  std::lock_guard<std::mutex> trava(m_);
-  auto c = banco_.preparar("SELECT id, sal, hash, iteracoes FROM pilotos WHERE codigo = ? OR email = ?");
-  c.ligar(0, maiusculas(login)).ligar(1, minusculas(login));
-  bool achou = !login.empty() && c.passo();
   // An unknown login costs the same work as a wrong password.
-  const std::string sal = achou ? c.texto(1) : std::string(32, '0');
-  const std::string esperado = achou ? c.texto(2) : std::string(64, '0');
-  const int iteracoes = achou ? static_cast<int>(c.inteiro(3)) : iteracoes_;
+  bool achou = false;
+  std::int64_t piloto = 0;
+  std::string sal(32, '0'), esperado(64, '0');
+  int iteracoes = iteracoes_;
+  {
+    std::lock_guard<std::mutex> trava(m_);
+    auto c = banco_.preparar(
+        "SELECT id, sal, hash, iteracoes FROM pilotos WHERE codigo = ? OR email = ?");
+    c.ligar(0, maiusculas(login)).ligar(1, minusculas(login));
+    achou = !login.empty() && c.passo();
+    if (achou) {
+      piloto = c.inteiro(0);
+      sal = c.texto(1);
+      esperado = c.texto(2);
+      iteracoes = static_cast<int>(c.inteiro(3));
+    }
+  }
+  // PBKDF2 takes tens of milliseconds: outside the lock, so a crowd signing in
+  // does not stall every other request of the site.
   const bool confere = iguais_seguro(hash_senha(senha, sal, iteracoes), esperado);
   if (!achou || !confere) recusar(401, "Código/e-mail ou senha incorretos.");
-  const std::int64_t piloto = c.inteiro(0);
   const std::string chave = aleatorio_hex(32);
+  std::lock_guard<std::mutex> trava(m_);
+  {
+    // A password changed meanwhile revoked every key: this one must not outlive it.
+    auto c = banco_.preparar("SELECT hash FROM pilotos WHERE id = ?");
+    c.ligar(0, piloto);
+    if (!c.passo() || c.texto(0) != esperado) recusar(401, "Código/e-mail ou senha incorretos.");
+  }
   banco_.preparar("INSERT INTO chaves(hash, piloto_id, criada) VALUES (?,?,?)")
       .ligar(0, sha256_hex(chave))
       .ligar(1, piloto)

@@ -99,7 +99,7 @@ class Companhia {
   mutable std::mutex m_;
   Banco banco_;
   const Relogio& relogio_;
-  int iteracoes_;
+  const int iteracoes_;  // read outside the lock by entrar and definir_piloto
   std::string dia_horario_;
   std::vector<std::pair<std::string, std::string>> senhas_novas_;
 };

@@ -19,9 +19,12 @@ namespace {
 
 constexpr std::size_t CORPO_MAX = 16 * 1024 * 1024;
 
+// Messages quote paths and fields as they came, and a path may decode to bytes
+// that are not UTF-8: those go out as U+FFFD instead of failing the reply.
 void responder_json(httplib::Response& res, int status, const Json& j) {
   res.status = status;
-  res.set_content(json_texto(j), "application/json; charset=utf-8");
+  res.set_content(j.dump(-1, ' ', true, Json::error_handler_t::replace),
+                  "application/json; charset=utf-8");
 }
 
 Json ler_corpo(const httplib::Request& req) {
