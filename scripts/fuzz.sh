@@ -22,6 +22,9 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DDAREVUZE_FUZZ=ON -DDAREVUZE_UI=OFF -DDAREVUZE_BENCH=OFF >/dev/null
 cmake --build "$build" -j 2 --target "${ALVOS[@]}"
 
+# The configuration and resume targets write files on every run: in memory when possible.
+[ -d /dev/shm ] && export TMPDIR=/dev/shm
+
 for alvo in "${ALVOS[@]}"; do
   corpus="$build/corpus/$alvo"
   falhas="$build/falhas/$alvo"
@@ -32,7 +35,7 @@ for alvo in "${ALVOS[@]}"; do
   done
   echo "== $alvo: $segundos s"
   # One job; the input size and RSS limits turn an unbounded allocation into a fault.
-  nice -n 10 "$build/tests/fuzz/$alvo" "${dirs[@]}" \
+  nice -n "${NICE:-10}" "$build/tests/fuzz/$alvo" "${dirs[@]}" \
     -dict="tests/fuzz/dicionarios/$alvo.dict" -max_total_time="$segundos" \
     -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 \
     -print_final_stats=1 -artifact_prefix="$falhas/" 2>&1 | tee "$build/$alvo.log" | grep -E '^(#[0-9]+ +(INITED|DONE|pulse)|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written|propriedade violada)' || true
