@@ -180,6 +180,9 @@ std::string utc(const Relogio& relogio) { return utc_de(relogio.agora()); }
 std::string utc_de(double epoch_s) {
   using namespace std::chrono;
   if (!std::isfinite(epoch_s)) epoch_s = 0;
+  // A clock moved by a recorded line can hold any number: keep it within the
+  // four-digit years the pattern writes (and ler_utc reads back).
+  epoch_s = std::clamp(epoch_s, 0.0, 253402300799.0);  // 9999-12-31 23:59:59
   const sys_seconds s{seconds{static_cast<long long>(std::floor(epoch_s))}};
   const auto dia = floor<days>(s);
   const year_month_day ymd{dia};
@@ -456,10 +459,12 @@ void Rastreador::amostra(const Amostra& a, double dt) {
 }
 
 int Rastreador::nota_prevista() const {
-  long long soma = 0;
-  for (const Evento& e : eventos) soma += e.penalidade;
+  // Summed as doubles: penalties restored from a damaged file may be huge, and
+  // the score is clamped anyway.
+  double soma = 0;
+  for (const Evento& e : eventos) soma += static_cast<double>(e.penalidade);
   if (toque_fpm) soma += penalidade_pouso(static_cast<double>(*toque_fpm));
-  return static_cast<int>(std::clamp(100 - soma, 0LL, 100LL));
+  return static_cast<int>(std::clamp(100.0 - soma, 0.0, 100.0));
 }
 
 long long Rastreador::minutos() const {
@@ -553,8 +558,15 @@ Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {
     com(chave, [](const Json& v) { return ler_ou_nulo(v, ler_numero); },
         [&](std::optional<double> v) { destino = v; });
   };
-  auto inteiro_ = [&](const char* chave, long long& destino) {
-    com(chave, inteiro_json, [&](long long v) { destino = v; });
+  // Sample counters only grow by one per sample: a negative or huge stored value
+  // comes from a damaged file and would overflow at the next sample.
+  auto contagem = [&](const char* chave, long long& destino) {
+    com(chave,
+        [](const Json& v) {
+          auto x = inteiro_json(v);
+          return x && *x >= 0 && *x <= INT_MAX ? x : std::nullopt;
+        },
+        [&](long long v) { destino = v; });
   };
   auto booleano = [&](const char* chave, bool& destino) {
     com(chave, ler_booleano, [&](bool v) { destino = v; });
@@ -610,10 +622,10 @@ Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {
       [&](std::vector<std::string> v) { r.luz_punida = std::move(v); });
   numero("t", r.t);
   booleano("no_chao", r.no_chao);
-  inteiro_("cont_troca", r.cont_troca);
+  contagem("cont_troca", r.cont_troca);
   numero("t_no_ar", r.t_no_ar);
-  inteiro_("cont_parado", r.cont_parado);
-  inteiro_("cont_movendo", r.cont_movendo);
+  contagem("cont_parado", r.cont_parado);
+  contagem("cont_movendo", r.cont_movendo);
   numero_ou_nulo("toque_candidato", r.toque_candidato);
   return r;
 }

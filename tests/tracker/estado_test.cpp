@@ -274,6 +274,10 @@ TEST(DeDict, ValorDeTipoErradoFicaComOValorInicial) {
       {"t_no_ar", "1"},
       {"cont_parado", true},
       {"cont_movendo", 18446744073709551615ull},
+      // Counters out of what samples can reach would overflow at the next sample.
+      {"cont_troca", 9223372036854775807ll},
+      {"cont_parado", -1},
+      {"cont_movendo", 4294967296ll},
       {"toque_candidato", "x"},
   };
   for (const auto& caso : casos) {
@@ -286,6 +290,15 @@ TEST(DeDict, ValorDeTipoErradoFicaComOValorInicial) {
     ASSERT_NO_THROW(r = Rastreador::de_dict(danificado, c.relogio));
     EXPECT_EQ(json_texto(r.para_dict()), json_texto(esperado));
   }
+}
+
+TEST(DeDict, PenalidadesEnormesDeUmArquivoDanificadoDaoNotaZero) {
+  Cenario c;
+  const Json evento = {{"t", "2025-01-01 12:00:00"}, {"tipo", "alerta"}, {"texto", "x"},
+                       {"penalidade", 9223372036854775807ll}};
+  const auto r = Rastreador::de_dict(Json{{"eventos", Json::array({evento, evento})}}, c.relogio);
+  ASSERT_EQ(r.eventos.size(), 2u);
+  EXPECT_EQ(r.nota_prevista(), 0);
 }
 
 TEST(DeDict, ValoresAceitosAlemDaFormaEscrita) {

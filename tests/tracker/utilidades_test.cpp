@@ -92,6 +92,25 @@ TEST(Utc, FormataEReleOMesmoInstante) {
   EXPECT_EQ(utc(r), "2025-01-01 13:01:01");
 }
 
+// A replayed clock can be pushed anywhere; the text stays in the pattern and
+// reads back.
+TEST(Utc, InstanteForaDosAnosDeQuatroDigitosFicaNoLimite) {
+  struct Caso {
+    double epoch;
+    const char* texto;
+  } casos[] = {
+      {1e300, "9999-12-31 23:59:59"},
+      {253402300800.0, "9999-12-31 23:59:59"},
+      {-1.0, "1970-01-01 00:00:00"},
+      {-1e300, "1970-01-01 00:00:00"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    EXPECT_EQ(utc_de(c.epoch), c.texto);
+    EXPECT_TRUE(ler_utc(utc_de(c.epoch)).has_value());
+  }
+}
+
 TEST(Utc, TextoMalFormadoNaoTemValor) {
   for (const char* s : {"", "2025-01-01", "2025-01-01T12:00:00", "2025-01-01 12:00:00Z",
                         "2025-13-01 12:00:00", "2025-02-30 12:00:00", "2023-02-29 00:00:00",
