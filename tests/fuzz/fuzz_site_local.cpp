@@ -91,7 +91,7 @@ std::string enviar(int porta, const std::string& pedido) {
   char buf[4096];
   for (;;) {
     pollfd p{s, POLLIN, 0};
-    const int pronto = ::poll(&p, 1, 50);
+    const int pronto = ::poll(&p, 1, 10);
     if (pronto > 0) {
       const auto n = ::recv(s, buf, sizeof buf, 0);
       if (n <= 0) break;
@@ -99,9 +99,9 @@ std::string enviar(int porta, const std::string& pedido) {
       silencio_ms = 0;
       continue;
     }
-    silencio_ms += 50;
+    silencio_ms += 10;
     // A pause after an answer, or a long silence: say the input is over.
-    if (!fechou_escrita && (resposta.empty() ? silencio_ms >= 1000 : silencio_ms >= 100)) {
+    if (!fechou_escrita && (resposta.empty() ? silencio_ms >= 300 : silencio_ms >= 20)) {
       ::shutdown(s, SHUT_WR);
       fechou_escrita = true;
       silencio_ms = 0;
