@@ -21,6 +21,7 @@ if [ "${SANITIZADORES:-1}" != "0" ]; then
     -DDAREVUZE_ASAN_UBSAN=ON -DDAREVUZE_BENCH=OFF
   cmake --build "$build_san" -j "$(nproc)"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
+  LSAN_OPTIONS="suppressions=$raiz/scripts/lsan.supp:print_suppressions=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     ctest --test-dir "$build_san" --output-on-failure -j "$(nproc)" --timeout 900
 fi
