@@ -38,8 +38,11 @@ std::map<std::string, Json> metar(const std::vector<std::string>& codigos, std::
   } catch (const http::FalhaTransporte& f) {
     throw std::runtime_error(f.what());
   }
-  if (corpo.empty()) corpo = "[]";
+  return ler_metar(corpo);
+}
 
+std::map<std::string, Json> ler_metar(std::string_view corpo) {
+  if (corpo.empty()) corpo = "[]";
   std::map<std::string, Json> r;
   try {
     // The reader rejects text that is not UTF-8, a value that is not a list, an

@@ -27,4 +27,8 @@ std::string ids_metar(const std::vector<std::string>& codigos);
 std::map<std::string, Json> metar(const std::vector<std::string>& codigos, std::string_view base,
                                   double timeout_s = METAR_TIMEOUT_S);
 
+// The reports of a reply body, by ICAO code, as metar() returns them; the same
+// std::runtime_error for a body that is not a list of reports. Pure; any thread.
+std::map<std::string, Json> ler_metar(std::string_view corpo);
+
 }  // namespace darevuze::site

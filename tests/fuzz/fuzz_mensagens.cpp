@@ -1,16 +1,19 @@
 // Every reply parser of the site messages, fed what a site could answer: the
 // first byte picks the parser, the rest is the reply body, read as the site
 // client reads it. A parser either returns a record or throws ErroSite; any
-// other exception, a crash or a hang is a fault.
+// other exception, a crash or a hang is a fault. The last pick is the METAR
+// service's reply, read from the raw body; it fails with std::runtime_error.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/json.h"
 #include "site/mensagens.h"
+#include "site/metar.h"
 
 namespace {
 
@@ -62,7 +65,17 @@ const std::vector<std::function<void(const Json&)>>& leitores() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
   if (tamanho == 0) return 0;
   const auto& l = leitores();
-  const auto& ler = l[dados[0] % l.size()];
+  const std::size_t escolha = dados[0] % (l.size() + 1);
+  if (escolha == l.size()) {
+    try {
+      for (const auto& [codigo, relatorio] : s::ler_metar({reinterpret_cast<const char*>(dados + 1), tamanho - 1}))
+        darevuze::json_texto(relatorio);
+    } catch (const std::runtime_error& e) {
+      darevuze::json_texto(Json(e.what()));
+    }
+    return 0;
+  }
+  const auto& ler = l[escolha];
   // The site client turns a body that is not JSON into ErroSite before any parser.
   const Json j = Json::parse(dados + 1, dados + tamanho, nullptr, false);
   if (j.is_discarded()) return 0;
