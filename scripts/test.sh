@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: first the
-# normal build (with the worker's race test under ThreadSanitizer), then the
-# whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# normal build (with the worker's race test under ThreadSanitizer), then every
+# test without a window again under AddressSanitizer + UndefinedBehaviorSanitizer.
 # SANITIZADORES=0 skips the second pass (a quick local run).
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,9 +16,13 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
 
 if [ "${SANITIZADORES:-1}" != "0" ]; then
   # -O1 keeps the instrumented build and run quick; benchmarks are not tests.
+  # The Qt window (ui/ and its tests) is left out: the whole command, with all it
+  # builds, must stay within 40 minutes on a fresh 2-core machine.
+  # Everything that reads outside input (tracker, sources, flight worker, site
+  # replies, configuration, local site, formatters, the fuzz inputs) is in.
   build_san="${BUILD_SAN_DIR:-build-asan}"
   cmake -S . -B "$build_san" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DDAREVUZE_ASAN_UBSAN=ON -DDAREVUZE_BENCH=OFF
+    -DDAREVUZE_ASAN_UBSAN=ON -DDAREVUZE_BENCH=OFF -DDAREVUZE_UI=OFF
   cmake --build "$build_san" -j "$(nproc)"
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
   LSAN_OPTIONS="suppressions=$raiz/scripts/lsan.supp:print_suppressions=0" \
