@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: first the
 # normal build (with the worker's race test under ThreadSanitizer), then every
-# test without a window again under AddressSanitizer + UndefinedBehaviorSanitizer.
-# SANITIZADORES=0 skips the second pass (a quick local run).
+# test without a window again under AddressSanitizer + UndefinedBehaviorSanitizer,
+# then the Qt-free core cross-built for Windows, its tests under wine.
+# SANITIZADORES=0 skips the sanitizer pass (a quick local run).
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
