@@ -34,4 +34,9 @@ inline std::optional<long long> inteiro_json(const Json& v) {
   return std::nullopt;
 }
 
+// A value as the site sent it, for showing: integers without decimals, fractions
+// in their shortest round-trip form with at least one decimal (50.0 -> "50.0",
+// 12.50 -> "12.5"); a text is its content; any other value its JSON text. Any thread.
+std::string texto_enviado(const Json& v);
+
 }  // namespace darevuze

@@ -1,6 +1,5 @@
 #include "ui/kit/formatos.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -55,22 +54,6 @@ std::string dia_mes(std::optional<std::string_view> data) {
     if (i > 1) out += '/';
   }
   return out;
-}
-
-std::string texto_enviado(const Json& v) {
-  if (v.is_number_integer()) return v.dump();
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (!std::isfinite(d)) return v.dump();
-    char buf[400];
-    auto [fim, erro] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-    if (erro != std::errc{}) return v.dump();
-    std::string s(buf, fim);
-    if (s.find('.') == std::string::npos) s += ".0";
-    return s;
-  }
-  if (v.is_string()) return v.get<std::string>();
-  return v.dump();
 }
 
 const Json& campo(const Json& objeto, std::string_view chave) {

@@ -64,10 +64,8 @@ std::string milhar(std::optional<double> n);
 // "%Y-%m-%d" -> "dd/mm"; absent or empty -> "/".
 std::string dia_mes(std::optional<std::string_view> data);
 
-// A number as the site sent it: integers without decimals, fractions in their
-// shortest round-trip form with at least one decimal (50.0 -> "50.0", 12.50 -> "12.5").
-// A text is its content; any other value its JSON text.
-std::string texto_enviado(const Json& v);
+// A value as the site sent it (base/json.h).
+using darevuze::texto_enviado;
 
 // A field of an object as the site sent it; null when absent (or not an object).
 const Json& campo(const Json& objeto, std::string_view chave);

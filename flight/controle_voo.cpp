@@ -1,0 +1,339 @@
+#include "flight/controle_voo.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "site/enderecos.h"
+#include "site/pastas.h"
+#include "sources/fonte_msfs.h"
+
+namespace darevuze::voo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A text field of the flight-start info; missing or null is empty.
+std::string texto(const Json& obj, const char* chave) {
+  if (!obj.is_object()) return "";
+  const auto it = obj.find(chave);
+  if (it == obj.end() || it->is_null()) return "";
+  return texto_enviado(*it);
+}
+
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ler_arquivo(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::ostringstream s;
+  s << f.rdbuf();
+  if (f.bad()) return std::nullopt;
+  return s.str();
+}
+
+// A record is of the current site when it names the same address, or a former
+// address of the airline.
+bool mesmo_site(const Json& registro, const site::Site* atual) {
+  const auto it = registro.find("url");
+  if (it == registro.end() || !it->is_string()) return false;
+  const auto& url = it->get_ref<const std::string&>();
+  if (atual && url == atual->url()) return true;
+  const auto& antigos = site::SITES_ANTIGOS();
+  return std::any_of(antigos.begin(), antigos.end(), [&](const std::string& fragmento) {
+    return !fragmento.empty() && url.find(fragmento) != std::string::npos;
+  });
+}
+
+}  // namespace
+
+BotoesVoo botoes(EstadoVoo estado) {
+  switch (estado) {
+    case EstadoVoo::sem_voo:
+      return {true, false, false};
+    case EstadoVoo::iniciando:
+      return {false, false, false};
+    case EstadoVoo::em_andamento:
+      return {false, true, true};
+    case EstadoVoo::encerrando:
+      return {false, false, true};
+    case EstadoVoo::falha_envio:
+      return {false, true, true};
+  }
+  return {};
+}
+
+std::string mensagem_envio(const site::RespostaFim& r) {
+  std::string situacao = r.status;
+  if (r.status == "aprovado")
+    situacao = "APROVADO ✔";
+  else if (r.status == "pendente")
+    situacao = "em análise pela administração";
+  std::string m = "Voo enviado! Nota " + texto_enviado(r.nota) + " — " + situacao;
+  for (const auto& o : r.observacoes) m += "\n• " + o;
+  return m;
+}
+
+ControleVoo::ControleVoo(AnfitriaoVoo& anfitriao, Tarefas tarefas, OpcoesControle opcoes)
+    : a_(anfitriao),
+      tarefas_(std::move(tarefas)),
+      o_(std::move(opcoes)),
+      relogio_(o_.relogio ? *o_.relogio : relogio_sistema()) {
+  // "--falhas" means nothing outside test mode.
+  o_.falhas = o_.falhas && o_.teste;
+}
+
+ControleVoo::~ControleVoo() {
+  if (voo) voo->parar.definir();
+}
+
+fs::path ControleVoo::arq_voo() const { return o_.arq_voo.empty() ? site::ARQ_VOO() : o_.arq_voo; }
+
+void ControleVoo::_mudar(EstadoVoo e) {
+  estado_ = e;
+  a_.botoes(botoes(e));
+}
+
+std::unique_ptr<fontes::Fonte> ControleVoo::_simulador() const {
+  if (o_.simulador) return o_.simulador();
+  return std::make_unique<fontes::FonteMSFS>();
+}
+
+std::pair<fontes::Coord, fontes::Coord> ControleVoo::_coords(const std::string& origem,
+                                                             const std::string& destino,
+                                                             Aeroportos tabela,
+                                                             const site::Site* site) {
+  // The table is loaded at connect; a start right after signing in may beat it.
+  if (tabela.empty() && site)
+    for (const auto& a : site::aeroportos(*site)) tabela[a.icao] = {a.lat, a.lon};
+  auto achar = [&](const std::string& icao) {
+    const auto it = tabela.find(icao);
+    if (it == tabela.end())
+      throw std::runtime_error("O aeroporto \"" + icao +
+                               "\" não está na lista de aeroportos do site; o voo de teste precisa "
+                               "da posição dele.");
+    return it->second;
+  };
+  return {achar(origem), achar(destino)};
+}
+
+void ControleVoo::iniciar() {
+  const auto s = a_.site();
+  if (!s) return;
+  if (voo) {
+    a_.ir("voo");
+    return;
+  }
+  // The start button is off while the start task runs; a key press lands here.
+  if (estado_ == EstadoVoo::iniciando) return;
+  const auto r = a_.reserva_selecionada();
+  if (!r) {
+    a_.informar("Escolha uma reserva. Para reservar, use Reservar no menu.");
+    return;
+  }
+  if (!o_.teste &&
+      !a_.perguntar("Iniciar " + r->numero + " " + r->origem + " → " + r->destino + " com o " +
+                    r->matricula +
+                    "?\n\nEsteja no portão de origem, com o avião parado, antes de tirar o calço."))
+    return;
+
+  _mudar(EstadoVoo::iniciando);
+  struct Inicio {
+    Json info;
+    std::unique_ptr<fontes::Fonte> fonte;
+  };
+  // Everything the task needs is copied now, on the window thread.
+  tarefas_.em_thread(
+      [s, id = r->id, origem = r->origem, destino = r->destino, teste = o_.teste,
+       falhas = o_.falhas, tabela = a_.aeroportos(), relogio = &relogio_,
+       simulador = o_.simulador]() -> Inicio {
+        Inicio i;
+        i.info = site::iniciar_voo(*s, id, teste ? "TESTE" : "MSFS");
+        if (teste) {
+          const auto [o, d] = _coords(origem, destino, tabela, s.get());
+          i.fonte = std::make_unique<fontes::FonteTeste>(o, d, 24000, 240, falhas, *relogio);
+        } else {
+          i.fonte = simulador ? simulador() : std::make_unique<fontes::FonteMSFS>();
+        }
+        return i;
+      },
+      [this, s](Inicio& i) {
+        try {
+          _comecou(std::move(i.info), std::move(i.fonte), std::nullopt, s);
+        } catch (...) {
+          _mudar(EstadoVoo::sem_voo);
+          throw;
+        }
+      },
+      [this] { _mudar(EstadoVoo::sem_voo); });
+}
+
+void ControleVoo::_comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
+                           std::optional<Json> registro, std::shared_ptr<const site::Site> cliente) {
+  const bool novo = !registro;
+  auto s = a_.site();
+  if (!s) s = std::move(cliente);
+  if (!s) throw std::runtime_error("Sem conexão com o site: entre de novo para voar.");
+  info_voo = info;
+  voo = std::make_shared<Voo>(*s, std::move(info), std::move(fonte),
+                              std::make_shared<FilaMensagens>(), std::move(registro), relogio_,
+                              arq_voo());
+  voo->iniciar();
+  _mudar(EstadoVoo::em_andamento);
+  a_.voo_iniciado(info_voo);
+  a_.ir("voo");
+  if (novo)
+    a_.log("Voo " + texto(info_voo, "numero") + " iniciado (nº " + site::texto_id(voo->voo_id) +
+           "). Bom voo!");
+}
+
+void ControleVoo::encerrar() {
+  if (!voo) return;
+  // Pressed again while the report is on its way: the first one stands.
+  if (estado_ == EstadoVoo::encerrando) return;
+  bool chegou = false;
+  {
+    std::lock_guard lk(voo->trava);
+    chegou = voo->r.terminou;
+  }
+  if (!chegou &&
+      !a_.perguntar("O Darevuze ainda não detectou a chegada (avião parado com motores "
+                    "cortados).\nEnviar mesmo assim?"))
+    return;
+
+  voo->parar.definir();
+  _mudar(EstadoVoo::encerrando);
+  auto w = voo;
+  auto s = a_.site();
+  if (!s) s = std::make_shared<const site::Site>(w->site);
+  tarefas_.em_thread(
+      [w, s, comentario = a_.comentario(), relogio = &relogio_] {
+        w->esperar_fim(ESPERA_FIM_S);
+        // Uploads are serialised with any the worker still runs, so nothing goes twice.
+        for (int i = 0; i < TENTATIVAS_ENVIO; ++i) {
+          if (w->enviar()) break;
+          Parada nunca;
+          relogio->esperar(nunca, PAUSA_ENVIO_S);
+        }
+        Json relatorio;
+        {
+          std::lock_guard lk(w->trava);
+          relatorio = w->r.pirep(comentario);
+        }
+        // Also when every upload failed: the site grades what it has.
+        return site::finalizar_voo(*s, w->voo_id, relatorio);
+      },
+      [this, w](const site::RespostaFim& r) {
+        if (voo == w) {
+          _enviado(r);
+          return;
+        }
+        // The flight was cancelled meanwhile; the site took the report all the same.
+        std::string m = mensagem_envio(r);
+        std::replace(m.begin(), m.end(), '\n', ' ');
+        a_.log(m);
+      },
+      [this, w] {
+        if (voo == w) _mudar(EstadoVoo::falha_envio);
+      });
+}
+
+void ControleVoo::_enviado(const site::RespostaFim& resposta) {
+  const std::string m = mensagem_envio(resposta);
+  std::string linha = m;
+  std::replace(linha.begin(), linha.end(), '\n', ' ');
+  a_.log(linha);
+  a_.informar(m);
+  _fim_voo();
+  a_.conectar();
+  a_.ir("historico");
+}
+
+void ControleVoo::cancelar() {
+  if (!voo || !a_.perguntar("Cancelar este voo? Nada será registrado.")) return;
+  voo->parar.definir();
+  auto s = a_.site();
+  if (!s) s = std::make_shared<const site::Site>(voo->site);
+  tarefas_.em_thread([s, id = voo->voo_id] { site::cancelar_voo(*s, id); },
+                     [this] { a_.log("Voo cancelado."); });
+  _fim_voo();
+}
+
+void ControleVoo::_fim_voo() {
+  if (voo) {
+    voo->parar.definir();
+    voo->esperar_fim(ESPERA_FIM_S);
+  }
+  voo.reset();
+  _mudar(EstadoVoo::sem_voo);
+  a_.voo_encerrado();
+  std::error_code ec;
+  fs::remove(arq_voo(), ec);
+}
+
+bool ControleVoo::fechar() {
+  if (!voo) return true;
+  if (!a_.perguntar("Há um voo em andamento. Fechar mesmo assim?\n\nO voo fica salvo: ao abrir o "
+                    "Darevuze de novo, ele oferece para continuar."))
+    return false;
+  voo->parar.definir();
+  voo->esperar_fim(ESPERA_FIM_S);
+  return true;
+}
+
+void ControleVoo::_verificar_voo_salvo(const std::optional<site::VooAberto>& aberto) {
+  // A start on its way would open a second worker beside the resumed one.
+  if (voo || estado_ == EstadoVoo::iniciando) return;
+  const fs::path arq = arq_voo();
+  std::error_code ec;
+  if (!fs::exists(arq, ec)) return;
+  auto apagar = [&] { fs::remove(arq, ec); };
+
+  Json registro;
+  const auto conteudo = ler_arquivo(arq);
+  if (conteudo) registro = Json::parse(*conteudo, nullptr, false);
+  if (!conteudo || !registro.is_object() || !registro.contains("rastreador") ||
+      !registro["rastreador"].is_object() || !registro.contains("enviados_pos") ||
+      !registro.contains("enviados_ev")) {
+    apagar();
+    return;
+  }
+  Json info = registro.contains("info") && registro["info"].is_object() ? registro["info"]
+                                                                         : Json::object();
+  const auto s = a_.site();
+  // The site's word decides: a flight it no longer holds open is never offered.
+  const Json voo_id = info.contains("voo_id") ? info["voo_id"] : Json();
+  if (!aberto || aberto->id != voo_id || !mesmo_site(registro, s.get())) {
+    apagar();
+    return;
+  }
+  const std::string numero = texto(info, "numero"), origem = texto(info, "origem"),
+                    destino = texto(info, "destino");
+  if (!a_.perguntar("Há um voo salvo em andamento:\n\n" + numero + " " + origem + " → " + destino +
+                    "\nFase: " + texto(registro["rastreador"], "fase") +
+                    "\n\nContinuar este voo de onde parou?"))
+    return;
+
+  std::unique_ptr<fontes::Fonte> fonte;
+  try {
+    if (o_.teste) {
+      // The one site call of the window thread, and only while the table is empty.
+      const auto [o, d] = _coords(origem, destino, a_.aeroportos(), s.get());
+      fonte = std::make_unique<fontes::FonteTeste>(o, d, 24000, 240, false, relogio_);
+    } else {
+      fonte = _simulador();
+    }
+  } catch (const std::exception& e) {
+    // The file stays: the next connect asks again.
+    a_.log(std::string("Erro: ") + e.what());
+    a_.erro(e.what());
+    return;
+  }
+  _comecou(std::move(info), std::move(fonte), std::move(registro));
+  a_.log("Voo retomado. Volte ao simulador — o Darevuze reconecta sozinho.");
+}
+
+}  // namespace darevuze::voo

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/json.h"
+#include "base/relogio.h"
+#include "flight/tarefas.h"
+#include "flight/voo.h"
+#include "site/mensagens.h"
+#include "sources/fontes.h"
+
+namespace darevuze::voo {
+
+// The longest the window waits for a stopping worker.
+inline constexpr double ESPERA_FIM_S = 3;
+// Uploads tried by the finishing task before the report goes out, and the pause
+// after each failed one.
+inline constexpr int TENTATIVAS_ENVIO = 3;
+inline constexpr double PAUSA_ENVIO_S = 2;
+
+// The flight as the window sees it.
+enum class EstadoVoo {
+  sem_voo,      // program start; a flight ended
+  iniciando,    // start confirmed, the start task runs
+  em_andamento, // a worker flies (new or resumed)
+  encerrando,   // finish confirmed, worker told to stop, the finishing task runs
+  falha_envio,  // the finishing task failed: the stopped worker stays the flight
+};
+
+// Whether the start, send and cancel buttons are enabled.
+struct BotoesVoo {
+  bool iniciar = true;
+  bool enviar = false;
+  bool cancelar = false;
+  bool operator==(const BotoesVoo&) const = default;
+};
+BotoesVoo botoes(EstadoVoo estado);
+
+// ICAO code -> (latitude, longitude).
+using Aeroportos = std::map<std::string, std::pair<double, double>>;
+
+// What the lifecycle needs of the window that hosts it. Window thread only.
+class AnfitriaoVoo {
+ public:
+  virtual ~AnfitriaoVoo() = default;
+  // The site client current now; absent while signed out.
+  virtual std::shared_ptr<const site::Site> site() const = 0;
+  virtual const Aeroportos& aeroportos() const = 0;
+  // The reservation selected on the home page.
+  virtual std::optional<site::Reserva> reserva_selecionada() const = 0;
+  // The flight page's comment, as typed.
+  virtual std::string comentario() const = 0;
+  // Boxes titled "Darevuze"; lines are separated by "\n".
+  virtual bool perguntar(const std::string& texto) = 0;
+  virtual void informar(const std::string& texto) = 0;
+  virtual void erro(const std::string& texto) = 0;
+  virtual void log(const std::string& texto) = 0;
+  virtual void ir(const std::string& pagina) = 0;
+  // Reloads the profile and the reservations.
+  virtual void conectar() = 0;
+  virtual void botoes(const BotoesVoo& b) = 0;
+  // The flight page, footer and mini panel at the start of a flight (new or
+  // resumed) and at its end.
+  virtual void voo_iniciado(const Json& info) = 0;
+  virtual void voo_encerrado() = 0;
+};
+
+struct OpcoesControle {
+  bool teste = false;   // the test flight replaces the simulator
+  bool falhas = false;  // a new test flight injects its gaps and drop; needs `teste`
+  const Relogio* relogio = nullptr;  // the system clock when null
+  std::filesystem::path arq_voo;     // the resume file; site::ARQ_VOO() when empty
+  // Builds the simulator's source; FonteMSFS when empty. Any thread.
+  std::function<std::unique_ptr<fontes::Fonte>()> simulador;
+};
+
+// Starts, finishes, cancels, closes and resumes the flight of the window that
+// hosts it. Holds the flight in progress. Window thread only, except where said.
+class ControleVoo {
+ public:
+  ControleVoo(AnfitriaoVoo& anfitriao, Tarefas tarefas, OpcoesControle opcoes = {});
+  // Sets the stop flag of a worker still flying; does not wait.
+  ~ControleVoo();
+  ControleVoo(const ControleVoo&) = delete;
+  ControleVoo& operator=(const ControleVoo&) = delete;
+
+  // The flight in progress: its presence is what a flight in progress means.
+  std::shared_ptr<Voo> voo;
+  // The flight-start info of the current or last flight.
+  Json info_voo;
+
+  EstadoVoo estado() const { return estado_; }
+  std::filesystem::path arq_voo() const;
+
+  // Start the selected reservation's flight.
+  void iniciar();
+  // The positions of two airports from `tabela`, or from the site's airport list
+  // when the table is empty. Throws a Portuguese message for a missing code.
+  // Any thread (it calls the site when the table is empty).
+  static std::pair<fontes::Coord, fontes::Coord> _coords(const std::string& origem,
+                                                         const std::string& destino,
+                                                         Aeroportos tabela,
+                                                         const site::Site* site);
+  // Set up a started or resumed flight. `cliente` stands in for the window's site
+  // client when the window has none any more.
+  void _comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
+                std::optional<Json> registro = std::nullopt,
+                std::shared_ptr<const site::Site> cliente = nullptr);
+  // Finish and send the flight.
+  void encerrar();
+  // Show the site's grade and end the flight.
+  void _enviado(const site::RespostaFim& resposta);
+  // Cancel the flight: it ends here at once, whatever the site answers.
+  void cancelar();
+  // End the flight locally: stop and drop the worker, delete the resume file.
+  void _fim_voo();
+  // The window's close request: false keeps the window open. With a flight, the
+  // worker is stopped and the resume file stays for the next start.
+  bool fechar();
+  // After each connect: offers to continue the flight of the resume file.
+  void _verificar_voo_salvo(const std::optional<site::VooAberto>& aberto);
+
+ private:
+  void _mudar(EstadoVoo e);
+  std::unique_ptr<fontes::Fonte> _simulador() const;
+
+  AnfitriaoVoo& a_;
+  Tarefas tarefas_;
+  OpcoesControle o_;
+  const Relogio& relogio_;
+  EstadoVoo estado_ = EstadoVoo::sem_voo;
+};
+
+// "Voo enviado! Nota {nota} — {situação}", then one "\n• {remark}" per remark.
+// Any thread.
+std::string mensagem_envio(const site::RespostaFim& resposta);
+
+}  // namespace darevuze::voo

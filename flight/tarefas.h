@@ -1,0 +1,93 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "flight/fila.h"
+#include "site/site.h"
+
+namespace darevuze::voo {
+
+// What a background task leaves in the task queue.
+struct ResultadoTarefa {
+  bool ok = false;
+  // "ok": the success handler already bound to the task's result.
+  std::function<void()> sucesso;
+  // "erro": the message, the failure handler (may be empty), the quiet flag and
+  // the HTTP status when the error was a site error carrying one.
+  std::string mensagem;
+  std::function<void()> falha;
+  bool quieto = false;
+  std::optional<int> codigo;
+};
+
+using FilaTarefas = Fila<ResultadoTarefa>;
+
+// The window's background tasks: each runs once on a detached thread of its own
+// and reports through one queue, which the window thread drains (`bombear`).
+// Copies share the queue.
+class Tarefas {
+ public:
+  Tarefas() : fila(std::make_shared<FilaTarefas>()) {}
+
+  const std::shared_ptr<FilaTarefas> fila;
+
+  // Runs `tarefa` on a detached thread and returns at once; its result or error
+  // comes back through `fila`, and the handlers run on the thread that drains it.
+  // The task must capture by value all it needs (the current site client among
+  // them): nothing else is handed to it. Any thread.
+  template <typename Tarefa, typename Sucesso>
+  void em_thread(Tarefa tarefa, Sucesso sucesso, std::function<void()> falha = {},
+                 bool quieto = false) const;
+
+  // One pass of the queue pump: every task result waiting, oldest first, goes to
+  // `tratar`; then every message of the flight worker's queue that `saida_voo`
+  // names goes to `mensagem`. `saida_voo` is asked again before each message, as
+  // a handler may end the flight; messages of a dropped worker are never read.
+  // A handler that throws is reported to `falhou` with its message and the pass
+  // goes on. Window thread.
+  void bombear(const std::function<void(ResultadoTarefa&)>& tratar,
+               const std::function<std::shared_ptr<FilaMensagens>()>& saida_voo,
+               const std::function<void(const Mensagem&)>& mensagem,
+               const std::function<void(const std::string&)>& falhou) const;
+};
+
+template <typename Tarefa, typename Sucesso>
+void Tarefas::em_thread(Tarefa tarefa, Sucesso sucesso, std::function<void()> falha,
+                        bool quieto) const {
+  using R = std::invoke_result_t<Tarefa&>;
+  std::thread([saida = fila, tarefa = std::move(tarefa), sucesso = std::move(sucesso),
+               falha = std::move(falha), quieto]() mutable {
+    ResultadoTarefa r;
+    try {
+      if constexpr (std::is_void_v<R>) {
+        tarefa();
+        r.sucesso = [sucesso]() mutable { sucesso(); };
+      } else {
+        auto v = std::make_shared<R>(tarefa());
+        r.sucesso = [sucesso, v]() mutable { sucesso(*v); };
+      }
+      r.ok = true;
+    } catch (const site::ErroSite& e) {
+      r.mensagem = e.what();
+      r.codigo = e.codigo;
+    } catch (const std::exception& e) {
+      r.mensagem = e.what();
+    } catch (...) {
+      r.mensagem = "falha inesperada";
+    }
+    if (!r.ok) {
+      r.falha = std::move(falha);
+      r.quieto = quieto;
+    }
+    saida->por(std::move(r));
+  }).detach();
+}
+
+}  // namespace darevuze::voo

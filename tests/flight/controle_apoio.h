@@ -1,0 +1,199 @@
+#pragma once
+
+// The lifecycle without a window: a host that records what the window would
+// show and answers its questions, the pump the window runs every 250 ms, and the
+// local airline site behind a relay that can fail chosen requests.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json.h"
+#include "base/relogio.h"
+#include "flight/controle_voo.h"
+#include "site/mensagens.h"
+#include "tests/comum/pasta_temporaria.h"
+#include "tests/comum/servidor_loopback.h"
+#include "tools/site-local/servidor_local.h"
+
+namespace darevuze::voo::teste {
+
+class AnfitriaoTeste : public AnfitriaoVoo {
+ public:
+  std::shared_ptr<const site::Site> site() const override { return cliente; }
+  const Aeroportos& aeroportos() const override { return tabela; }
+  std::optional<site::Reserva> reserva_selecionada() const override { return reserva; }
+  std::string comentario() const override { return texto_comentario; }
+  bool perguntar(const std::string& texto) override {
+    perguntas.push_back(texto);
+    if (respostas.empty()) return true;
+    const bool r = respostas.front();
+    respostas.pop_front();
+    return r;
+  }
+  void informar(const std::string& texto) override { infos.push_back(texto); }
+  void erro(const std::string& texto) override { erros.push_back(texto); }
+  void log(const std::string& texto) override { logs.push_back(texto); }
+  void ir(const std::string& pagina) override { paginas.push_back(pagina); }
+  void conectar() override { ++conexoes; }
+  void botoes(const BotoesVoo& b) override { estados_botoes.push_back(b); }
+  void voo_iniciado(const Json& info) override { iniciados.push_back(info); }
+  void voo_encerrado() override { ++encerrados; }
+
+  bool no_log(const std::string& texto) const {
+    for (const auto& l : logs)
+      if (l == texto) return true;
+    return false;
+  }
+  int contar_log(const std::string& prefixo) const {
+    int n = 0;
+    for (const auto& l : logs) n += l.rfind(prefixo, 0) == 0;
+    return n;
+  }
+  BotoesVoo botoes_agora() const { return estados_botoes.empty() ? BotoesVoo{} : estados_botoes.back(); }
+
+  std::shared_ptr<const site::Site> cliente;
+  Aeroportos tabela;
+  std::optional<site::Reserva> reserva;
+  std::string texto_comentario;
+  std::deque<bool> respostas;  // then "yes"
+
+  std::vector<std::string> perguntas, infos, erros, logs, paginas;
+  std::vector<BotoesVoo> estados_botoes;
+  std::vector<Json> iniciados;
+  int encerrados = 0;
+  int conexoes = 0;
+};
+
+// The window's pump: task results (errors logged and, unless quiet, shown), then
+// the worker's messages.
+class Bomba {
+ public:
+  Bomba(AnfitriaoTeste& a, const Tarefas& tarefas) : a_(a), tarefas_(tarefas) {}
+
+  void passar(ControleVoo& c) {
+    tarefas_.bombear(
+        [&](ResultadoTarefa& r) {
+          if (r.ok) {
+            r.sucesso();
+            return;
+          }
+          if (r.falha) r.falha();
+          a_.log("Erro: " + r.mensagem);
+          if (!r.quieto) a_.erro(r.mensagem);
+        },
+        [&]() -> std::shared_ptr<FilaMensagens> { return c.voo ? c.voo->saida : nullptr; },
+        [&](const Mensagem& m) {
+          if (m.tipo == "log")
+            a_.log(m.carga.get<std::string>());
+          else if (m.tipo == "pouso")
+            pousos.push_back(m.carga.get<long long>());
+          else if (m.tipo == "estado")
+            ++estados;
+        },
+        [&](const std::string& e) { a_.log("Erro: " + e); });
+  }
+
+  // Pumps until `cond` holds, for at most `s` seconds of real time.
+  bool ate(ControleVoo& c, const std::function<bool()>& cond, double s = 20) {
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::duration<double>(s);
+    while (true) {
+      passar(c);
+      if (cond()) return true;
+      if (std::chrono::steady_clock::now() > fim) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  std::vector<long long> pousos;
+  int estados = 0;
+
+ private:
+  AnfitriaoTeste& a_;
+  const Tarefas& tarefas_;
+};
+
+// Relays every request to the local airline site, except those `falhar` picks,
+// which get 500 with an "erro" message. Records each request with the flight's
+// clock time.
+class Rele {
+ public:
+  struct Pedido {
+    std::string metodo, caminho;
+    Json corpo;
+    double quando = 0;
+    bool falhou = false;
+  };
+  static constexpr const char* MENSAGEM_FALHA = "site em manutenção";
+
+  Rele(std::string destino, const Relogio& relogio) : destino_(std::move(destino)), relogio_(relogio) {
+    auto tratar = [this](const httplib::Request& req, httplib::Response& res) {
+      bool falha = false;
+      {
+        std::lock_guard lk(m_);
+        falha = falhar_ && falhar_(req.method, req.path);
+        pedidos_.push_back({req.method, req.path, Json::parse(req.body, nullptr, false),
+                            relogio_.agora(), falha});
+      }
+      if (falha) {
+        res.status = 500;
+        res.set_content(json_texto(Json{{"erro", MENSAGEM_FALHA}}), "application/json");
+        return;
+      }
+      httplib::Client cli(destino_);
+      httplib::Headers h;
+      if (req.has_header("Authorization")) h.emplace("Authorization", req.get_header_value("Authorization"));
+      httplib::Result r = req.method == "GET"      ? cli.Get(req.target, h)
+                          : req.method == "DELETE" ? cli.Delete(req.target, h)
+                                                   : cli.Post(req.target, h, req.body, "application/json");
+      if (!r) {
+        res.status = 502;
+        return;
+      }
+      res.status = r->status;
+      res.set_content(r->body, "application/json");
+    };
+    srv_.Get(".*", tratar);
+    srv_.Post(".*", tratar);
+    srv_.Delete(".*", tratar);
+    rede_.emplace(srv_);
+  }
+
+  std::string url() const { return rede_->url(); }
+  void falhar(std::function<bool(const std::string& metodo, const std::string& caminho)> f) {
+    std::lock_guard lk(m_);
+    falhar_ = std::move(f);
+  }
+  std::vector<Pedido> pedidos() const {
+    std::lock_guard lk(m_);
+    return pedidos_;
+  }
+  std::vector<Pedido> pedidos(const std::string& metodo, const std::string& fim_do_caminho) const {
+    std::vector<Pedido> out;
+    for (auto& p : pedidos())
+      if (p.metodo == metodo && p.caminho.size() >= fim_do_caminho.size() &&
+          p.caminho.compare(p.caminho.size() - fim_do_caminho.size(), fim_do_caminho.size(),
+                            fim_do_caminho) == 0)
+        out.push_back(p);
+    return out;
+  }
+
+ private:
+  std::string destino_;
+  const Relogio& relogio_;
+  httplib::Server srv_;
+  std::optional<darevuze::teste::ServidorLoopback> rede_;
+  mutable std::mutex m_;
+  std::function<bool(const std::string&, const std::string&)> falhar_;
+  std::vector<Pedido> pedidos_;
+};
+
+}  // namespace darevuze::voo::teste
