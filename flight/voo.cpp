@@ -42,13 +42,6 @@ long long contador(const std::optional<Json>& registro, const char* chave, size_
   return std::clamp<long long>(n, 0, static_cast<long long>(tamanho));
 }
 
-std::string linha_evento(const Evento& e) {
-  std::string linha = e.tipo == "alerta" ? "⚠ " : "• ";
-  linha += e.texto;
-  if (e.penalidade != 0) linha += "  (-" + std::to_string(e.penalidade) + ")";
-  return linha;
-}
-
 std::string mensagem(std::exception_ptr erro) {
   try {
     std::rethrow_exception(erro);
@@ -65,6 +58,13 @@ void registrar_avisos(fontes::Fonte& fonte, Voo& voo) {
 }
 
 }  // namespace
+
+std::string linha_evento(const Evento& e) {
+  std::string linha = e.tipo == "alerta" ? "⚠ " : "• ";
+  linha += e.texto;
+  if (e.penalidade != 0) linha += "  (-" + std::to_string(e.penalidade) + ")";
+  return linha;
+}
 
 Voo::Voo(site::Site site_voo, Json info_voo, std::unique_ptr<fontes::Fonte> fonte,
          std::shared_ptr<FilaMensagens> fila, std::optional<Json> registro,

@@ -24,6 +24,10 @@ inline constexpr int AQUECIMENTO = 5;
 inline constexpr int VAZIAS_PARA_RECONECTAR = 20;
 inline constexpr int SALVAR_S = 10;
 
+// The log line of a tracker event: "⚠ " for an alert, else "• ", the text, and
+// "  (-{penalidade})" when it costs points. Any thread.
+std::string linha_evento(const rastreio::Evento& e);
+
 // The worker of one flight: reads the source once per second, feeds the tracker,
 // uploads every ENVIO_S and saves the resume file every SALVAR_S seconds.
 //

@@ -18,6 +18,8 @@
 #include "site/cofre.h"
 #include "site/config.h"
 #include "site/enderecos.h"
+#include "ui/anfitriao_janela.h"
+#include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/estilo_darevuze.h"
@@ -33,6 +35,8 @@
 #include "ui/pagina_inicio.h"
 #include "ui/pagina_reservar.h"
 #include "ui/pagina_registro.h"
+#include "ui/pagina_voo.h"
+#include "ui/som.h"
 #include "ui/tela_login.h"
 
 namespace darevuze::ui {
@@ -41,6 +45,14 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString versao() { return QString::fromUtf8(site::VERSAO.data(), static_cast<int>(site::VERSAO.size())); }
+
+voo::OpcoesControle opcoes_controle(const OpcoesApp& o) {
+  voo::OpcoesControle c;
+  c.teste = o.teste;
+  c.falhas = o.falhas;
+  c.relogio = o.relogio;
+  return c;
+}
 
 }  // namespace
 
@@ -62,9 +74,13 @@ QString recurso(const QString& nome) {
 }
 
 App::App(OpcoesApp opcoes)
-    : teste(opcoes.teste),
+    : anfitriao_(std::make_unique<AnfitriaoJanela>(*this)),
+      controle_(std::make_unique<voo::ControleVoo>(*anfitriao_, tarefas_, opcoes_controle(opcoes))),
+      teste(opcoes.teste),
       falhas(opcoes.falhas),
-      fila(std::make_shared<voo::Fila<ResultadoTarefa>>()),
+      voo(controle_->voo),
+      info_voo(controle_->info_voo),
+      fila(tarefas_.fila),
       dialogos_(opcoes.dialogos ? opcoes.dialogos : std::make_shared<DialogosQt>()) {
   setWindowTitle(teste ? "Darevuze — Razurad Virtual [MODO TESTE]" : "Darevuze — Razurad Virtual");
   setObjectName("app");
@@ -177,7 +193,7 @@ void App::_montar_principal() {
   _montar_inicio();
   _montar_reservar();
   _montar_briefing();
-  _montar_vazia("voo");
+  _montar_voo();
   _montar_historico();
   _montar_estatisticas();
   _montar_registro();
@@ -220,6 +236,12 @@ void App::_montar_vazia(const QString& chave) {
   f->setObjectName("pagina_" + chave);
   quadros_[chave] = f;
   paginas_->addWidget(f);
+}
+
+void App::_montar_voo() {
+  pagina_voo_ = new PaginaVoo(paginas_, [this] { encerrar(); }, [this] { cancelar(); });
+  quadros_["voo"] = pagina_voo_;
+  paginas_->addWidget(pagina_voo_);
 }
 
 void App::_montar_registro() {
@@ -268,27 +290,10 @@ void App::log(const QString& texto) {
 }
 
 void App::_processar_fila() {
-  while (auto r = fila->tirar()) {
-    try {
-      _tratar(*r);
-    } catch (const std::exception& e) {
-      log(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-      log(QStringLiteral("Erro: falha inesperada"));
-    }
-  }
-  // Re-read `voo` for each message: a handler may end the flight.
-  while (voo) {
-    auto m = voo->saida->tirar();
-    if (!m) break;
-    try {
-      _tratar_mensagem(*m);
-    } catch (const std::exception& e) {
-      log(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-      log(QStringLiteral("Erro: falha inesperada"));
-    }
-  }
+  tarefas_.bombear([this](ResultadoTarefa& r) { _tratar(r); },
+                   [this]() -> std::shared_ptr<voo::FilaMensagens> { return voo ? voo->saida : nullptr; },
+                   [this](const voo::Mensagem& m) { _tratar_mensagem(m); },
+                   [this](const std::string& erro) { log(QStringLiteral("Erro: ") + QString::fromStdString(erro)); });
   QTimer::singleShot(250, this, &App::_processar_fila);
 }
 
@@ -453,26 +458,37 @@ void App::closeEvent(QCloseEvent* e) {
     e->ignore();
 }
 
-// ---- Hooks filled by the flight lifecycle and the later pages.
+// ---- The flight lifecycle's slots, and hooks filled by the later pages.
 
-// Starts the selected reservation's flight: comes with the flight lifecycle.
-void App::iniciar() {}
+void App::iniciar() { controle_->iniciar(); }
 
-// The question and the worker's stop when a flight is in progress come with the
-// flight lifecycle; without a flight the window simply closes.
-bool App::fechar() { return true; }
+void App::encerrar() { controle_->encerrar(); }
 
-// Shows or closes the mini panel: comes with the mini panel.
-void App::alternar_mini() {}
+void App::cancelar() { controle_->cancelar(); }
 
-// The landing notice: comes with the mini panel and landing notice.
-void App::aviso_pouso(long long) {}
+bool App::fechar() { return controle_->fechar(); }
 
-// The flight page's list of occurrences: comes with the flight page.
-void App::_novo_evento(const QString&) {}
+void App::_verificar_voo_salvo(const std::optional<site::VooAberto>& aberto) {
+  controle_->_verificar_voo_salvo(aberto);
+}
 
-// Refreshes the flight page and the mini panel: comes with the flight page.
-void App::_mostrar_estado() {}
+void App::alternar_mini() { ui::alternar_mini(*this); }
+
+void App::aviso_pouso(long long fpm) {
+  tocar_aviso();
+  auto* aviso = new AvisoPouso(this, fpm);
+  log("Pouso com -" + QString::number(fpm) + " fpm (" + aviso->classe()->text() + ").");
+}
+
+void App::_novo_evento(const QString& texto) {
+  if (voo) pagina_voo_->_novo_evento(texto);
+}
+
+void App::_mostrar_estado() {
+  if (!voo) return;
+  const DadosVoo d = pagina_voo_->_mostrar_estado(*voo, info_voo, aeroportos);
+  if (mini) mini->mostrar(d);
+}
 
 void App::carregar_voos() { reservar_->carregar_voos(); }
 
@@ -482,8 +498,5 @@ void App::carregar_historico() { historico_->carregar_historico(); }
 
 void App::carregar_estatisticas() { estatisticas_->carregar_estatisticas(); }
 
-
-// Offers to resume an interrupted flight: comes with the flight lifecycle.
-void App::_verificar_voo_salvo(const std::optional<site::VooAberto>&) {}
 
 }  // namespace darevuze::ui

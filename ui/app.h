@@ -6,22 +6,23 @@
 #include <QStringList>
 #include <QWidget>
 #include <array>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "base/relogio.h"
+#include "flight/controle_voo.h"
 #include "flight/fila.h"
+#include "flight/tarefas.h"
 #include "site/mensagens.h"
 #include "site/site.h"
 #include "base/json.h"
 #include "ui/dialogos.h"
+#include "ui/mini_painel.h"
 #include "ui/tarefa.h"
 
 class QLabel;
@@ -37,6 +38,7 @@ class Cofre;
 
 namespace darevuze::ui {
 
+class AnfitriaoJanela;
 class DialogoConfig;
 class MenuLateral;
 class PaginaBriefing;
@@ -44,6 +46,7 @@ class PaginaEstatisticas;
 class PaginaHistorico;
 class PaginaInicio;
 class PaginaReservar;
+class PaginaVoo;
 class PaginaRegistro;
 class TelaLogin;
 
@@ -72,6 +75,8 @@ struct OpcoesApp {
   // The platform's credential store when empty; tests bring one that fails,
   // hangs or answers late.
   std::shared_ptr<site::Chaveiro> chaveiro;
+  // The flight's clock; the system clock when null (tests fly in virtual time).
+  const Relogio* relogio = nullptr;
 };
 
 // Flags recognised anywhere among the arguments, by exact match.
@@ -85,6 +90,11 @@ QString recurso(const QString& nome);
 // the background tasks and the queue pump. Window thread only, except em_thread's
 // tasks.
 class App : public QWidget {
+  // Built before the shared state below, which refers into the lifecycle.
+  voo::Tarefas tarefas_;
+  std::unique_ptr<AnfitriaoJanela> anfitriao_;
+  std::unique_ptr<voo::ControleVoo> controle_;
+
  public:
   explicit App(OpcoesApp opcoes = {});
   ~App() override;
@@ -100,9 +110,9 @@ class App : public QWidget {
   std::map<std::string, std::pair<double, double>> aeroportos;
   std::map<std::string, std::string> aeroportos_info;
   std::vector<std::string> ordem_aeroportos;  // ICAO codes in the order of the site's list
-  std::shared_ptr<voo::Voo> voo;  // the flight in progress
-  Json info_voo;
-  QPointer<QWidget> mini;
+  std::shared_ptr<voo::Voo>& voo;  // the flight in progress, held by the lifecycle
+  Json& info_voo;                  // the current or last flight's start info
+  QPointer<MiniPainel> mini;
   std::optional<site::Briefing> briefing;
   const std::shared_ptr<voo::Fila<ResultadoTarefa>> fila;
   QPixmap logo;  // null when absent
@@ -119,7 +129,9 @@ class App : public QWidget {
   // task must capture by value all it needs (the current `site` among them).
   template <typename Tarefa, typename Sucesso>
   void em_thread(Tarefa tarefa, Sucesso sucesso, std::function<void()> falha = {},
-                 bool quieto = false);
+                 bool quieto = false) {
+    tarefas_.em_thread(std::move(tarefa), std::move(sucesso), std::move(falha), quieto);
+  }
 
   // One pass of the queue pump: task results, then the flight worker's messages.
   void _processar_fila();
@@ -140,8 +152,10 @@ class App : public QWidget {
   void _salvar_cfg();
   site::Cofre& cofre() { return *cofre_; }
 
-  // ---- Flight lifecycle and later pages.
+  // ---- Flight lifecycle (forwarded to the lifecycle control) and later pages.
   void iniciar();
+  void encerrar();
+  void cancelar();
   bool fechar();
   void alternar_mini();
   void aviso_pouso(long long fpm);
@@ -164,6 +178,8 @@ class App : public QWidget {
   PaginaHistorico* historico() const { return historico_; }
   PaginaEstatisticas* estatisticas() const { return estatisticas_; }
   PaginaRegistro* registro() const { return registro_; }
+  PaginaVoo* pagina_voo() const { return pagina_voo_; }
+  voo::ControleVoo& controle() const { return *controle_; }
   MenuLateral* menu() const { return menu_; }
   DialogoConfig* dialogo_config() const;
   QWidget* quadro(const QString& chave) const;
@@ -187,6 +203,7 @@ class App : public QWidget {
   void _montar_vazia(const QString& chave);
   void _montar_historico();
   void _montar_estatisticas();
+  void _montar_voo();
   void _montar_registro();
   void _tratar(ResultadoTarefa& r);
   void _tratar_mensagem(const voo::Mensagem& m);
@@ -207,6 +224,7 @@ class App : public QWidget {
   PaginaHistorico* historico_ = nullptr;
   PaginaEstatisticas* estatisticas_ = nullptr;
   PaginaRegistro* registro_ = nullptr;
+  PaginaVoo* pagina_voo_ = nullptr;
   QPointer<DialogoConfig> dialogo_config_;
   std::map<QString, QWidget*> quadros_;
   QLabel* titulo_ = nullptr;
@@ -214,36 +232,5 @@ class App : public QWidget {
   QLabel* sim_ = nullptr;
   QLabel* ultimo_log_ = nullptr;
 };
-
-template <typename Tarefa, typename Sucesso>
-void App::em_thread(Tarefa tarefa, Sucesso sucesso, std::function<void()> falha, bool quieto) {
-  using R = std::invoke_result_t<Tarefa&>;
-  std::thread([saida = fila, tarefa = std::move(tarefa), sucesso = std::move(sucesso),
-               falha = std::move(falha), quieto]() mutable {
-    ResultadoTarefa r;
-    try {
-      if constexpr (std::is_void_v<R>) {
-        tarefa();
-        r.sucesso = [sucesso]() mutable { sucesso(); };
-      } else {
-        auto v = std::make_shared<R>(tarefa());
-        r.sucesso = [sucesso, v]() mutable { sucesso(*v); };
-      }
-      r.ok = true;
-    } catch (const site::ErroSite& e) {
-      r.mensagem = e.what();
-      r.codigo = e.codigo;
-    } catch (const std::exception& e) {
-      r.mensagem = e.what();
-    } catch (...) {
-      r.mensagem = "falha inesperada";
-    }
-    if (!r.ok) {
-      r.falha = std::move(falha);
-      r.quieto = quieto;
-    }
-    saida->por(std::move(r));
-  }).detach();
-}
 
 }  // namespace darevuze::ui

@@ -8,12 +8,20 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include "base/relogio.h"
+#include "flight/voo.h"
 #include "site/chaveiro.h"
+#include "sources/fontes.h"
 #include "ui/app.h"
+#include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
+#include "ui/kit/botao.h"
 #include "ui/kit/tabela.h"
+#include "ui/mini_painel.h"
 #include "ui/pagina_briefing.h"
+#include "ui/pagina_inicio.h"
 #include "ui/pagina_reservar.h"
+#include "ui/pagina_voo.h"
 #include "ui/planejador.h"
 #include "ui/janela_detalhe.h"
 #include "ui/pagina_estatisticas.h"
@@ -276,6 +284,91 @@ class ChaveiroVazio final : public site::Chaveiro {
   void apagar(Pronto pronto) override { pronto({Estado::ausente, {}}); }
 };
 
+// Lays out what changed before a picture is taken: a label that grows moves its
+// card one level per pass of the event loop.
+bool salvar_pronto(QWidget* w, const QDir& dir, const QString& nome, QTextStream& out) {
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  return salvar(w, dir, nome, out);
+}
+
+// Feeds the test flight's readings from second `de` to `ate` straight into a
+// worker that never runs, and lists the new events on the flight page as the
+// pump would.
+void voar(App& app, const fontes::FonteTeste& fonte, const RelogioVirtual& relogio, int de, int ate) {
+  voo::Voo& v = *app.voo;
+  for (int t = de; t <= ate; ++t) {
+    relogio.avancar(1);
+    const auto a = fonte.ler_em(t);
+    if (!a) continue;
+    std::vector<rastreio::Evento> novos;
+    {
+      std::lock_guard lk(v.trava);
+      const size_t n = v.r.eventos.size();
+      v.r.amostra(*a, 1);
+      v.amostra = a;
+      novos.assign(v.r.eventos.begin() + static_cast<std::ptrdiff_t>(n), v.r.eventos.end());
+    }
+    for (const auto& e : novos) app._novo_evento(QString::fromStdString(voo::linha_evento(e)));
+  }
+  app._mostrar_estado();
+}
+
+// The flight page mid-flight and after the touchdown, the mini panel and the
+// landing notice, from a test flight between São Paulo and Rio.
+bool capturar_voo(App& app, const QDir& dir, const QString& pasta_voo, QTextStream& out) {
+  const fontes::Coord sbgr{-23.4356, -46.4731}, sbrj{-22.9105, -43.1631};
+  app.aeroportos = {{"SBGR", sbgr}, {"SBRJ", sbrj}};
+  const Json info = {{"voo_id", 5123},          {"numero", "ZAV1204"},        {"origem", "SBGR"},
+                     {"destino", "SBRJ"},       {"matricula", "PR-ZVA"},      {"partida_local", "18:30"},
+                     {"chegada_local", "19:45"}};
+  RelogioVirtual relogio;
+  auto fonte = std::make_unique<fontes::FonteTeste>(sbgr, sbrj, 24000, 240, false, relogio);
+  const fontes::FonteTeste& leituras = *fonte;
+  app.voo = std::make_shared<voo::Voo>(site::Site("http://127.0.0.1:9"), info, std::move(fonte), nullptr,
+                                       std::nullopt, relogio, (pasta_voo + "/voo.json").toStdString());
+  app.info_voo = info;
+  app.pagina_voo()->iniciado(info);
+  app.pagina_voo()->botoes(true, true);
+  app.inicio()->bt_iniciar()->habilitar(false);
+  app.pagina_voo()->e_coment()->setText("Vento cruzado na final, tudo tranquilo.");
+  app.ir("voo");
+
+  bool ok = true;
+  voar(app, leituras, relogio, 0, 130);
+  app._novo_evento("⚠ Luz de pouso apagada abaixo de 10.000 ft  (-5)");
+  ok = salvar_pronto(&app, dir, "voo_em_cruzeiro", out) && ok;
+
+  app.mini = new MiniPainel(&app, {60, 60}, {}, {});
+  app._mostrar_estado();
+  app.mini->show();
+  ok = salvar_pronto(app.mini, dir, "mini_painel", out) && ok;
+
+  int toque = 0;
+  for (int t = 131; t < 240 && !toque; ++t) {
+    voar(app, leituras, relogio, t, t);
+    std::lock_guard lk(app.voo->trava);
+    if (app.voo->r.toque_fpm) toque = t;
+  }
+  voar(app, leituras, relogio, toque + 1, toque + 12);
+  ok = salvar_pronto(&app, dir, "voo_depois_do_pouso", out) && ok;
+  ok = salvar_pronto(app.mini, dir, "mini_painel_pouso", out) && ok;
+
+  std::optional<long long> fpm;
+  {
+    std::lock_guard lk(app.voo->trava);
+    fpm = app.voo->r.toque_fpm;
+  }
+  auto* aviso = new AvisoPouso(&app, fpm.value_or(0));
+  ok = salvar_pronto(aviso, dir, "aviso_pouso", out) && ok;
+  aviso->close();
+
+  app.mini->ocioso();
+  ok = salvar_pronto(app.mini, dir, "mini_painel_sem_voo", out) && ok;
+  delete app.mini.data();
+  app.voo.reset();
+  return ok;
+}
+
 }  // namespace
 
 int capturar(const QString& pasta) {
@@ -347,6 +440,9 @@ int capturar(const QString& pasta) {
     ok = salvar(p, dir, "planejador", out) && ok;
     p->close();
   }
+
+  ok = capturar_voo(app, dir, dados.path(), out) && ok;
+  app.ir("inicio");
 
   app.configuracoes();
   if (auto* d = app.dialogo_config()) {

@@ -1,0 +1,178 @@
+#include "ui/mini_painel.h"
+
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "flight/voo.h"
+#include "ui/app.h"
+#include "ui/kit/fontes.h"
+#include "ui/kit/link.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/visual.h"
+
+namespace darevuze::ui {
+
+namespace {
+
+constexpr const char* TRACO = "—";
+
+struct Celula {
+  const char* chave;
+  const char* legenda;
+};
+// Filled row by row, three to a row.
+constexpr Celula CELULAS[] = {{"alt", "ALT"},  {"ias", "IAS"},    {"vs", "V/S"},
+                              {"gs", "GS"},    {"rest", "FALTA"}, {"eta", "ETA"}};
+
+QString ou_traco(const std::optional<std::string>& s) {
+  return s ? QString::fromStdString(*s) : QString::fromUtf8(TRACO);
+}
+
+void texto(QLabel* r, const QString& t) {
+  if (r->text() != t) r->setText(t);
+}
+
+}  // namespace
+
+MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fechar,
+                       std::function<void(QPoint)> soltou)
+    : QWidget(janela, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      soltou_(std::move(soltou)) {
+  setObjectName("mini_painel");
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(QStringLiteral("#mini_painel { background: %1; border: 1px solid %2; }").arg(ESCURO, AMARELO));
+  // Opaque where the platform has no translucent windows.
+  setWindowOpacity(0.92);
+
+  auto* lay = coluna(this, 0, {10, 6, 10, 6});
+  auto* topo = new QWidget(this);
+  auto* lt = linha(topo, 8);
+  titulo_ = rotulo(topo, "Darevuze", fonte_f(9, true), AMARELO);
+  titulo_->setObjectName("mini_titulo");
+  auto* x = new Link(topo, QStringLiteral("✕"), std::move(fechar));
+  x->setObjectName("mini_fechar");
+  x->setFont(fonte_f(9));
+  cor_texto(x, "#C9B8B0");
+  fechar_ = x;
+  lt->addWidget(titulo_);
+  lt->addStretch(1);
+  lt->addWidget(fechar_);
+  lay->addWidget(topo);
+  lay->addSpacing(4);
+
+  selo_ = rotulo(this, TRACO, fonte_f(9, true), "white");
+  selo_->setObjectName("mini_fase");
+  selo_->setProperty("fundo", VERMELHO);
+  cor_texto(selo_, "white");
+  selo_->setContentsMargins(8, 0, 8, 0);
+  lay->addWidget(selo_, 0, Qt::AlignLeft);
+  lay->addSpacing(2);
+
+  auto* grade = new QWidget(this);
+  auto* lg = new QGridLayout(grade);
+  lg->setContentsMargins(0, 0, 0, 0);
+  lg->setHorizontalSpacing(14);
+  lg->setVerticalSpacing(4);  // 2 pixels above and below each cell
+  int i = 0;
+  for (const auto& c : CELULAS) {
+    auto* cel = new QWidget(grade);
+    auto* lc = coluna(cel, 0, {0, 2, 0, 2});
+    auto* leg = rotulo(cel, QString::fromUtf8(c.legenda), fonte_f(7, true), "#C9B8B0");
+    auto* v = rotulo(cel, TRACO, fonte_consolas(12, true), "white");
+    v->setObjectName(QStringLiteral("mini_%1").arg(c.chave));
+    lc->addWidget(leg);
+    lc->addWidget(v);
+    celulas_[c.chave] = v;
+    lg->addWidget(cel, i / 3, i % 3, Qt::AlignLeft);
+    ++i;
+  }
+  lay->addWidget(grade);
+  lay->addSpacing(8);
+  nota_ = rotulo(this, "", fonte_f(8), "#E8D9CF");
+  nota_->setObjectName("mini_nota");
+  lay->addWidget(nota_);
+
+  adjustSize();
+  move(posicao);
+}
+
+void MiniPainel::mostrar(const DadosVoo& d) {
+  texto(titulo_, d.voo.empty() ? QStringLiteral("Darevuze") : QString::fromStdString(d.voo));
+  texto(selo_, d.fase.empty() ? QString::fromUtf8(TRACO) : QString::fromStdString(d.fase));
+  texto(celulas_.at("alt"), ou_traco(d.alt));
+  texto(celulas_.at("ias"), ou_traco(d.ias));
+  texto(celulas_.at("vs"), ou_traco(d.vs));
+  texto(celulas_.at("gs"), ou_traco(d.gs));
+  texto(celulas_.at("rest"), ou_traco(d.rest));
+  texto(celulas_.at("eta"), ou_traco(d.eta ? d.eta_local : std::nullopt));
+  texto(nota_, QString::fromStdString(d.nota));
+}
+
+void MiniPainel::ocioso() {
+  texto(titulo_, "Darevuze");
+  texto(selo_, "sem voo");
+  for (auto& [_, v] : celulas_) texto(v, TRACO);
+  texto(nota_, "");
+}
+
+void MiniPainel::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+  arrastando_ = true;
+  deslocamento_ = e->globalPosition().toPoint() - pos();
+  e->accept();
+}
+
+void MiniPainel::mouseMoveEvent(QMouseEvent* e) {
+  if (!arrastando_) return QWidget::mouseMoveEvent(e);
+  move(e->globalPosition().toPoint() - deslocamento_);
+  e->accept();
+}
+
+void MiniPainel::mouseReleaseEvent(QMouseEvent* e) {
+  if (!arrastando_ || e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+  arrastando_ = false;
+  e->accept();
+  // A click without a drag stores the place too.
+  if (soltou_) soltou_(pos());
+}
+
+QPoint posicao_mini(const Json& cfg) {
+  const auto it = cfg.find("mini_xy");
+  if (it == cfg.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number() ||
+      !(*it)[1].is_number())
+    return {60, 60};
+  // Used unchanged, also off the screen; only kept within what a point can hold.
+  auto coord = [](const Json& v) {
+    return static_cast<int>(std::lround(std::clamp(v.get<double>(), -1e6, 1e6)));
+  };
+  return {coord((*it)[0]), coord((*it)[1])};
+}
+
+void alternar_mini(App& app) {
+  if (app.mini) {
+    // Also called from the panel's own click: the panel goes once the click is over.
+    app.mini->hide();
+    app.mini->deleteLater();
+    app.mini = nullptr;
+    app.cfg["mini"] = false;
+  } else {
+    App* a = &app;
+    app.mini = new MiniPainel(
+        &app, posicao_mini(app.cfg), [a] { a->alternar_mini(); },
+        [a](QPoint p) {
+          a->cfg["mini_xy"] = Json::array({p.x(), p.y()});
+          a->_salvar_cfg();
+        });
+    app.mini->show();
+    app.cfg["mini"] = true;
+    if (app.voo)
+      app._mostrar_estado();
+    else
+      app.mini->ocioso();
+  }
+  app._salvar_cfg();
+}
+
+}  // namespace darevuze::ui

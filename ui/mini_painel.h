@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QLabel>
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "base/json.h"
+#include "ui/dados_voo.h"
+
+namespace darevuze::ui {
+
+class App;
+
+// The mini panel: a small borderless window above all others with the phase and
+// six figures of the flight, dragged anywhere with the mouse. Window thread only.
+class MiniPainel : public QWidget {
+ public:
+  // `fechar` runs on a click of the close glyph; `soltou` with the panel's
+  // top-left screen position whenever the mouse button is released on it.
+  MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fechar,
+             std::function<void(QPoint)> soltou);
+
+  // Every field of `d` may be missing; the ETA cell shows the Brasília time only.
+  void mostrar(const DadosVoo& d);
+  // "Darevuze", "sem voo", six "—" and no note.
+  void ocioso();
+
+  QLabel* titulo() const { return titulo_; }
+  QLabel* selo() const { return selo_; }
+  QLabel* celula(const std::string& chave) const { return celulas_.at(chave); }
+  QLabel* nota() const { return nota_; }
+  QLabel* fechar() const { return fechar_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  std::function<void(QPoint)> soltou_;
+  QPoint deslocamento_;
+  bool arrastando_ = false;
+  QLabel* titulo_ = nullptr;
+  QLabel* fechar_ = nullptr;
+  QLabel* selo_ = nullptr;
+  std::map<std::string, QLabel*> celulas_;
+  QLabel* nota_ = nullptr;
+};
+
+// Where the panel goes: "mini_xy" of the configuration, [60, 60] when missing or
+// not a list of two numbers.
+QPoint posicao_mini(const Json& cfg);
+
+// Opens the panel when closed, closes it when open; keeps "mini" (and, on each
+// release, "mini_xy") in the configuration and writes it. Window thread only.
+void alternar_mini(App& app);
+
+}  // namespace darevuze::ui

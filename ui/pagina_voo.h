@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "base/json.h"
+#include "ui/dados_voo.h"
+
+namespace darevuze::voo {
+class Voo;
+}
+
+namespace darevuze::ui {
+
+class Barra;
+class Botao;
+
+// The eleven phases on a line, the current one marked. Window thread only.
+class FaixaFases : public QWidget {
+ public:
+  explicit FaixaFases(QWidget* pai);
+  // With no phase (or one not in the list) no dot is current.
+  void desenhar(std::optional<std::string> fase);
+  const std::optional<std::string>& fase() const { return fase_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  std::optional<std::string> fase_;
+};
+
+// A tile's value: 17-point bold, smaller when the tile is too narrow for it.
+// Window thread only.
+class ValorLadrilho : public QLabel {
+ public:
+  explicit ValorLadrilho(QWidget* pai);
+  void mostrar(const QString& texto);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void _caber();
+};
+
+// Copies, under the worker's tracker lock, what the flight page shows. Any thread.
+CopiaVoo copiar(const voo::Voo& voo);
+
+// The flight page: title and badge, phase strip, progress, ten tiles, predicted
+// score with the touchdown line, occurrences, comment and the two flight buttons.
+// The lifecycle owns the buttons' actions. Window thread only.
+class PaginaVoo : public QFrame {
+ public:
+  PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function<void()> cancelar);
+
+  void _desenhar_fases(std::optional<std::string> fase);
+  // Copies the flight under its lock, refreshes the page and returns the data,
+  // for the mini panel.
+  DadosVoo _mostrar_estado(const voo::Voo& voo, const Json& info, const TabelaAeroportos& aeroportos);
+  // Fills badge, strip, tiles, progress, score and, after touchdown, its line.
+  void mostrar(const DadosVoo& d, std::optional<long long> toque);
+  // Appends one line with the local time, red when it begins with "⚠".
+  void _novo_evento(const QString& texto);
+  // A flight started or resumed: list cleared, title, subtitle, strip at "Embarque".
+  void iniciado(const Json& info);
+  // The flight ended: idle title and badge; the rest keeps the flight's content.
+  void encerrado();
+  void botoes(bool enviar, bool cancelar);
+
+  QLabel* lbl_voo_tit() const { return lbl_voo_tit_; }
+  QLabel* lbl_fase() const { return lbl_fase_; }
+  QLabel* lbl_voo_sub() const { return lbl_voo_sub_; }
+  FaixaFases* faixa() const { return faixa_; }
+  QLabel* lbl_prog() const { return lbl_prog_; }
+  Barra* barra() const { return barra_; }
+  ValorLadrilho* valor(const std::string& chave) const { return vals_.at(chave); }
+  QLabel* lbl_nota() const { return lbl_nota_; }
+  QLabel* lbl_toque() const { return lbl_toque_; }
+  QPlainTextEdit* txt_ev() const { return txt_ev_; }
+  QLineEdit* e_coment() const { return e_coment_; }
+  Botao* bt_enviar() const { return bt_enviar_; }
+  Botao* bt_cancelar() const { return bt_cancelar_; }
+
+ private:
+  void _selo(const QString& fundo, const QString& cor);
+
+  QLabel* lbl_voo_tit_ = nullptr;
+  QLabel* lbl_fase_ = nullptr;
+  QLabel* lbl_voo_sub_ = nullptr;
+  FaixaFases* faixa_ = nullptr;
+  QLabel* lbl_prog_ = nullptr;
+  Barra* barra_ = nullptr;
+  std::map<std::string, ValorLadrilho*> vals_;
+  QLabel* lbl_nota_ = nullptr;
+  QLabel* lbl_toque_ = nullptr;
+  QPlainTextEdit* txt_ev_ = nullptr;
+  QLineEdit* e_coment_ = nullptr;
+  Botao* bt_enviar_ = nullptr;
+  Botao* bt_cancelar_ = nullptr;
+};
+
+}  // namespace darevuze::ui
