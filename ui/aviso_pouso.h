@@ -9,6 +9,8 @@ namespace darevuze::ui {
 // class's colour, centred 60 pixels below the top of the screen; a click closes
 // it, and it closes by itself after 12 s. Window thread only.
 class AvisoPouso : public QWidget {
+  Q_OBJECT
+
  public:
   static constexpr int DURACAO_MS = 12000;
 

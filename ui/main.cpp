@@ -6,6 +6,7 @@
 
 #include "ui/app.h"
 #include "ui/capturas.h"
+#include "ui/medicao.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     }
     return darevuze::ui::capturar(args[i + 1]);
   }
+
+  if (args.contains("--medir-voo")) return darevuze::ui::medir_voo(args);
 
   Cronometro cronometro(t0, args.contains("--medir-partida"));
   QPointer<darevuze::ui::App> app = new darevuze::ui::App(darevuze::ui::ler_linha_comando(args));

@@ -17,6 +17,8 @@ class App;
 // The mini panel: a small borderless window above all others with the phase and
 // six figures of the flight, dragged anywhere with the mouse. Window thread only.
 class MiniPainel : public QWidget {
+  Q_OBJECT
+
  public:
   // `fechar` runs on a click of the close glyph; `soltou` with the panel's
   // top-left screen position whenever the mouse button is released on it.

@@ -7,6 +7,7 @@
 #include "apoio.h"
 #include "base/relogio.h"
 #include "site/mensagens.h"
+#include "site_local_apoio.h"
 #include "tools/site-local/servidor_local.h"
 #include "ui/janela_detalhe.h"
 #include "ui/kit/botao.h"
@@ -20,30 +21,6 @@
 
 namespace darevuze::ui::teste {
 namespace {
-
-class ComSiteLocal : public Janela {
- protected:
-  void SetUp() override {
-    Janela::SetUp();
-    site_local::OpcoesServidor o;
-    o.banco = std::filesystem::path(pasta.path().toStdString()) / "site.db";
-    o.iteracoes_senha = 1000;
-    o.log = &log_servidor;
-    o.relogio = &relogio;
-    servidor = std::make_unique<site_local::ServidorLocal>(o);
-    servidor->companhia().definir_piloto("ZIV001", "senha-de-teste");
-    servidor->iniciar(0);
-  }
-  void TearDown() override {
-    Janela::TearDown();
-    servidor->parar();
-  }
-
-  // Noon in Brasília on a Friday, so the day's timetable has free legs ahead.
-  RelogioVirtual relogio{1741359600.0};
-  std::ostringstream log_servidor;
-  std::unique_ptr<site_local::ServidorLocal> servidor;
-};
 
 TEST_F(ComSiteLocal, EntraCancelaUmaReservaESaiQuandoAChaveCai) {
   // Two reservations booked beforehand through the site itself.

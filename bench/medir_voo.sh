@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# CPU and peak memory of the whole program during one real-time default test
+# flight (about four and a half minutes), with the flight page shown and the mini
+# panel open, against the local airline site. Linux: reads /proc.
+#
+#   bash bench/medir_voo.sh              # under Xvfb when installed, else offscreen
+#   PLATAFORMA=offscreen bash bench/medir_voo.sh
+#   BUILD_DIR=build-rel bash bench/medir_voo.sh
+#
+# Prints the CPU time from the flight's start to its arrival as a share of one
+# core, and the peak resident memory (VmHWM) at the end.
+set -euo pipefail
+raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$raiz"
+
+build="${BUILD_DIR:-build-rel}"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target darevuze darevuze-site-local >/dev/null
+
+plataforma="${PLATAFORMA:-}"
+if [ -z "$plataforma" ]; then
+  if command -v xvfb-run >/dev/null; then plataforma=xvfb; else plataforma=offscreen; fi
+fi
+
+pasta="$(mktemp -d "${TMPDIR:-/tmp}/darevuze-medir.XXXXXX")"
+chmod 700 "$pasta"
+site_pid=""
+prog_pid=""
+encerrar() {
+  [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null || true
+  [ -n "$site_pid" ] && kill "$site_pid" 2>/dev/null || true
+  rm -rf "$pasta"
+}
+trap encerrar EXIT INT TERM
+
+senha="medir-$(od -An -N4 -tx4 /dev/urandom | tr -d ' ')"
+"$build/tools/site-local/darevuze-site-local" --porta 0 --arquivo-porta "$pasta/porta" \
+  --banco "$pasta/site.db" --piloto "ZIV001:$senha" 2>"$pasta/site.log" >/dev/null &
+site_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$pasta/porta" ] && break
+  sleep 0.1
+done
+[ -s "$pasta/porta" ] || { cat "$pasta/site.log" >&2; exit 1; }
+url="http://127.0.0.1:$(cat "$pasta/porta")"
+
+# Signed in beforehand: the key goes into the private configuration, and no
+# session bus is reachable, so the user's own credential store is never touched.
+chave="$(curl -fsS -H 'Content-Type: application/json' \
+  -d "{\"login\": \"ZIV001\", \"senha\": \"$senha\"}" "$url/api/acars-entrar" |
+  sed -n 's/.*"chave" *: *"\([^"]*\)".*/\1/p')"
+[ -n "$chave" ] || { echo "O site local não deu a chave." >&2; exit 1; }
+mkdir -p "$pasta/appdata/Darevuze"
+printf '{\n "url": "%s",\n "chave": "%s"\n}\n' "$url" "$chave" >"$pasta/appdata/Darevuze/config.json"
+
+export APPDATA="$pasta/appdata" DAREVUZE_SITE_PADRAO="$url"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/darevuze-medir"
+saida="$pasta/saida.txt"
+if [ "$plataforma" = xvfb ]; then
+  xvfb-run -a -s "-screen 0 1280x800x24" "$build/ui/darevuze" --teste --medir-voo >"$saida" 2>"$pasta/erros.txt" &
+else
+  QT_QPA_PLATFORM=offscreen "$build/ui/darevuze" --teste --medir-voo >"$saida" 2>"$pasta/erros.txt" &
+fi
+prog_pid=$!
+
+esperar() {  # a marker line, for at most $2 seconds
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    grep -q "^medir: $1" "$saida" && return 0
+    sleep 0.1
+  done
+  echo "Não chegou a \"$1\"." >&2
+  cat "$saida" "$pasta/erros.txt" >&2
+  exit 1
+}
+tiques=$(getconf CLK_TCK)
+cpu() {  # user + system ticks of the process
+  awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+
+esperar "pid" 30
+pid="$(sed -n 's/^medir: pid //p' "$saida")"
+esperar "voo iniciado" 60
+t0=$(date +%s.%N); c0=$(cpu "$pid")
+esperar "chegada" 600
+t1=$(date +%s.%N); c1=$(cpu "$pid")
+esperar "enviado" 60
+pico=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
+wait "$prog_pid" || true
+prog_pid=""
+
+grep -E '^medir: (info|erro)' "$saida" || true
+awk -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v hz="$tiques" -v pico="$pico" -v p="$plataforma" 'BEGIN {
+  s = t1 - t0; cpu = (c1 - c0) / hz
+  printf "plataforma: %s\n", p
+  printf "voo: %.1f s de relógio, %.2f s de CPU = %.3f %% de um núcleo\n", s, cpu, 100 * cpu / s
+  printf "memória residente no pico: %.1f MB\n", pico / 1024
+}'

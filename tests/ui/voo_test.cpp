@@ -1,0 +1,191 @@
+// Test flights flown from the window against the local airline site.
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <array>
+#include <filesystem>
+
+#include "apoio.h"
+#include "flight/voo.h"
+#include "site/mensagens.h"
+#include "site/pastas.h"
+#include "site_local_apoio.h"
+#include "ui/aviso_pouso.h"
+#include "ui/kit/barra.h"
+#include "ui/kit/botao.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/tabela.h"
+#include "ui/kit/visual.h"
+#include "ui/menu_lateral.h"
+#include "ui/mini_painel.h"
+#include "ui/pagina_inicio.h"
+#include "ui/pagina_voo.h"
+
+namespace darevuze::ui::teste {
+namespace {
+
+class VooNaJanela : public ComSiteLocal {
+ protected:
+  void SetUp() override {
+    ComSiteLocal::SetUp();
+    // Two milliseconds a second: the four-minute flight takes about a second.
+    voo_rel.ao_esperar = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+  }
+  void TearDown() override {
+    // The worker's last save must not outlive the test's folder.
+    if (app && app->voo) {
+      app->voo->parar.definir();
+      app->voo->esperar_fim(10);
+    }
+    ComSiteLocal::TearDown();
+  }
+
+  // The window in test mode, signed in with a stored key, the profile loaded.
+  // `novo`: a configuration written afresh (else the last run's files stay).
+  void abrir_conectado(bool novo = true) {
+    if (novo) {
+      const std::string chave = site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste");
+      gravar_cfg({{"url", servidor->url()}, {"chave", chave}});
+    }
+    OpcoesApp o;
+    o.teste = true;
+    o.dialogos = dialogos;
+    o.relogio = &voo_rel;
+    app = std::make_unique<App>(o);
+    app->show();
+    ESPERAR_QUE(app->eu.has_value() && !app->aeroportos.empty(), 10000);
+  }
+
+  std::array<bool, 3> botoes() const {
+    return {app->inicio()->bt_iniciar()->habilitado(), app->pagina_voo()->bt_enviar()->habilitado(),
+            app->pagina_voo()->bt_cancelar()->habilitado()};
+  }
+
+  // Worker threads may read their clock after the window gave up on them.
+  RelogioVirtual& voo_rel = *new RelogioVirtual;
+};
+
+QColor cor_do_bloco(const QTextBlock& b) { return QTextCursor(b).charFormat().foreground().color(); }
+
+TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
+  abrir_conectado();
+  App& a = *app;
+  PaginaVoo& p = *a.pagina_voo();
+  EXPECT_EQ(botoes(), (std::array{true, false, false}));
+  ASSERT_GT(a.inicio()->tabela()->linhas(), 0);
+
+  QTest::mouseClick(a.inicio()->bt_iniciar(), Qt::LeftButton);
+  EXPECT_EQ(botoes(), (std::array{false, false, false})) << "starting";
+  ESPERAR_QUE(a.voo != nullptr, 10000);
+  EXPECT_EQ(botoes(), (std::array{false, true, true})) << "in progress";
+  EXPECT_EQ(a.pagina_atual, "voo");
+  const std::string numero = a.info_voo["numero"], origem = a.info_voo["origem"], destino = a.info_voo["destino"];
+  EXPECT_EQ(p.lbl_voo_tit()->text().toStdString(), numero + "   " + origem + " → " + destino);
+  EXPECT_TRUE(p.lbl_voo_sub()->text().contains("· partida prevista ")) << p.lbl_voo_sub()->text().toStdString();
+  EXPECT_EQ(p.lbl_toque()->text(), "Pouso: —");
+  EXPECT_TRUE(no_log("Voo " + numero + " iniciado (nº " + site::texto_id(a.voo->voo_id) + "). Bom voo!"));
+
+  // The mini panel opened during the flight shows it at once.
+  QTest::mouseClick(a.menu()->bt_mini(), Qt::LeftButton);
+  ASSERT_TRUE(a.mini);
+  EXPECT_EQ(a.mini->titulo()->text().toStdString(), numero + "  " + origem + "→" + destino);
+
+  ESPERAR_QUE(no_log("Pouso com -185 fpm (Suave)."), 30000);
+  const auto avisos = a.findChildren<AvisoPouso*>();
+  ASSERT_EQ(avisos.size(), 1);
+  AvisoPouso* aviso = avisos[0];
+  EXPECT_TRUE(aviso->isVisible());
+  EXPECT_EQ(aviso->taxa()->text(), "-185 fpm");
+  EXPECT_EQ(aviso->classe()->text(), "Suave");
+  EXPECT_EQ(aviso->cor(), VERDE);
+  const QRect tela = a.screen()->geometry();
+  EXPECT_EQ(aviso->y(), tela.y() + 60);
+  EXPECT_EQ(aviso->x(), tela.x() + tela.width() / 2 - aviso->width() / 2);
+  QTest::mouseClick(aviso, Qt::LeftButton);
+  ESPERAR_QUE(a.findChildren<AvisoPouso*>().isEmpty(), 3000);
+
+  ESPERAR_IGUAL(p.lbl_toque()->text(), QString("Pouso: -185 fpm · Suave"), 5000);
+  EXPECT_EQ(cor_de(p.lbl_toque()), VERDE);
+  EXPECT_TRUE(a.mini->nota()->text().endsWith(" · pouso -185 fpm")) << a.mini->nota()->text().toStdString();
+  ESPERAR_IGUAL(p.lbl_fase()->text(), QString("Chegada"), 30000);
+  EXPECT_EQ(p.lbl_fase()->property("fundo").toString(), AMARELO);
+  EXPECT_EQ(cor_de(p.lbl_fase()), ESCURO);
+  EXPECT_EQ(p.faixa()->fase(), "Chegada");
+  EXPECT_EQ(p.lbl_nota()->text(), "100");
+  EXPECT_EQ(cor_de(p.lbl_nota()), VERDE);
+  EXPECT_EQ(p.valor("eta")->text(), "—") << "no arrival estimate after the arrival";
+  EXPECT_DOUBLE_EQ(p.barra()->valor(), 1.0);
+
+  // Occurrences: the worker's lines in order, alerts in red.
+  const QString ev = p.txt_ev()->toPlainText();
+  EXPECT_TRUE(ev.contains("  • Toque com 185 fpm")) << ev.toStdString();
+  a._novo_evento("⚠ Linha de alerta");
+  const QTextDocument* doc = p.txt_ev()->document();
+  EXPECT_EQ(cor_do_bloco(doc->lastBlock()), QColor(VERMELHO));
+  EXPECT_EQ(cor_do_bloco(doc->lastBlock().previous()), QColor(TEXTO));
+
+  p.e_coment()->setText("Pouso suave em SBRJ.");
+  QTest::mouseClick(p.bt_enviar(), Qt::LeftButton);
+  EXPECT_EQ(botoes(), (std::array{false, false, true})) << "finishing";
+  ESPERAR_QUE(a.voo == nullptr, 15000);
+  EXPECT_EQ(botoes(), (std::array{true, false, false}));
+  ASSERT_EQ(dialogos->caixas.size(), 1u);
+  EXPECT_EQ(dialogos->caixas[0].tipo, "info");
+  EXPECT_EQ(dialogos->caixas[0].texto, "Voo enviado! Nota 100 — APROVADO ✔\n• Pouso a -185 fpm, sem penalidade.");
+  EXPECT_EQ(a.pagina_atual, "historico");
+  EXPECT_EQ(p.lbl_voo_tit()->text(), "Nenhum voo em andamento");
+  EXPECT_EQ(p.lbl_fase()->text(), "—");
+  EXPECT_EQ(p.lbl_fase()->property("fundo").toString(), "#EFE6DA");
+  EXPECT_EQ(a.rotulo_sim()->text(), "●  Simulador: —");
+  EXPECT_EQ(a.mini->selo()->text(), "sem voo");
+  EXPECT_EQ(a.mini->celula("alt")->text(), "—");
+  EXPECT_EQ(p.e_coment()->text(), "Pouso suave em SBRJ.") << "never cleared by the program";
+  EXPECT_FALSE(std::filesystem::exists(site::ARQ_VOO()));
+  int avisos_no_log = 0;
+  for (const auto& l : linhas_log()) avisos_no_log += l.rfind("Pouso com ", 0) == 0;
+  EXPECT_EQ(avisos_no_log, 1);
+}
+
+// Closing mid-flight asks, keeps the file, and the next start offers to continue.
+TEST_F(VooNaJanela, FecharNoMeioEVoltarNoMesmoVoo) {
+  abrir_conectado();
+  QTest::mouseClick(app->inicio()->bt_iniciar(), Qt::LeftButton);
+  ESPERAR_QUE(app->voo != nullptr, 10000);
+  const Json id = app->voo->voo_id;
+  ESPERAR_QUE(std::filesystem::exists(site::ARQ_VOO()), 10000);
+
+  dialogos->respostas = {false};
+  EXPECT_FALSE(app->close()) << "no keeps the window";
+  EXPECT_TRUE(app->isVisible());
+  EXPECT_TRUE(app->close());
+  ASSERT_EQ(dialogos->caixas.size(), 2u);
+  EXPECT_EQ(dialogos->caixas[1].texto,
+            "Há um voo em andamento. Fechar mesmo assim?\n\nO voo fica salvo: ao abrir o Darevuze de novo, ele "
+            "oferece para continuar.");
+  EXPECT_TRUE(app->voo->terminou());
+  app.reset();
+  ASSERT_TRUE(std::filesystem::exists(site::ARQ_VOO()));
+
+  dialogos->caixas.clear();
+  abrir_conectado(false);
+  ESPERAR_QUE(app->voo != nullptr, 5000);
+  ASSERT_EQ(dialogos->caixas.size(), 1u);
+  EXPECT_EQ(dialogos->caixas[0].texto.rfind("Há um voo salvo em andamento:\n\n", 0), 0u);
+  EXPECT_EQ(app->voo->voo_id, id);
+  EXPECT_TRUE(no_log("Voo retomado. Volte ao simulador — o Darevuze reconecta sozinho."));
+  EXPECT_EQ(botoes(), (std::array{false, true, true}));
+
+  // Cancelled: ended here at once, the file goes.
+  dialogos->respostas = {true};
+  QTest::mouseClick(app->pagina_voo()->bt_cancelar(), Qt::LeftButton);
+  EXPECT_EQ(app->voo, nullptr);
+  EXPECT_EQ(botoes(), (std::array{true, false, false}));
+  EXPECT_FALSE(std::filesystem::exists(site::ARQ_VOO()));
+  ESPERAR_QUE(no_log("Voo cancelado."), 10000);
+}
+
+}  // namespace
+}  // namespace darevuze::ui::teste
