@@ -28,6 +28,10 @@ class DialogosAutomaticos : public Dialogos {
     marcar("pergunta: " + QString(texto).replace('\n', ' '));
     return true;
   }
+  Resposta perguntar_sim_nao_cancelar(QWidget*, const QString& texto) override {
+    marcar("pergunta: " + QString(texto).replace('\n', ' '));
+    return Resposta::sim;
+  }
   void informar(QWidget*, const QString& texto) override { marcar("info: " + QString(texto).replace('\n', ' ')); }
   void erro(QWidget*, const QString& texto) override { marcar("erro: " + QString(texto).replace('\n', ' ')); }
 };

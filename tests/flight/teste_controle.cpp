@@ -34,11 +34,6 @@ bool chegou(const Voo& w) {
   return w.r.terminou;
 }
 
-Json ler_json(const fs::path& p) {
-  std::ifstream f(p);
-  return Json::parse(f);
-}
-
 class Ciclo : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -496,10 +491,11 @@ TEST(VerificarVooSalvo, ApagaSemPerguntarOuOferece) {
     EXPECT_FALSE(controle.voo);
     EXPECT_EQ(a.perguntas.size(), c.pergunta ? 1u : 0u);
     EXPECT_EQ(fs::exists(arq), c.pergunta) << "asked and declined keeps the file";
-    if (c.pergunta)
+    if (c.pergunta) {
       EXPECT_EQ(a.perguntas[0],
                 "Há um voo salvo em andamento:\n\nZAV1204 SBGR → SBRJ\nFase: Cruzeiro\n\nContinuar "
                 "este voo de onde parou?");
+    }
   }
 
   // No file: nothing at all.
