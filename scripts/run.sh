@@ -46,6 +46,8 @@ subir_site() {
     kill -0 "$site_pid" 2>/dev/null || { site_pid=""; return 1; }
     sleep 0.1
   done
+  kill "$site_pid" 2>/dev/null || true
+  site_pid=""
   return 1
 }
 if ! { [ -s "$demo/porta" ] && subir_site "$(cat "$demo/porta")"; }; then
