@@ -5,12 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <set>
-#include <sstream>
 
-#include "apoio.h"
-#include "base/relogio.h"
 #include "site/mensagens.h"
-#include "tools/site-local/servidor_local.h"
+#include "site_local_apoio.h"
 #include "ui/horario_dia.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/tabela.h"
@@ -20,28 +17,16 @@
 namespace darevuze::ui::teste {
 namespace {
 
-class ReservarNoSiteLocal : public Janela {
+class ReservarNoSiteLocal : public ComSiteLocal {
  protected:
   void SetUp() override {
-    Janela::SetUp();
-    site_local::OpcoesServidor o;
-    o.banco = std::filesystem::path(pasta.path().toStdString()) / "site.db";
-    o.iteracoes_senha = 1000;
-    o.log = &log_servidor;
-    o.relogio = &relogio;
-    servidor = std::make_unique<site_local::ServidorLocal>(o);
-    servidor->companhia().definir_piloto("ZIV001", "senha-de-teste");
-    servidor->iniciar(0);
+    ComSiteLocal::SetUp();
     chave = site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste");
     gravar_cfg({{"url", servidor->url()}, {"chave", chave}});
     abrir();
     ESPERAR_QUE(app->eu.has_value() && !app->ordem_aeroportos.empty(), 10000);
     pagina = app->pagina_reservar();
     pagina->usar_relogio(relogio);
-  }
-  void TearDown() override {
-    Janela::TearDown();
-    servidor->parar();
   }
 
   std::set<std::string> coluna(const QString& chave_coluna) const {
@@ -51,9 +36,6 @@ class ReservarNoSiteLocal : public Janela {
     return r;
   }
 
-  RelogioVirtual relogio{1741359600.0};  // 2025-03-07 12:00 in Brasília
-  std::ostringstream log_servidor;
-  std::unique_ptr<site_local::ServidorLocal> servidor;
   std::string chave;
   PaginaReservar* pagina = nullptr;
 };
