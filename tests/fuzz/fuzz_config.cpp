@@ -1,8 +1,9 @@
 // The configuration reader over files it did not write: the configuration
 // file, the predecessor's one and the key file, the three parts of the input
 // split at the first two NUL bytes (a missing part leaves its file absent).
-// Reading never fails, the address always comes out usable, and what is read,
-// written and read again is the same configuration.
+// Reading never fails, the address always comes out usable, what is read,
+// written and read again is the same configuration less the key (which never
+// stays in the file), and a key record read back is the one written.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   } catch (const std::exception&) {
     exigir(false, "a configuração lida não pôde ser gravada");
   }
-  exigir(mesmas_chaves(darevuze::site::ler_cfg(), cfg), "gravar e ler de novo mudou a configuração");
+  const Json relida = darevuze::site::ler_cfg();
+  exigir(!relida.contains("chave"), "a chave ficou no arquivo de configuração");
+  Json sem_chave = cfg;
+  sem_chave.erase("chave");
+  exigir(mesmas_chaves(relida, sem_chave), "gravar e ler de novo mudou a configuração");
+
+  if (const auto registro = darevuze::site::ler_arquivo_chave(darevuze::site::ARQ_CHAVE())) {
+    try {
+      darevuze::site::gravar_arquivo_chave(darevuze::site::ARQ_CHAVE(), *registro);
+    } catch (const std::exception&) {
+      exigir(false, "o registro da chave lido não pôde ser gravado");
+    }
+    exigir(darevuze::site::ler_arquivo_chave(darevuze::site::ARQ_CHAVE()) == registro,
+           "gravar e ler de novo mudou o registro da chave");
+  }
   return 0;
 }
