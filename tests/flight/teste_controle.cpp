@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "controle_apoio.h"
 #include "site/enderecos.h"
@@ -32,6 +34,12 @@ std::vector<std::string> fases(const rastreio::Rastreador& r) {
 bool chegou(const Voo& w) {
   std::lock_guard lk(w.trava);
   return w.r.terminou;
+}
+
+// Never destroyed, and reachable to the end, so a leak checker does not count it.
+RelogioVirtual& relogio_do_processo() {
+  static auto* const todos = new std::vector<std::unique_ptr<RelogioVirtual>>;
+  return *todos->emplace_back(std::make_unique<RelogioVirtual>());
 }
 
 class Ciclo : public ::testing::Test {
@@ -102,7 +110,7 @@ class Ciclo : public ::testing::Test {
   RelogioVirtual relogio_site{1741359600.0};
   // Detached worker threads may read their clock after a test gives up on them:
   // it lives as long as the process.
-  RelogioVirtual& rel = *new RelogioVirtual;
+  RelogioVirtual& rel = relogio_do_processo();
   std::ostringstream log_servidor;
   std::unique_ptr<site_local::ServidorLocal> servidor;
   std::unique_ptr<Rele> rele;

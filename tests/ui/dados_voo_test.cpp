@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "ui/dados_voo.h"
 #include "ui/kit/paleta.h"
@@ -167,9 +168,21 @@ TEST(DadosVoo, FaixasDaNota) {
 }
 
 TEST(DadosVoo, SeloDaFase) {
-  EXPECT_EQ(cores_selo("Embarque"), std::make_pair(AMARELO, ESCURO));
-  EXPECT_EQ(cores_selo("Chegada"), std::make_pair(AMARELO, ESCURO));
-  EXPECT_EQ(cores_selo("Táxi"), std::make_pair(VERMELHO, "white"));
+  // Compared as text: equal literals need not share an address.
+  const struct {
+    const char* fase;
+    std::string fundo, texto;
+  } casos[] = {
+      {"Embarque", AMARELO, ESCURO},
+      {"Chegada", AMARELO, ESCURO},
+      {"Táxi", VERMELHO, "white"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.fase);
+    const auto [fundo, texto] = cores_selo(c.fase);
+    EXPECT_EQ(fundo, c.fundo);
+    EXPECT_EQ(texto, c.texto);
+  }
 }
 
 TEST(DesenhoFases, PontosLinhaERotulos) {
