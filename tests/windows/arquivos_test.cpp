@@ -16,7 +16,7 @@
 #include "base/caminho.h"
 #include "base/disco.h"
 #include "flight/voo.h"
-#include "site/cofre.h"
+#include "site/arquivo_chave.h"
 #include "site/config.h"
 #include "site/pastas.h"
 #include "tests/comum/pasta_temporaria.h"
@@ -76,9 +76,6 @@ void PrintTo(const CasoUsuario& c, std::ostream* os) {
 
 class PastaDoUsuario : public ::testing::TestWithParam<CasoUsuario> {
  protected:
-  void SetUp() override { darevuze::site::Cofre::apagar(); }
-  void TearDown() override { darevuze::site::Cofre::apagar(); }
-
   PastaTemporaria raiz;
 };
 
@@ -109,7 +106,7 @@ TEST_P(PastaDoUsuario, ConfigERetomadaVaoEVoltam) {
   const Json lido = darevuze::site::ler_cfg();
   EXPECT_EQ(lido.at("login"), "ZIV001");
   EXPECT_EQ(lido.at("url"), "https://voos.exemplo.com.br");
-  EXPECT_EQ(lido.at("chave"), "chave-do-piloto");
+  EXPECT_FALSE(lido.contains("chave")) << "the key lives in the store or the key file";
   EXPECT_EQ(lido.at("mini_xy"), Json::array({60, 80}));
 
   auto voo = voo_de_teste();
@@ -124,6 +121,13 @@ TEST_P(PastaDoUsuario, ConfigERetomadaVaoEVoltam) {
   EXPECT_EQ(texto_cfg.find('\r'), std::string::npos) << texto_cfg;
   EXPECT_EQ(ler_bytes(arq_voo).find('\r'), std::string::npos);
   EXPECT_EQ(texto_cfg.find("chave-do-piloto"), std::string::npos) << "the key stays out";
+
+  // The key file, where no credential store answers, beside the config.
+  const darevuze::site::RegistroChave registro{"chave-do-piloto", 1741359600.5};
+  darevuze::site::gravar_arquivo_chave(darevuze::site::ARQ_CHAVE(), registro);
+  EXPECT_EQ(darevuze::site::ARQ_CHAVE(), pasta_cfg / L"chave.dat");
+  EXPECT_EQ(darevuze::site::ler_arquivo_chave(darevuze::site::ARQ_CHAVE()), registro);
+  EXPECT_EQ(ler_bytes(darevuze::site::ARQ_CHAVE()).find('\r'), std::string::npos);
 }
 
 // A failure names the folder in UTF-8, as the window shows it.
@@ -163,7 +167,6 @@ INSTANTIATE_TEST_SUITE_P(Tabela, PastaDoUsuario,
 
 // No config of our own yet: the predecessor's, beside it, is read and never written.
 TEST(PastaAnterior, ConfigDoAntecessorEhLidaENuncaEscrita) {
-  darevuze::site::Cofre::apagar();
   PastaTemporaria raiz;
   const fs::path appdata = raiz.caminho() / L"Jo\u00e3o" / L"AppData" / L"Roaming";
   Ambiente dados(L"APPDATA", appdata.wstring());
