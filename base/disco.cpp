@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/caminho.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -29,17 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string texto_caminho(const fs::path& p) {
-  const std::u8string u = p.u8string();
-  return std::string(u.begin(), u.end());
-}
-
 std::string erro_sistema(int codigo) {
   return std::generic_category().message(codigo);
 }
 
 [[noreturn]] void falhar(const char* o_que, const fs::path& p, const std::string& motivo) {
-  throw std::runtime_error(std::string(o_que) + " " + texto_caminho(p) + " (" + motivo + ")");
+  throw std::runtime_error(std::string(o_que) + " " + utf8(p) + " (" + motivo + ")");
 }
 
 // The platform seam: create, write, flush, close, replace. Every call returns
