@@ -18,10 +18,8 @@
 #include "tools/site-local/cripto.h"
 
 #ifdef _WIN32
-#define abrir_processo _popen
 #define fechar_processo _pclose
 #else
-#define abrir_processo popen
 #define fechar_processo pclose
 #endif
 
@@ -29,19 +27,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program's text output; Windows ends its lines with "\r\n".
 std::string ler(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   std::stringstream s;
   s << f.rdbuf();
-  return s.str();
+  std::string t = s.str();
+  std::erase(t, '\r');
+  return t;
 }
 
-std::string entre_aspas(const fs::path& p) { return "\"" + p.string() + "\""; }
+std::string entre_aspas(const fs::path& p) {
+  return "\"" + p.string() + "\"";
+}
+
+// The command through the system's shell, its standard input ours to write.
+FILE* abrir_processo(const std::string& cmd) {
+#ifdef _WIN32
+  // cmd.exe /c drops the first and the last quote of a line that starts with
+  // one: a pair around the whole line keeps the program's quotes.
+  return _popen(("\"" + cmd + "\"").c_str(), "w");
+#else
+  return popen(cmd.c_str(), "w");
+#endif
+}
 
 class Executavel : public ::testing::Test {
  protected:
   void SetUp() override {
-    pasta = fs::temp_directory_path() / ("darevuze-sitelocal-exe-" + darevuze::site_local::aleatorio_hex(8));
+    pasta = fs::temp_directory_path() /
+            ("darevuze-sitelocal-exe-" + darevuze::site_local::aleatorio_hex(8));
     fs::create_directories(pasta);
   }
   void TearDown() override {
@@ -56,7 +71,8 @@ TEST_F(Executavel, SobeNumaPortaLivreAtendeEEncerraQuandoAEntradaFecha) {
     std::string codigo, senha;
     bool mostra_demo_ziv001;  // a demo account reset on the command line shows no password
   };
-  for (const auto& c : std::vector<Caso>{{"ZIV077", "senha-do-exe-77", true}, {"ZIV001", "voar-1234abcd", false}}) {
+  for (const auto& c :
+       std::vector<Caso>{{"ZIV077", "senha-do-exe-77", true}, {"ZIV001", "voar-1234abcd", false}}) {
     SCOPED_TRACE(c.codigo);
     const fs::path dir = pasta / c.codigo;
     fs::create_directories(dir);
@@ -65,7 +81,7 @@ TEST_F(Executavel, SobeNumaPortaLivreAtendeEEncerraQuandoAEntradaFecha) {
                             entre_aspas(porta_arq) + " --banco " + entre_aspas(dir / "site.db") +
                             " --piloto " + c.codigo + ":" + c.senha + " --sair-com-entrada > " +
                             entre_aspas(dir / "saida.txt") + " 2> " + entre_aspas(dir / "log.txt");
-    FILE* entrada = abrir_processo(cmd.c_str(), "w");
+    FILE* entrada = abrir_processo(cmd);
     ASSERT_NE(entrada, nullptr);
 
     // The port file appears whole once the server listens.
@@ -79,7 +95,8 @@ TEST_F(Executavel, SobeNumaPortaLivreAtendeEEncerraQuandoAEntradaFecha) {
     const std::string url = "http://127.0.0.1:" + porta;
 
     try {
-      const darevuze::site::Site s(url, darevuze::site::entrar(darevuze::site::Site(url), c.codigo, c.senha));
+      const darevuze::site::Site s(
+          url, darevuze::site::entrar(darevuze::site::Site(url), c.codigo, c.senha));
       EXPECT_EQ(darevuze::site::perfil(s).piloto.codigo, c.codigo);
       EXPECT_FALSE(darevuze::site::voos_dia(s).empty());
     } catch (const darevuze::site::ErroSite& e) {
@@ -89,10 +106,12 @@ TEST_F(Executavel, SobeNumaPortaLivreAtendeEEncerraQuandoAEntradaFecha) {
     EXPECT_EQ(fechar_processo(entrada), 0);
 
     const std::string saida = ler(dir / "saida.txt");
-    EXPECT_NE(saida.find("darevuze-site-local ouvindo em " + url + "\n"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("darevuze-site-local ouvindo em " + url + "\n"), std::string::npos)
+        << saida;
     // A new database shows the demo accounts' passwords once.
     EXPECT_NE(saida.find("ZIV002  senha voar-"), std::string::npos) << saida;
-    EXPECT_EQ(saida.find("ZIV001  senha voar-") != std::string::npos, c.mostra_demo_ziv001) << saida;
+    EXPECT_EQ(saida.find("ZIV001  senha voar-") != std::string::npos, c.mostra_demo_ziv001)
+        << saida;
     EXPECT_EQ(saida.find(c.senha), std::string::npos);
     const std::string log = ler(dir / "log.txt");
     EXPECT_NE(log.find("POST /api/acars-entrar 200"), std::string::npos) << log;
@@ -102,14 +121,15 @@ TEST_F(Executavel, SobeNumaPortaLivreAtendeEEncerraQuandoAEntradaFecha) {
 }
 
 TEST_F(Executavel, OpcoesRuinsTerminamComErroSemSubir) {
-  for (const std::string opcoes : {"--porta abc", "--porta 70000", "--piloto semdoispontos",
-                                   "--piloto Z1:senha-boa-1", "--opcao-que-nao-existe", "--banco"}) {
+  for (const std::string opcoes :
+       {"--porta abc", "--porta 70000", "--piloto semdoispontos", "--piloto Z1:senha-boa-1",
+        "--opcao-que-nao-existe", "--banco"}) {
     SCOPED_TRACE(opcoes);
     const std::string cmd = entre_aspas(DAREVUZE_SITE_LOCAL_EXE) + " " + opcoes + " --banco " +
-                            entre_aspas(pasta / "ruim.db") + " --porta 0 > " + entre_aspas(pasta / "s.txt") +
-                            " 2> " + entre_aspas(pasta / "e.txt");
+                            entre_aspas(pasta / "ruim.db") + " --porta 0 > " +
+                            entre_aspas(pasta / "s.txt") + " 2> " + entre_aspas(pasta / "e.txt");
     // Options after the bad one would start a server; the program must stop first.
-    FILE* entrada = abrir_processo((cmd + " --sair-com-entrada").c_str(), "w");
+    FILE* entrada = abrir_processo(cmd + " --sair-com-entrada");
     ASSERT_NE(entrada, nullptr);
     EXPECT_NE(fechar_processo(entrada), 0);
     EXPECT_NE(ler(pasta / "e.txt").find("darevuze-site-local:"), std::string::npos);
