@@ -4,22 +4,22 @@
 #   - GoogleTest from the sources that libgtest-dev ships;
 #   - the nlohmann::json headers and CMake files of nlohmann-json3-dev, copied,
 #     so that the host's /usr/include never reaches a Windows compile;
-#   - libcurl (static, Schannel for TLS) and the single-file cpp-httplib header,
-#     from Debian's source packages, fetched with a private apt configuration
-#     (deb-src entries for this machine's own release) that leaves the machine's
-#     sources untouched.
+#   - libcurl (static, Schannel for TLS), the single-file cpp-httplib header and
+#     SQLite (static, for the logbook and the local site), from Debian's source
+#     packages, fetched with a private apt configuration (deb-src entries for
+#     this machine's own release) that leaves the machine's sources untouched.
 # A second run finds the prefix complete and returns at once.
 #   bash scripts/deps-windows.sh [cache folder]
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 toolchain="$raiz/cmake/mingw-w64-x86_64.cmake"
+. "$raiz/scripts/comum-windows.sh"
 
 cache="${1:-${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}}"
 jobs="${DAREVUZE_JOBS:-$(nproc)}"
 
 # Raise when a change below changes what goes into the prefix.
-RECEITA=1
-versao() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo ausente; }
+RECEITA=2
 # The prefix is named after what goes into it: another compiler, another
 # GoogleTest or JSON package, or another recipe gives a new prefix.
 chave="$( {
@@ -28,6 +28,7 @@ chave="$( {
   versao g++-mingw-w64-x86-64-posix
   versao libgtest-dev
   versao nlohmann-json3-dev
+  versao libsqlite3-dev
 } | sha256sum | cut -c1-16)"
 prefixo="$cache/prefixo-$chave"
 
@@ -41,18 +42,6 @@ mkdir -p "$cache" "$log"
 rm -rf "$prefixo" "$cache/obra"
 obra="$cache/obra"
 mkdir -p "$prefixo" "$obra"
-
-etapa() { echo "== $*" >&2; }
-# Long builds write to a log of their own; on failure its end is shown.
-registrar() {
-  local nome="$1"
-  shift
-  if ! "$@" >"$log/$nome.log" 2>&1; then
-    tail -n 40 "$log/$nome.log" >&2
-    echo "falhou: $nome (log completo em $log/$nome.log)" >&2
-    exit 1
-  fi
-}
 
 cmake_win() {
   cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DDAREVUZE_PREFIXO_WIN="$prefixo" \
@@ -71,72 +60,11 @@ cp -r /usr/include/nlohmann "$prefixo/include/"
 # Its CMake files find the headers relative to themselves.
 cp -r /usr/share/cmake/nlohmann_json "$prefixo/share/cmake/"
 
-# Private apt: deb-src twins of the machine's Debian entries (same addresses,
-# suites and keys), with lists and downloads kept in the cache.
 etapa "fontes Debian (apt-get source, configuração particular)"
-apt_dir="$cache/apt"
-mkdir -p "$apt_dir/fontes.d" "$apt_dir/listas/partial" "$apt_dir/cache/archives/partial"
-. /etc/os-release
-gerar_deb_src() {
-  local arq
-  for arq in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$arq" ] || continue
-    awk -v rel="$VERSION_CODENAME" '
-      function sai() {
-        if (tipos ~ /(^| )deb( |$)/ && uris != "") {
-          n = split(suites, s, " "); ok = ""
-          for (i = 1; i <= n; i++)
-            if (s[i] == rel || s[i] == rel "-updates" || s[i] == rel "-security") ok = ok " " s[i]
-          if (ok != "") {
-            printf "Types: deb-src\nURIs: %s\nSuites:%s\nComponents: %s\n", uris, ok, comps
-            if (chave != "") printf "Signed-By: %s\n", chave
-            printf "\n"
-          }
-        }
-        tipos = uris = suites = comps = chave = ""
-      }
-      /^#/ { next }
-      /^[[:space:]]*$/ { sai(); next }
-      /^Types:/ { sub(/^Types:[[:space:]]*/, ""); tipos = $0 }
-      /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uris = $0 }
-      /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suites = $0 }
-      /^Components:/ { sub(/^Components:[[:space:]]*/, ""); comps = $0 }
-      /^Signed-By:/ { sub(/^Signed-By:[[:space:]]*/, ""); chave = $0 }
-      END { sai() }
-    ' "$arq"
-  done
-  for arq in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$arq" ] || continue
-    awk -v rel="$VERSION_CODENAME" '
-      $1 == "deb" {
-        i = 2; opc = ""
-        if ($2 ~ /^\[/) { while ($i !~ /\]$/) { opc = opc $i " "; i++ } opc = opc $i " "; i++ }
-        suite = $(i + 1)
-        if (suite == rel || suite == rel "-updates" || suite == rel "-security") {
-          linha = "deb-src " opc
-          for (j = i; j <= NF; j++) linha = linha $j " "
-          print linha
-        }
-      }' "$arq" >>"$apt_dir/fontes.list"
-  done
-}
-: >"$apt_dir/fontes.list"
-gerar_deb_src >"$apt_dir/fontes.d/debian-src.sources"
-if [ ! -s "$apt_dir/fontes.d/debian-src.sources" ] && [ ! -s "$apt_dir/fontes.list" ]; then
-  echo "nenhuma entrada Debian de $VERSION_CODENAME em /etc/apt: sem deb-src para usar" >&2
-  exit 1
-fi
-apt_particular=(apt-get -q
-  -o Dir::Etc::SourceList="$apt_dir/fontes.list"
-  -o Dir::Etc::SourceParts="$apt_dir/fontes.d"
-  -o Dir::State::Lists="$apt_dir/listas"
-  -o Dir::Cache="$apt_dir/cache"
-  -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
-  -o APT::Sandbox::User=root)
-registrar apt-update "${apt_particular[@]}" update
+preparar_apt_particular
 rm -rf "$obra/fontes"
 mkdir -p "$obra/fontes"
-(cd "$obra/fontes" && registrar apt-source "${apt_particular[@]}" source curl cpp-httplib)
+(cd "$obra/fontes" && registrar apt-source "${apt_particular[@]}" source curl cpp-httplib "sqlite3=$(versao libsqlite3-dev)")
 
 etapa "cpp-httplib (cabeçalho único)"
 httplib_h="$(find "$obra/fontes" -maxdepth 2 -path '*cpp-httplib-*/httplib.h' | head -n1)"
@@ -167,6 +95,20 @@ registrar curl-configurar cmake_win -S "$curl_src" -B "$obra/curl" \
   -DCURL_CA_PATH=none
 registrar curl-compilar cmake --build "$obra/curl" -j "$jobs"
 registrar curl-instalar cmake --install "$obra/curl"
+
+etapa "SQLite (estática, $(versao libsqlite3-dev))"
+sqlite_src="$(find "$obra/fontes" -maxdepth 1 -type d -name 'sqlite3-*' | head -n1)"
+[ -n "$sqlite_src" ] || { echo "fonte do SQLite não encontrada" >&2; exit 1; }
+# The one-file amalgamation is plain C made on this machine (with tclsh); the
+# Windows compiler then builds it alone.
+mkdir -p "$obra/sqlite"
+(cd "$obra/sqlite" && registrar sqlite-configurar "$sqlite_src/configure" --disable-tcl \
+  && registrar sqlite-amalgama make sqlite3.c)
+registrar sqlite-compilar x86_64-w64-mingw32-gcc-posix -O2 -D_WIN32_WINNT=0x0A00 \
+  -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION \
+  -c "$obra/sqlite/sqlite3.c" -o "$obra/sqlite/sqlite3.o"
+registrar sqlite-arquivar x86_64-w64-mingw32-gcc-ar-posix rcs "$prefixo/lib/libsqlite3.a" "$obra/sqlite/sqlite3.o"
+cp "$obra/sqlite/sqlite3.h" "$obra/sqlite/sqlite3ext.h" "$prefixo/include/"
 
 rm -rf "$obra"
 touch "$prefixo/.completo"
