@@ -8,11 +8,12 @@
 
 namespace darevuze::ui {
 
-void tocar_aviso() {
+bool tocar_aviso() {
 #ifdef _WIN32
-  MessageBeep(MB_OK);  // a failure is silence, nothing more
+  return MessageBeep(MB_OK) != 0;
 #else
   QApplication::beep();
+  return true;
 #endif
 }
 

@@ -3,7 +3,8 @@
 namespace darevuze::ui {
 
 // The system's notification sound: MessageBeep(MB_OK) on Windows, the toolkit's
-// beep elsewhere. Silent where there is none. Window thread only.
-void tocar_aviso();
+// beep elsewhere. False when the system refused it (Windows only tells); a
+// refusal is silence, nothing more. Window thread only.
+bool tocar_aviso();
 
 }  // namespace darevuze::ui

@@ -2,6 +2,7 @@
 
 // A private APPDATA (and HOME) per test, restored afterwards.
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,7 @@ class Variavel {
     antigo_ = ler();
     definir(valor ? std::optional<std::string>(valor) : std::nullopt);
   }
+  Variavel(std::string nome, std::nullptr_t) : Variavel(std::move(nome), static_cast<const char*>(nullptr)) {}
 #ifdef _WIN32
   // For path::c_str(), which is wide on Windows.
   Variavel(std::string nome, const wchar_t* valor)

@@ -109,7 +109,7 @@ bool iguais_seguro(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
 #ifdef _WIN32
   // No early exit: the time does not tell where the first difference lies.
-  volatile unsigned char dif = 0;
+  unsigned char dif = 0;
   for (std::size_t i = 0; i < a.size(); ++i) dif |= static_cast<unsigned char>(a[i] ^ b[i]);
   return dif == 0;
 #else
