@@ -1,49 +1,42 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free core for Windows with MinGW-w64 (tracker, sources
-# with the real SimConnect adapter, site without the Qt credential store,
-# flight, the replay tool and their tests) and runs the tests under wine
-# through ctest. Installs what is missing first, and caches the
-# cross-built dependencies, so a second run only builds what changed.
+# Cross-builds the whole program for Windows with MinGW-w64 (Qt from Debian's
+# own source package, the window, the real SimConnect adapter, the local airline
+# site the tests fly against) and runs every test there under wine through
+# ctest. Installs what is missing first, and caches the cross-built
+# dependencies, so a second run only builds what changed.
 #   bash scripts/test-windows.sh
 # BUILD_DIR_WIN (build-win), DAREVUZE_CACHE_WINDOWS (~/.cache/darevuze-windows)
 # and DAREVUZE_JOBS (nproc) change the defaults.
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
+. scripts/comum-windows.sh
 
-# dpkg-dev unpacks the source packages (apt-get source).
-bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev
+# dpkg-dev unpacks the source packages (apt-get source); tcl makes SQLite's
+# one-file source; Xvfb shows the windows platform's tests (minimising).
+bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl xvfb xauth
 
 cache="${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}"
 export DAREVUZE_CACHE_WINDOWS="$cache"
-jobs="${DAREVUZE_JOBS:-$(nproc)}"
-prefixo="$(bash scripts/deps-windows.sh "$cache" | tail -n1)"
+compilar_windows
 
-# wine: a prefix of our own, quiet, without the Mono and Gecko installers.
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine="$(command -v wine64 || command -v wine)"
-wineserver=/usr/lib/wine/wineserver64
-[ -x "$wineserver" ] || wineserver="$(command -v wineserver)"
 export WINEPREFIX="$cache/wine"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win64
-[ -f "$WINEPREFIX/system.reg" ] || echo "== prefixo do wine em $WINEPREFIX"
-# The server starts in the prefix folder: it must exist before the first boot.
-mkdir -p "$WINEPREFIX"
-# One wine server for the whole run, ended when the run ends. Booting the prefix
-# here starts wine's own background services with their output closed: started
-# by the first test instead, they would hold its output open and ctest would
-# wait for them.
-"$wineserver" -p
-trap '"$wineserver" -k 2>/dev/null || true' EXIT
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
+preparar_wine
 
-build="${BUILD_DIR_WIN:-build-win}"
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/mingw-w64-x86_64.cmake" \
-  -DDAREVUZE_PREFIXO_WIN="$prefixo" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDAREVUZE_UI=OFF -DDAREVUZE_BENCH=OFF -DDAREVUZE_SITE_LOCAL=OFF
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# Qt under wine. wine hands a Windows program no variable whose name starts
+# with QT_, but drops the WINE of WINEQT_…: the offscreen platform, and the
+# fonts it reads (it sees no system fonts): DejaVu, and the fallback font with
+# the side menu's "＋". The Qt DLLs are found through WINEPATH.
+fontes="$build/fontes-qt"
+mkdir -p "$fontes"
+ln -sf /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf "$fontes/"
+export WINEPATH="$(caminho_wine "$prefixo_qt/bin")"
+export WINEQT_QPA_PLATFORM=offscreen
+export WINEQT_QPA_FONTDIR="$(caminho_wine "$fontes")"
+
+# Tests on the windows platform need a display: a virtual one for the run.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+else
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+fi

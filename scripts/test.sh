@@ -2,7 +2,9 @@
 # Installs what is missing, builds everything and runs every test: first the
 # normal build (with the worker's race test under ThreadSanitizer), then every
 # test without a window again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then the Qt-free core cross-built for Windows, its tests under wine.
+# then the whole program cross-built for Windows, its tests under wine, and a
+# pilot's flight with the installed Windows program. Benchmarks are not tests:
+# scripts/bench.sh builds them.
 # SANITIZADORES=0 skips the sanitizer pass (a quick local run).
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,14 +13,15 @@ cd "$raiz"
 bash scripts/deps.sh
 
 build="${BUILD_DIR:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAREVUZE_TSAN_VOO=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAREVUZE_TSAN_VOO=ON \
+  -DDAREVUZE_BENCH=OFF
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
 
 if [ "${SANITIZADORES:-1}" != "0" ]; then
-  # -O1 keeps the instrumented build and run quick; benchmarks are not tests.
-  # The Qt window (ui/ and its tests) is left out: the whole command, with all it
-  # builds, must stay within 40 minutes on a fresh 2-core machine.
+  # -O1 keeps the instrumented build and run quick. The Qt window (ui/ and its
+  # tests) is left out: the whole command, with all it builds, must stay within
+  # 85 minutes on a fresh 2-core machine.
   # Everything that reads outside input (tracker, sources, flight worker, site
   # replies, configuration, local site, formatters, the fuzz inputs) is in.
   build_san="${BUILD_SAN_DIR:-build-asan}"
@@ -31,5 +34,7 @@ if [ "${SANITIZADORES:-1}" != "0" ]; then
     ctest --test-dir "$build_san" --output-on-failure -j "$(nproc)" --timeout 900
 fi
 
-# The Qt-free core built for Windows, its tests under wine.
+# The whole program built for Windows, its tests under wine, then a pilot's
+# flight with the installed program.
 bash scripts/test-windows.sh
+bash scripts/voo-windows.sh
