@@ -113,7 +113,9 @@ App::App(OpcoesApp opcoes)
 
   QTimer::singleShot(200, this, &App::_processar_fila);
   if (tem_chave()) {
-    // A key in config.json itself wins over the stored one.
+    // A key in config.json itself wins over the stored one, and leaves the file
+    // now: it must not sit there in the clear until some later change is saved.
+    _salvar_cfg();
     mostrar_tela("principal");
     QTimer::singleShot(300, this, &App::conectar);
   } else {
