@@ -182,7 +182,9 @@ class Janela : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  std::filesystem::path pasta_cfg() const { return std::filesystem::path(pasta.path().toStdString()) / "Darevuze"; }
+  std::filesystem::path pasta_cfg() const {
+    return std::filesystem::path(pasta.path().toStdU16String()) / "Darevuze";
+  }
 
   // Writes config.json as a previous run would have left it, and nothing else
   // (no stored key from an earlier case).
