@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -218,7 +219,7 @@ TEST_F(PerguntasDaJanela, ContinuarVooSalvoPadraoSim) {
     app = std::make_unique<App>(o);
     app->show();
     // The question comes with the profile, inside this wait.
-    QTest::qWaitFor([&] { return app->eu.has_value(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->eu.has_value(); }, 5000));
   });
   ASSERT_TRUE(cx.apareceu);
   EXPECT_TRUE(cx.texto.startsWith("Há um voo salvo em andamento:")) << cx.texto.toStdString();
