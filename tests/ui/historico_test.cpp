@@ -328,8 +328,9 @@ TEST_F(Historico, OutroVooDuranteUmDetalheTambemAbre) {
   dois_cliques(1);
   EXPECT_FALSE(pg().bt_detalhes()->habilitado()) << "the selected flight is on its way";
   dois_cliques(1);
-  dois_cliques(0);
+  tab()->selecionar("58");
   EXPECT_TRUE(pg().bt_detalhes()->habilitado()) << "another flight is selected";
+  dois_cliques(0);
   ESPERAR_IGUAL(detalhes().size(), 2, 5000);
   EXPECT_EQ(site.contar("GET", "/api/acars/historico/57"), 1);
   EXPECT_EQ(site.contar("GET", "/api/acars/historico/58"), 1);
