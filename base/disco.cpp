@@ -40,7 +40,8 @@ std::string erro_sistema(int codigo) {
 }
 
 // The platform seam: create, write, flush, close, replace. Every call returns
-// false with errno set on failure.
+// false on failure, with the reason in `motivo` (or errno, which the caller
+// turns into text, when `motivo` stays empty).
 #ifdef _WIN32
 
 // The user's profile folder, where every file of ours lives, already keeps
@@ -61,16 +62,40 @@ bool escrever(int fd, std::string_view texto) {
   return true;
 }
 
-// _commit is FlushFileBuffers on the file's handle.
-bool descarregar(int fd) {
-  return ::_commit(fd) == 0;
+std::string motivo_windows(DWORD erro);
+
+// FlushFileBuffers on the file's own handle: its failure is told with the
+// Windows error, which _commit would have turned into EBADF for every cause.
+bool descarregar(int fd, std::string& motivo) {
+  const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) return false;
+  if (::FlushFileBuffers(h)) return true;
+  motivo = motivo_windows(::GetLastError());
+  return false;
 }
 bool fechar(int fd) {
   return ::_close(fd) == 0;
 }
 
-// The reason of a failed replacement, for the pilot's log: Windows describes
-// its errors in the ANSI code page, so the ones a pilot can act on are ours.
+// Windows' own description of an error, as UTF-8 (the wide text, never the
+// ANSI code page), with its number.
+std::string texto_windows(DWORD erro) {
+  wchar_t* p = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, erro, 0, reinterpret_cast<wchar_t*>(&p), 0, nullptr);
+  std::wstring w(p ? p : L"", n);
+  if (p) ::LocalFree(p);
+  while (!w.empty() &&
+         (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ' || w.back() == L'.'))
+    w.pop_back();
+  const std::string numero = "erro " + std::to_string(erro) + " do Windows";
+  if (w.empty()) return numero;
+  return utf8(fs::path(w)) + " (" + numero + ")";
+}
+
+// The reason of a failed write or replacement, for the pilot's log: ours for
+// the errors a pilot can act on, else Windows' own words.
 std::string motivo_windows(DWORD erro) {
   switch (erro) {
     case ERROR_SHARING_VIOLATION:
@@ -82,7 +107,7 @@ std::string motivo_windows(DWORD erro) {
     case ERROR_HANDLE_DISK_FULL:
       return "disco cheio";
     default:
-      return "erro " + std::to_string(erro) + " do Windows";
+      return texto_windows(erro);
   }
 }
 
@@ -104,7 +129,11 @@ std::string substituir(const fs::path& de, const fs::path& para) {
   }
 }
 
-// NTFS journals the rename itself (MOVEFILE_WRITE_THROUGH above).
+// NTFS journals the rename: after a power cut the file is the old one or the
+// new one, never a mix. It may be the old one, though: MOVEFILE_WRITE_THROUGH
+// waits only for a move that copies across volumes, and a rename in one folder
+// is not yet on the disk when MoveFileExW returns. Windows has no call that
+// flushes a folder for an ordinary user, so nothing more is done here.
 void descarregar_pasta(const fs::path&) {}
 
 #else
@@ -131,7 +160,7 @@ bool escrever(int fd, std::string_view texto) {
   return true;
 }
 
-bool descarregar(int fd) {
+bool descarregar(int fd, std::string&) {
   return ::fsync(fd) == 0;
 }
 bool fechar(int fd) {
@@ -174,7 +203,8 @@ void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso aces
   const fs::path tmp = caminho_temporario(destino);
   const int fd = criar(tmp, acesso);
   if (fd < 0) falhar("não consegui criar", tmp, erro_sistema(errno));
-  bool ok = escrever(fd, texto) && descarregar(fd);
+  std::string motivo;
+  bool ok = escrever(fd, texto) && descarregar(fd, motivo);
   int codigo = errno;
   if (!fechar(fd) && ok) {
     ok = false;
@@ -182,7 +212,7 @@ void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso aces
   }
   if (!ok) {
     fs::remove(tmp, ec);
-    falhar("não consegui gravar", tmp, erro_sistema(codigo));
+    falhar("não consegui gravar", tmp, motivo.empty() ? erro_sistema(codigo) : motivo);
   }
 
   if (const std::string motivo = substituir(tmp, destino); !motivo.empty()) {

@@ -121,24 +121,34 @@ std::pair<fontes::Coord, fontes::Coord> ControleVoo::_coords(const std::string& 
 }
 
 void ControleVoo::iniciar() {
-  const auto s = a_.site();
-  if (!s) return;
-  if (voo) {
-    a_.ir("voo");
-    return;
-  }
-  // The start button is off while the start task runs; a key press lands here.
-  if (estado_ == EstadoVoo::iniciando) return;
+  // Nothing to start, or a start or a flight already here: false.
+  auto livre = [this] {
+    if (!a_.site()) return false;
+    if (voo) {
+      a_.ir("voo");
+      return false;
+    }
+    // The start button is off while the start task runs; a key press lands here.
+    return estado_ != EstadoVoo::iniciando;
+  };
+  if (!livre()) return;
   const auto r = a_.reserva_selecionada();
   if (!r) {
     a_.informar("Escolha uma reserva. Para reservar, use Reservar no menu.");
     return;
   }
-  if (!o_.teste &&
-      !a_.perguntar("Iniciar " + r->numero + " " + r->origem + " → " + r->destino + " com o " +
-                    r->matricula +
-                    "?\n\nEsteja no portão de origem, com o avião parado, antes de tirar o calço."))
-    return;
+  if (!o_.teste) {
+    if (!a_.perguntar("Iniciar " + r->numero + " " + r->origem + " → " + r->destino + " com o " +
+                          r->matricula +
+                          "?\n\nEsteja no portão de origem, com o avião parado, antes de tirar o "
+                          "calço.",
+                      true))
+      return;
+    // The box ran the event loop: a resumed flight, another start or a sign-out
+    // may have come meanwhile.
+    if (!livre()) return;
+  }
+  const auto s = a_.site();
 
   _mudar(EstadoVoo::iniciando);
   struct Inicio {
@@ -164,15 +174,21 @@ void ControleVoo::iniciar() {
         try {
           _comecou(std::move(i.info), std::move(i.fonte), std::nullopt, s);
         } catch (...) {
-          _mudar(EstadoVoo::sem_voo);
+          // A flight that came meanwhile keeps its own state.
+          if (!voo) _mudar(EstadoVoo::sem_voo);
           throw;
         }
       },
-      [this] { _mudar(EstadoVoo::sem_voo); });
+      [this] {
+        if (!voo) _mudar(EstadoVoo::sem_voo);
+      });
 }
 
 void ControleVoo::_comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
                            std::optional<Json> registro, std::shared_ptr<const site::Site> cliente) {
+  // Two workers would write the resume file in turn and upload to two flights.
+  if (voo)
+    throw std::runtime_error("Já há um voo em andamento; o outro voo não foi iniciado aqui.");
   const bool novo = !registro;
   auto s = a_.site();
   if (!s) s = std::move(cliente);
@@ -194,19 +210,23 @@ void ControleVoo::encerrar() {
   if (!voo) return;
   // Pressed again while the report is on its way: the first one stands.
   if (estado_ == EstadoVoo::encerrando) return;
+  auto w = voo;
   bool chegou = false;
   {
-    std::lock_guard lk(voo->trava);
-    chegou = voo->r.terminou;
+    std::lock_guard lk(w->trava);
+    chegou = w->r.terminou;
   }
-  if (!chegou &&
-      !a_.perguntar("O Darevuze ainda não detectou a chegada (avião parado com motores "
-                    "cortados).\nEnviar mesmo assim?"))
-    return;
+  if (!chegou) {
+    if (!a_.perguntar("O Darevuze ainda não detectou a chegada (avião parado com motores "
+                      "cortados).\nEnviar mesmo assim?",
+                      false))
+      return;
+    // The box ran the event loop: the flight it asked about may be gone.
+    if (voo != w || estado_ == EstadoVoo::encerrando) return;
+  }
 
-  voo->parar.definir();
+  w->parar.definir();
   _mudar(EstadoVoo::encerrando);
-  auto w = voo;
   auto s = a_.site();
   if (!s) s = std::make_shared<const site::Site>(w->site);
   tarefas_.em_thread(
@@ -253,7 +273,12 @@ void ControleVoo::_enviado(const site::RespostaFim& resposta) {
 }
 
 void ControleVoo::cancelar() {
-  if (!voo || !a_.perguntar("Cancelar este voo? Nada será registrado.")) return;
+  if (!voo) return;
+  const auto w = voo;
+  if (!a_.perguntar("Cancelar este voo? Nada será registrado.", false)) return;
+  // The box ran the event loop: the report may have been graded and the flight
+  // ended meanwhile, or another flight taken its place. Nothing left to cancel.
+  if (voo != w) return;
   voo->parar.definir();
   auto s = a_.site();
   if (!s) s = std::make_shared<const site::Site>(voo->site);
@@ -277,10 +302,15 @@ void ControleVoo::_fim_voo() {
 bool ControleVoo::fechar() {
   if (!voo) return true;
   if (!a_.perguntar("Há um voo em andamento. Fechar mesmo assim?\n\nO voo fica salvo: ao abrir o "
-                    "Darevuze de novo, ele oferece para continuar."))
+                    "Darevuze de novo, ele oferece para continuar.",
+                    false))
     return false;
-  voo->parar.definir();
-  voo->esperar_fim(ESPERA_FIM_S);
+  // The box ran the event loop: a flight that ended meanwhile just lets the
+  // window close; whichever flies now is stopped and stays resumable.
+  if (voo) {
+    voo->parar.definir();
+    voo->esperar_fim(ESPERA_FIM_S);
+  }
   return true;
 }
 
@@ -313,15 +343,20 @@ void ControleVoo::_verificar_voo_salvo(const std::optional<site::VooAberto>& abe
   const std::string numero = texto(info, "numero"), origem = texto(info, "origem"),
                     destino = texto(info, "destino");
   if (!a_.perguntar("Há um voo salvo em andamento:\n\n" + numero + " " + origem + " → " + destino +
-                    "\nFase: " + texto(registro["rastreador"], "fase") +
-                    "\n\nContinuar este voo de onde parou?"))
+                        "\nFase: " + texto(registro["rastreador"], "fase") +
+                        "\n\nContinuar este voo de onde parou?",
+                    true))
     return;
+  // The box ran the event loop: a flight started or resumed meanwhile, a flight
+  // that ended and took the file with it, or a sign-out each leave nothing to
+  // resume now. The file stays for the next connect when it is still there.
+  if (voo || estado_ == EstadoVoo::iniciando || !fs::exists(arq, ec) || !a_.site()) return;
 
   std::unique_ptr<fontes::Fonte> fonte;
   try {
     if (o_.teste) {
       // The one site call of the window thread, and only while the table is empty.
-      const auto [o, d] = _coords(origem, destino, a_.aeroportos(), s.get());
+      const auto [o, d] = _coords(origem, destino, a_.aeroportos(), a_.site().get());
       fonte = std::make_unique<fontes::FonteTeste>(o, d, 24000, 240, false, relogio_);
     } else {
       fonte = _simulador();

@@ -56,8 +56,11 @@ class AnfitriaoVoo {
   virtual std::optional<site::Reserva> reserva_selecionada() const = 0;
   // The flight page's comment, as typed.
   virtual std::string comentario() const = 0;
-  // Boxes titled "Darevuze"; lines are separated by "\n".
-  virtual bool perguntar(const std::string& texto) = 0;
+  // Boxes titled "Darevuze"; lines are separated by "\n". A yes/no question
+  // answers `padrao_sim` on Enter; Escape always answers no. The box runs the
+  // event loop: timers, task results and worker messages are handled while it
+  // is open.
+  virtual bool perguntar(const std::string& texto, bool padrao_sim) = 0;
   virtual void informar(const std::string& texto) = 0;
   virtual void erro(const std::string& texto) = 0;
   virtual void log(const std::string& texto) = 0;
@@ -108,7 +111,8 @@ class ControleVoo {
                                                          Aeroportos tabela,
                                                          const site::Site* site);
   // Set up a started or resumed flight. `cliente` stands in for the window's site
-  // client when the window has none any more.
+  // client when the window has none any more. Never replaces a flight in
+  // progress: with a worker already flying it throws and changes nothing.
   void _comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
                 std::optional<Json> registro = std::nullopt,
                 std::shared_ptr<const site::Site> cliente = nullptr);

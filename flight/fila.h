@@ -37,8 +37,10 @@ class Fila {
   std::deque<T> itens_;
 };
 
-// Worker message: ("log", text) | ("sim", true / false / "vazio") | ("estado", null) |
-// ("pouso", touchdown rate).
+// Worker message: ("log", text) | ("sim", true / false / "vazio" / {"instalacao":
+// text}) | ("estado", null) | ("pouso", touchdown rate). {"instalacao": text}: the
+// connect failed because the simulator's interface is missing here; the text
+// says what and where.
 struct Mensagem {
   std::string tipo;
   Json carga;

@@ -127,6 +127,12 @@ void Voo::_ciclo(double& anterior) {
   if (!conectado_) {
     try {
       fonte_->conectar();
+    } catch (const fontes::ErroInstalacao& e) {
+      // Not a closed simulator: the window says what to mend. Tried again like
+      // any connect, so a library put in place later is found.
+      _postar("sim", Json{{"instalacao", e.what()}});
+      _esperar(5);
+      return;
     } catch (...) {
       _postar("sim", false);
       _esperar(5);

@@ -10,6 +10,8 @@ PACOTES=(
   dbus gnome-keyring
   # Glyphs the default fonts lack, such as the side menu's full-width "＋".
   fonts-droid-fallback
+  # Qt's own Brazilian Portuguese texts (qtbase_pt_BR.qm), loaded at start.
+  qt6-translations-l10n
 )
 # Extra packages asked for on the command line (e.g. xvfb xauth for the demo).
 PACOTES+=("$@")

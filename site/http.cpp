@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <string>
 
 namespace darevuze::site::http {
 
@@ -95,7 +96,6 @@ Resposta enviar(const Pedido& p) {
   // Windows' own certificate store.
   curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
 #endif
-  if (p.falhar_com_status) curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, guardar);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.corpo);
 
@@ -122,6 +122,9 @@ Resposta enviar(const Pedido& p) {
                           inalcancavel(rc) || (rc == CURLE_OPERATION_TIMEDOUT && enviado == 0));
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
+  // curl's own wording for the statuses it fails on by itself (400 and up).
+  if (p.falhar_com_status && (r.status < 200 || r.status > 299))
+    throw FalhaTransporte("The requested URL returned error: " + std::to_string(r.status), false);
   return r;
 }
 

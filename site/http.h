@@ -18,7 +18,8 @@ struct Pedido {
   std::optional<std::string> corpo;     // absent: no body
   // Bounds the connection and each wait on the reply, not the whole reply.
   double timeout_s = 25.0;
-  // A status of 400 or more fails with the transport's own description.
+  // A status outside 200-299 fails, in the transport's own words. Redirects are
+  // never followed, so a 3xx is a failure too, not an empty success.
   bool falhar_com_status = false;
 };
 

@@ -19,6 +19,14 @@ struct ErroFonte : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A connect that failed because the simulator's interface itself is missing or
+// unusable here (no SimConnect.dll beside the program, one that does not load):
+// an installation fault for the pilot to mend, not a simulator that is closed.
+// The message names where the program looked.
+struct ErroInstalacao : ErroFonte {
+  using ErroFonte::ErroFonte;
+};
+
 // What the flight worker reads. Used by one thread only: its worker's.
 class Fonte {
  public:

@@ -24,8 +24,9 @@ class SimConnect {
                     std::chrono::milliseconds idade) = 0;
 
   // Latest value of a request; nullopt while the simulator has delivered none,
-  // or none recently enough (a simulator that stopped sending). Values read
-  // right after `encerrado` come from one simulator frame.
+  // or none recently enough (a simulator that stopped sending). The values read
+  // after an `encerrado` all come from one simulator frame, the newest that
+  // call found.
   virtual std::optional<double> valor(int pedido) = 0;
 
   // True once the simulator has ended the connection, or the connection broke;
@@ -44,7 +45,8 @@ class SimConnect {
 using AbrirSimConnect = std::function<std::unique_ptr<SimConnect>()>;
 
 // The platform's implementation. On Windows it loads SimConnect.dll at run time;
-// elsewhere it always throws ErroFonte. Worker thread.
+// elsewhere it always throws. A missing or unusable library is ErroInstalacao,
+// anything else ErroFonte. Worker thread.
 std::unique_ptr<SimConnect> abrir_simconnect();
 
 }  // namespace darevuze::fontes

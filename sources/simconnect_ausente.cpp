@@ -7,7 +7,7 @@
 namespace darevuze::fontes {
 
 std::unique_ptr<SimConnect> abrir_simconnect() {
-  throw ErroFonte("SimConnect não disponível neste sistema (o MSFS só roda no Windows).");
+  throw ErroInstalacao("SimConnect não disponível neste sistema (o MSFS só roda no Windows).");
 }
 
 }  // namespace darevuze::fontes

@@ -4,6 +4,7 @@
 // are those of sources/simconnect_api.h.
 #ifdef _WIN32
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -37,21 +38,22 @@ using Tempo = std::chrono::steady_clock;
 // incomplete readings (and reconnect after 20) instead of a frozen aircraft.
 constexpr auto IDADE_MAXIMA = std::chrono::seconds(1);
 
-// A read that comes this soon after the last dispatch uses the same frame:
-// the values of one reading (encerrado, then every valor) come from one frame.
-constexpr auto MESMA_LEITURA = std::chrono::milliseconds(100);
-
 // Bound on messages taken per dispatch, so that a flood cannot hold the worker.
 constexpr int MAX_MENSAGENS = 10000;
 
 constexpr DWORD DEFINICAO = 1;
 constexpr DWORD PEDIDO = 1;
 
+// The one folder SimConnect.dll is loaded from. Without it the load fails: the
+// current folder is no stand-in, a decoy could wait there.
 fs::path pasta_do_programa() {
   std::wstring nome(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size()));
-    if (n == 0) return fs::current_path();
+    if (n == 0)
+      throw ErroInstalacao("Não consegui saber a pasta do programa (erro " +
+                           std::to_string(GetLastError()) +
+                           " do Windows), onde fica o SimConnect.dll.");
     if (n < nome.size()) {
       nome.resize(n);
       return fs::path(nome).parent_path();
@@ -79,7 +81,7 @@ using Dll = std::unique_ptr<std::remove_pointer_t<HMODULE>, LiberarDll>;
 template <typename F>
 F simbolo(HMODULE dll, const char* nome) {
   FARPROC p = GetProcAddress(dll, nome);
-  if (!p) throw ErroFonte(std::string("SimConnect.dll incompatível: falta ") + nome + ".");
+  if (!p) throw ErroInstalacao(std::string("SimConnect.dll incompatível: falta ") + nome + ".");
   // Through void(*)(): the usual way to turn FARPROC into the real signature.
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(p));
 }
@@ -89,6 +91,9 @@ struct Datum {
   std::string variavel, unidade;
   DWORD envio = 0;  // packet id of its AddToDataDefinition; 0 when unknown
   bool recusado = false;
+  // A refusal named a packet that may be this one's (its id is unknown): the
+  // frames say how many such variables went, not which.
+  bool incerto = false;
   std::optional<double> valor;
 };
 
@@ -105,10 +110,10 @@ class SimConnectWin final : public SimConnect {
       const DWORD erro = GetLastError();
       std::error_code ec;
       if (!fs::exists(arquivo, ec))
-        throw ErroFonte("SimConnect.dll não encontrado na pasta do programa (" + utf8(pasta) +
-                        ") — reinstale o Darevuze.");
-      throw ErroFonte("SimConnect.dll da pasta do programa (" + utf8(pasta) +
-                      ") não pôde ser carregado (erro " + std::to_string(erro) + ").");
+        throw ErroInstalacao("SimConnect.dll não encontrado na pasta do programa (" + utf8(pasta) +
+                             ") — reinstale o Darevuze.");
+      throw ErroInstalacao("SimConnect.dll da pasta do programa (" + utf8(pasta) +
+                           ") não pôde ser carregado (erro " + std::to_string(erro) + ").");
     }
     auto open = simbolo<sc::FnOpen>(dll_.get(), "SimConnect_Open");
     close_ = simbolo<sc::FnClose>(dll_.get(), "SimConnect_Close");
@@ -143,16 +148,19 @@ class SimConnectWin final : public SimConnect {
     return static_cast<int>(datums_.size() - 1);
   }
 
+  // From the snapshot of the last dispatch: every value of a reading comes from
+  // the same frame, however long the reading takes.
   std::optional<double> valor(int pedido) override {
     _aberta();
     if (pedido < 0 || static_cast<std::size_t>(pedido) >= datums_.size())
       throw ErroFonte("pedido desconhecido ao SimConnect.");
-    if (!encerrado_ && (!despachou_ || Tempo::now() - ultimo_despacho_ > MESMA_LEITURA))
-      _despachar();
-    if (encerrado_ || !recebido_ || Tempo::now() - recebido_em_ > IDADE_MAXIMA) return std::nullopt;
-    return datums_[static_cast<std::size_t>(pedido)].valor;
+    if (!encerrado_ && !despachou_) _despachar();
+    if (encerrado_ || !leitura_em_ || Tempo::now() - *leitura_em_ > IDADE_MAXIMA)
+      return std::nullopt;
+    return leitura_[static_cast<std::size_t>(pedido)];
   }
 
+  // Takes the simulator's news, and with them the snapshot the next values come from.
   bool encerrado() override {
     if (h_ && !encerrado_) _despachar();
     return encerrado_;
@@ -184,24 +192,38 @@ class SimConnectWin final : public SimConnect {
   // Every rendered frame: the values are at most one frame old at any frame
   // rate, and rendering goes on while the simulation is paused.
   void _enviar_pedido() {
+    // No flags: a "changed values only" flag sends nothing for a parked aircraft,
+    // and the worker would take the silence for a stalled simulator.
     if (FAILED(request_(h_, PEDIDO, DEFINICAO, sc::OBJETO_USUARIO, sc::PERIODO_VISUAL_FRAME, 0, 0,
                         0, 0)))
       throw ErroFonte("SimConnect recusou o pedido de dados.");
     pedido_enviado_ = true;
+    DWORD envio = 0;
+    if (SUCCEEDED(enviado_(h_, &envio))) envio_pedido_ = envio;
   }
 
-  // Takes every waiting message. "Nothing pending" ends the loop; any other
-  // failure is a broken connection (a simulator that crashed sends no quit
-  // message), which ends the connection as a quit would.
+  // Takes every waiting message. "Nothing pending" ends the loop and, when a
+  // frame came, renews the snapshot and its time: only then is the newest frame
+  // known to be in hand. A drain cut at its cap leaves both as they were, so a
+  // backlog of old frames after a stall never reads as fresh. Any other failure
+  // is a broken connection (a simulator that crashed sends no quit message),
+  // which ends the connection as a quit would.
   void _despachar() {
     if (!pedido_enviado_ && !datums_.empty()) _enviar_pedido();
     despachou_ = true;
-    ultimo_despacho_ = Tempo::now();
     for (int n = 0; n < MAX_MENSAGENS; ++n) {
       sc::Recebido* msg = nullptr;
       DWORD tamanho = 0;
       const HRESULT r = next_(h_, &msg, &tamanho);
-      if (r == sc::NADA_PENDENTE) return;
+      if (r == sc::NADA_PENDENTE) {
+        if (quadro_novo_) {
+          quadro_novo_ = false;
+          leitura_.resize(datums_.size());
+          for (std::size_t i = 0; i < datums_.size(); ++i) leitura_[i] = datums_[i].valor;
+          leitura_em_ = Tempo::now();
+        }
+        return;
+      }
       if (FAILED(r)) {
         encerrado_ = true;
         return;
@@ -225,51 +247,103 @@ class SimConnectWin final : public SimConnect {
     }
   }
 
+  void _recusar(Datum& d, DWORD excecao) {
+    if (!d.recusado)
+      avisos_.push_back("SimConnect recusou a variável \"" + d.variavel + "\" (" + d.unidade +
+                        "): " + descricao_excecao(excecao) + ".");
+    d.recusado = true;
+    d.incerto = false;
+    d.valor.reset();
+  }
+
+  // A refusal names the packet at fault. When its id matches no variable, the
+  // variables whose ids are unknown and lie between the known ids around it are
+  // the ones it may be: one is a match, several stay uncertain.
   void _excecao(const sc::RecebidoExcecao& e) {
-    for (Datum& d : datums_) {
-      if (d.envio == 0 || d.envio != e.envio) continue;
-      if (!d.recusado)
-        avisos_.push_back("SimConnect recusou a variável \"" + d.variavel + "\" (" + d.unidade +
-                          "): " + descricao_excecao(e.excecao) + ".");
-      d.recusado = true;
-      d.valor.reset();
-      return;
+    std::vector<Datum*> candidatos;
+    if (e.envio != 0 && e.envio != envio_pedido_) {
+      DWORD antes = 0;
+      for (std::size_t i = 0; i < datums_.size(); ++i) {
+        Datum& d = datums_[i];
+        if (d.envio == e.envio) return _recusar(d, e.excecao);
+        if (d.envio != 0) {
+          antes = d.envio;
+          continue;
+        }
+        // The request went after every variable.
+        DWORD depois = 0;
+        for (std::size_t j = i + 1; j < datums_.size() && depois == 0; ++j)
+          depois = datums_[j].envio;
+        if (depois == 0) depois = envio_pedido_;
+        if (!d.recusado && antes < e.envio && (depois == 0 || e.envio < depois))
+          candidatos.push_back(&d);
+      }
     }
+    if (candidatos.size() == 1) return _recusar(*candidatos.front(), e.excecao);
+    for (Datum* d : candidatos) d->incerto = true;
     if (excecoes_avisadas_.insert(e.excecao).second)
       avisos_.push_back("SimConnect informou um erro: " + descricao_excecao(e.excecao) + ".");
   }
 
   // The frame's values, in the definition's order. A refused variable may be
-  // left out of the frame or sent with a meaningless value: both are handled,
-  // and any other count is a frame this source cannot place.
+  // left out of the frame or sent with a meaningless value: both are handled.
+  // When uncertain refusals leave fewer values than expected, the simulator's
+  // count says how many went: the values before and after the uncertain
+  // stretch keep their places and the stretch reads as missing. Any other
+  // count is a frame this source cannot place.
   void _dados(const unsigned char* bytes, DWORD tamanho) {
     sc::RecebidoDados d;
     std::memcpy(&d, bytes, sizeof d);
     if (d.pedido != PEDIDO || d.definicao != DEFINICAO) return;
     const std::size_t n = d.n_valores;
     if (tamanho < sizeof d + n * sizeof(double)) return;
-    std::size_t aceitos = 0;
-    for (const Datum& x : datums_)
-      if (!x.recusado) ++aceitos;
-    const bool com_recusados = n == datums_.size();
-    if (!com_recusados && n != aceitos) {
-      if (!contagem_avisada_) {
-        avisos_.push_back("SimConnect mandou " + std::to_string(n) + " valores por quadro; eram " +
-                          std::to_string(datums_.size()) + ".");
-        contagem_avisada_ = true;
+    const unsigned char* v = bytes + sizeof d;
+    auto ler = [&](std::size_t k) {
+      double x;
+      std::memcpy(&x, v + k * sizeof x, sizeof x);
+      return x;
+    };
+
+    if (n == datums_.size()) {
+      // Refused ones included, with nothing meaningful in them.
+      for (std::size_t i = 0; i < n; ++i) {
+        Datum& x = datums_[i];
+        if (x.recusado || x.incerto)
+          x.valor.reset();
+        else
+          x.valor = ler(i);
       }
+      quadro_novo_ = true;
       return;
     }
-    const unsigned char* v = bytes + sizeof d;
-    for (Datum& x : datums_) {
-      if (x.recusado && !com_recusados) continue;
-      double valor;
-      std::memcpy(&valor, v, sizeof valor);
-      v += sizeof valor;
-      if (!x.recusado) x.valor = valor;
+    std::vector<Datum*> aceitos;
+    for (Datum& x : datums_)
+      if (!x.recusado) aceitos.push_back(&x);
+    if (n == aceitos.size()) {
+      for (std::size_t i = 0; i < n; ++i) aceitos[i]->valor = ler(i);
+      quadro_novo_ = true;
+      return;
     }
-    recebido_ = true;
-    recebido_em_ = Tempo::now();
+    std::size_t primeiro = aceitos.size(), ultimo = 0, incertos = 0;
+    for (std::size_t i = 0; i < aceitos.size(); ++i) {
+      if (!aceitos[i]->incerto) continue;
+      primeiro = std::min(primeiro, i);
+      ultimo = i;
+      ++incertos;
+    }
+    if (n < aceitos.size() && aceitos.size() - n <= incertos) {
+      const std::size_t depois = aceitos.size() - 1 - ultimo;
+      for (std::size_t i = 0; i < primeiro; ++i) aceitos[i]->valor = ler(i);
+      for (std::size_t i = primeiro; i <= ultimo; ++i) aceitos[i]->valor.reset();
+      for (std::size_t k = 0; k < depois; ++k) aceitos[ultimo + 1 + k]->valor = ler(n - depois + k);
+      quadro_novo_ = true;
+      return;
+    }
+    if (!contagem_avisada_) {
+      avisos_.push_back("SimConnect mandou " + std::to_string(n) + " valores por quadro; eram " +
+                        std::to_string(datums_.size()) + ".");
+      contagem_avisada_ = true;
+    }
   }
 
   Dll dll_;
@@ -282,11 +356,12 @@ class SimConnectWin final : public SimConnect {
 
   std::vector<Datum> datums_;
   bool pedido_enviado_ = false;
+  DWORD envio_pedido_ = 0;  // packet id of the data request; 0 when unknown
   bool encerrado_ = false;
-  bool recebido_ = false;
-  Tempo::time_point recebido_em_{};
   bool despachou_ = false;
-  Tempo::time_point ultimo_despacho_{};
+  bool quadro_novo_ = false;                     // a frame came since the last snapshot
+  std::vector<std::optional<double>> leitura_;   // the snapshot values are read from
+  std::optional<Tempo::time_point> leitura_em_;  // when it was taken
   std::vector<std::string> avisos_;
   std::set<DWORD> excecoes_avisadas_;
   bool contagem_avisada_ = false;

@@ -26,8 +26,9 @@ std::string AnfitriaoJanela::comentario() const {
   return app_.pagina_voo()->e_coment()->text().toStdString();
 }
 
-bool AnfitriaoJanela::perguntar(const std::string& texto) {
-  return app_.dialogos().perguntar_sim_nao(&app_, q(texto));
+bool AnfitriaoJanela::perguntar(const std::string& texto, bool padrao_sim) {
+  return app_.dialogos().perguntar_sim_nao(
+      &app_, q(texto), padrao_sim ? Dialogos::Resposta::sim : Dialogos::Resposta::nao);
 }
 
 void AnfitriaoJanela::informar(const std::string& texto) { app_.dialogos().informar(&app_, q(texto)); }

@@ -16,7 +16,7 @@ class AnfitriaoJanela final : public voo::AnfitriaoVoo {
   const voo::Aeroportos& aeroportos() const override;
   std::optional<site::Reserva> reserva_selecionada() const override;
   std::string comentario() const override;
-  bool perguntar(const std::string& texto) override;
+  bool perguntar(const std::string& texto, bool padrao_sim) override;
   void informar(const std::string& texto) override;
   void erro(const std::string& texto) override;
   void log(const std::string& texto) override;

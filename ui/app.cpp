@@ -113,7 +113,9 @@ App::App(OpcoesApp opcoes)
 
   QTimer::singleShot(200, this, &App::_processar_fila);
   if (tem_chave()) {
-    // A key in config.json itself wins over the stored one.
+    // A key in config.json itself wins over the stored one, and leaves the file
+    // now: it must not sit there in the clear until some later change is saved.
+    _salvar_cfg();
     mostrar_tela("principal");
     QTimer::singleShot(300, this, &App::conectar);
   } else {
@@ -342,6 +344,9 @@ void App::_tratar_mensagem(const voo::Mensagem& m) {
       _sim("aguardando o MSFS…", "#A86400");
     else if (m.carga == Json("vazio"))
       _sim("sem dados (carregando/menu)…", "#A86400");
+    else if (m.carga.is_object() && m.carga.contains("instalacao") &&
+             m.carga["instalacao"].is_string())
+      _falta_simconnect(q(m.carga["instalacao"].get<std::string>()));
     else
       _sim("—", SUAVE);
   } else if (m.tipo == "estado") {
@@ -349,6 +354,14 @@ void App::_tratar_mensagem(const voo::Mensagem& m) {
   } else if (m.tipo == "pouso") {
     aviso_pouso(m.carga.get<long long>());
   }
+}
+
+void App::_falta_simconnect(const QString& texto) {
+  _sim(texto, VERMELHO);
+  // Repeated every 5 s while the library is missing: the log gets it once a run.
+  if (texto == simconnect_avisado_) return;
+  simconnect_avisado_ = texto;
+  log("Erro: " + texto);
 }
 
 void App::_sim(const QString& texto, const QString& cor) {

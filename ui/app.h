@@ -209,6 +209,8 @@ class App : public QWidget {
   void _tratar_mensagem(const voo::Mensagem& m);
   void _sair_por_401();
   void _sim(const QString& texto, const QString& cor);
+  // The simulator's interface is missing: the status line says what to mend.
+  void _falta_simconnect(const QString& texto);
 
   std::shared_ptr<Dialogos> dialogos_;
   std::unique_ptr<site::Cofre> cofre_;
@@ -231,6 +233,7 @@ class App : public QWidget {
   QLabel* piloto_ = nullptr;
   QLabel* sim_ = nullptr;
   QLabel* ultimo_log_ = nullptr;
+  QString simconnect_avisado_;  // the missing-library message already logged
 };
 
 }  // namespace darevuze::ui

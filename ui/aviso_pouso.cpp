@@ -7,14 +7,15 @@
 #include <QTimer>
 
 #include "tracker/rastreador.h"
+#include "ui/janela_solta.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
 
 namespace darevuze::ui {
 
-AvisoPouso::AvisoPouso(QWidget* janela, long long fpm)
-    : QWidget(janela, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+AvisoPouso::AvisoPouso(QWidget* janela, long long fpm) : QWidget(nullptr, JANELA_SOLTA) {
+  prender_a_janela(this, janela);
   setObjectName("aviso_pouso");
   setAttribute(Qt::WA_DeleteOnClose);
   const auto [nome, cor] = rastreio::classe_pouso(static_cast<double>(fpm));

@@ -7,7 +7,8 @@ namespace darevuze::ui {
 
 // The landing notice: a borderless window above all others, framed in the landing
 // class's colour, centred 60 pixels below the top of the screen; a click closes
-// it, and it closes by itself after 12 s. Window thread only.
+// it, and it closes by itself after 12 s. Like the mini panel, a top-level window
+// of its own, deleted with the main window at the latest. Window thread only.
 class AvisoPouso : public QWidget {
   Q_OBJECT
 

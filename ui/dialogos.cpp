@@ -1,22 +1,69 @@
 #include "ui/dialogos.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 
 namespace darevuze::ui {
 
 namespace {
+
 const QString TITULO = QStringLiteral("Darevuze");
+
+// The button texts are set here, so they read right also without Qt's own
+// translation file.
+const struct {
+  QMessageBox::StandardButton botao;
+  const char* texto;
+} TEXTOS[] = {{QMessageBox::Yes, "Sim"},
+              {QMessageBox::No, "Não"},
+              {QMessageBox::Cancel, "Cancelar"},
+              {QMessageBox::Ok, "OK"}};
+
+QMessageBox::StandardButton botao(Dialogos::Resposta r) {
+  switch (r) {
+    case Dialogos::Resposta::sim:
+      return QMessageBox::Yes;
+    case Dialogos::Resposta::nao:
+      return QMessageBox::No;
+    case Dialogos::Resposta::cancelar:
+      break;
+  }
+  return QMessageBox::Cancel;
 }
 
-bool DialogosQt::perguntar_sim_nao(QWidget* pai, const QString& texto) {
-  return QMessageBox::question(pai, TITULO, texto, QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::No) == QMessageBox::Yes;
+// A modal box; `seguro` answers Escape and the window's close button.
+QMessageBox::StandardButton mostrar(QWidget* pai, QMessageBox::Icon icone, const QString& texto,
+                                    QMessageBox::StandardButtons botoes,
+                                    QMessageBox::StandardButton padrao,
+                                    QMessageBox::StandardButton seguro) {
+  QMessageBox m(icone, TITULO, texto, botoes, pai);
+  for (const auto& t : TEXTOS)
+    if (QAbstractButton* b = m.button(t.botao)) b->setText(QString::fromUtf8(t.texto));
+  m.setDefaultButton(padrao);
+  m.setEscapeButton(seguro);
+  const int r = m.exec();
+  return botoes.testFlag(static_cast<QMessageBox::StandardButton>(r))
+             ? static_cast<QMessageBox::StandardButton>(r)
+             : seguro;
 }
 
-Dialogos::Resposta DialogosQt::perguntar_sim_nao_cancelar(QWidget* pai, const QString& texto) {
-  switch (QMessageBox::question(pai, TITULO, texto,
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                QMessageBox::Cancel)) {
+}  // namespace
+
+bool DialogosQt::perguntar_sim_nao(QWidget* pai, const QString& texto, Resposta padrao) {
+  const auto p = padrao == Resposta::sim ? QMessageBox::Yes : QMessageBox::No;
+  return mostrar(pai, QMessageBox::Question, texto, QMessageBox::Yes | QMessageBox::No, p,
+                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+Dialogos::Resposta DialogosQt::perguntar_sim_nao_cancelar(QWidget* pai, const QString& texto,
+                                                          Resposta padrao) {
+  switch (mostrar(pai, QMessageBox::Question, texto,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, botao(padrao),
+                  QMessageBox::Cancel)) {
     case QMessageBox::Yes:
       return Resposta::sim;
     case QMessageBox::No:
@@ -27,9 +74,24 @@ Dialogos::Resposta DialogosQt::perguntar_sim_nao_cancelar(QWidget* pai, const QS
 }
 
 void DialogosQt::informar(QWidget* pai, const QString& texto) {
-  QMessageBox::information(pai, TITULO, texto);
+  mostrar(pai, QMessageBox::Information, texto, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
 }
 
-void DialogosQt::erro(QWidget* pai, const QString& texto) { QMessageBox::critical(pai, TITULO, texto); }
+void DialogosQt::erro(QWidget* pai, const QString& texto) {
+  mostrar(pai, QMessageBox::Critical, texto, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool carregar_traducao_qt() {
+  const QString nome = QStringLiteral("qtbase_pt_BR");
+  const QStringList pastas = {
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+      QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+  for (const QString& pasta : pastas) {
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (t->load(nome, pasta) && QCoreApplication::installTranslator(t)) return true;
+    delete t;
+  }
+  return false;
+}
 
 }  // namespace darevuze::ui

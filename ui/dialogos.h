@@ -5,16 +5,21 @@
 
 namespace darevuze::ui {
 
-// The window's message boxes, all titled "Darevuze". Behind an interface so that
-// tests answer them without a modal loop. Window thread only.
+// The window's message boxes, all titled "Darevuze", with Portuguese buttons.
+// Behind an interface so that tests answer them without a modal loop. A box runs
+// the event loop while it is open: whoever asks checks afterwards that what it
+// asked about still holds. Window thread only.
 class Dialogos {
  public:
   enum class Resposta { sim, nao, cancelar };
 
   virtual ~Dialogos() = default;
-  virtual bool perguntar_sim_nao(QWidget* pai, const QString& texto) = 0;
-  // Yes / no / cancel; closing the box counts as cancel.
-  virtual Resposta perguntar_sim_nao_cancelar(QWidget* pai, const QString& texto) = 0;
+  // "Sim" / "Não". Enter gives `padrao`; Escape, or closing the box, gives "Não".
+  virtual bool perguntar_sim_nao(QWidget* pai, const QString& texto, Resposta padrao) = 0;
+  // "Sim" / "Não" / "Cancelar". Enter gives `padrao`; Escape, or closing the box,
+  // gives "Cancelar".
+  virtual Resposta perguntar_sim_nao_cancelar(QWidget* pai, const QString& texto,
+                                              Resposta padrao) = 0;
   virtual void informar(QWidget* pai, const QString& texto) = 0;
   virtual void erro(QWidget* pai, const QString& texto) = 0;
 };
@@ -22,10 +27,16 @@ class Dialogos {
 // QMessageBox.
 class DialogosQt : public Dialogos {
  public:
-  bool perguntar_sim_nao(QWidget* pai, const QString& texto) override;
-  Resposta perguntar_sim_nao_cancelar(QWidget* pai, const QString& texto) override;
+  bool perguntar_sim_nao(QWidget* pai, const QString& texto, Resposta padrao) override;
+  Resposta perguntar_sim_nao_cancelar(QWidget* pai, const QString& texto, Resposta padrao) override;
   void informar(QWidget* pai, const QString& texto) override;
   void erro(QWidget* pai, const QString& texto) override;
 };
+
+// Loads Qt's own Brazilian Portuguese texts (context menus of entries, file
+// dialogs...): from "translations" beside the executable, as the Windows package
+// ships them, else from Qt's installation. False when neither has them; the
+// boxes above name their buttons themselves either way. Window thread, once.
+bool carregar_traducao_qt();
 
 }  // namespace darevuze::ui

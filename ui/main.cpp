@@ -6,6 +6,7 @@
 
 #include "ui/app.h"
 #include "ui/capturas.h"
+#include "ui/dialogos.h"
 #include "ui/medicao.h"
 
 namespace {
@@ -37,6 +38,7 @@ class Cronometro : public QObject {
 int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   QApplication qa(argc, argv);
+  darevuze::ui::carregar_traducao_qt();
   const QStringList args = QApplication::arguments();
 
   const auto i = args.indexOf("--capturas");

@@ -24,11 +24,11 @@ void marcar(const QString& texto) {
 // Nobody sits at the window: every question is a yes, every box a line.
 class DialogosAutomaticos : public Dialogos {
  public:
-  bool perguntar_sim_nao(QWidget*, const QString& texto) override {
+  bool perguntar_sim_nao(QWidget*, const QString& texto, Resposta) override {
     marcar("pergunta: " + QString(texto).replace('\n', ' '));
     return true;
   }
-  Resposta perguntar_sim_nao_cancelar(QWidget*, const QString& texto) override {
+  Resposta perguntar_sim_nao_cancelar(QWidget*, const QString& texto, Resposta) override {
     marcar("pergunta: " + QString(texto).replace('\n', ' '));
     return Resposta::sim;
   }

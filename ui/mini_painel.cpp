@@ -7,6 +7,7 @@
 
 #include "flight/voo.h"
 #include "ui/app.h"
+#include "ui/janela_solta.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/link.h"
 #include "ui/kit/paleta.h"
@@ -38,8 +39,8 @@ void texto(QLabel* r, const QString& t) {
 
 MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fechar,
                        std::function<void(QPoint)> soltou)
-    : QWidget(janela, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      soltou_(std::move(soltou)) {
+    : QWidget(nullptr, JANELA_SOLTA), soltou_(std::move(soltou)) {
+  prender_a_janela(this, janela);
   setObjectName("mini_painel");
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("#mini_painel { background: %1; border: 1px solid %2; }").arg(ESCURO, AMARELO));

@@ -15,7 +15,9 @@ namespace darevuze::ui {
 class App;
 
 // The mini panel: a small borderless window above all others with the phase and
-// six figures of the flight, dragged anywhere with the mouse. Window thread only.
+// six figures of the flight, dragged anywhere with the mouse. A top-level window
+// of its own, so that it stays when the main window is minimised; deleted with
+// the main window. Window thread only.
 class MiniPainel : public QWidget {
   Q_OBJECT
 

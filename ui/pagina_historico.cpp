@@ -78,6 +78,7 @@ PaginaHistorico::PaginaHistorico(App& app, QWidget* pai) : QFrame(pai), app_(app
   lay->addWidget(c.fora);
 
   connect(tv_hist_, &QTreeWidget::itemDoubleClicked, this, [this] { detalhe_voo(); });
+  connect(tv_hist_, &QTreeWidget::itemSelectionChanged, this, [this] { _atualizar_detalhes(); });
 }
 
 void PaginaHistorico::carregar_historico() {
@@ -111,26 +112,32 @@ void PaginaHistorico::_mostrar_historico(const std::vector<site::EntradaHistoric
                         {"fechado"});
 }
 
-void PaginaHistorico::detalhe_voo() {
+void PaginaHistorico::_atualizar_detalhes() {
   const auto id = tv_hist_->selecionado();
-  if (!id || !site::id_so_digitos(Json(id->toStdString()))) return;
-  if (!app_.site || abrindo_) return;
-  abrindo_ = true;
-  bt_detalhes_->habilitar(false);
-  auto fim = [this] {
-    abrindo_ = false;
-    bt_detalhes_->habilitar(true);
+  bt_detalhes_->habilitar(!id || !abrindo_.count(id->toStdString()));
+}
+
+void PaginaHistorico::detalhe_voo() {
+  const auto sel = tv_hist_->selecionado();
+  if (!sel || !site::id_so_digitos(Json(sel->toStdString()))) return;
+  const std::string id = sel->toStdString();
+  // A second click on a flight already asked for: its window is on its way.
+  if (!app_.site || abrindo_.count(id)) return;
+  abrindo_.insert(id);
+  _atualizar_detalhes();
+  auto fim = [this, id] {
+    abrindo_.erase(id);
+    _atualizar_detalhes();
   };
   App* app = &app_;
-  app_.em_thread(
-      [s = app_.site, id = id->toStdString()] { return site::detalhe_voo(*s, Json(id)); },
-      [app, fim](const site::DetalheVoo& d) {
-        fim();
-        auto* j = new JanelaDetalhe(app, d);
-        j->show();
-        j->raise();
-      },
-      fim);
+  app_.em_thread([s = app_.site, id] { return site::detalhe_voo(*s, Json(id)); },
+                 [app, fim](const site::DetalheVoo& d) {
+                   fim();
+                   auto* j = new JanelaDetalhe(app, d);
+                   j->show();
+                   j->raise();
+                 },
+                 fim);
 }
 
 }  // namespace darevuze::ui

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ class PaginaHistorico : public QFrame {
   void carregar_historico();
   // Refills the table from a history reply, in the order received.
   void _mostrar_historico(const std::vector<site::EntradaHistorico>& voos);
-  // Opens the detail of the selected flight, when its id is all digits.
+  // Opens the detail of the selected flight, when its id is all digits. Each
+  // flight's request goes out at once, also while another flight's is on its way;
+  // the same flight is asked for once at a time.
   void detalhe_voo();
 
   Tabela* tabela() const { return tv_hist_; }
@@ -48,7 +51,10 @@ class PaginaHistorico : public QFrame {
   Botao* bt_atualizar_ = nullptr;
   QLabel* dica_ = nullptr;
   int carregando_ = 0;    // history requests in flight
-  bool abrindo_ = false;  // a detail request in flight
+  std::set<std::string> abrindo_;  // flights whose detail request is on its way
+
+  // "Ver detalhes" is off while the selected flight's detail is on its way.
+  void _atualizar_detalhes();
 };
 
 }  // namespace darevuze::ui

@@ -193,7 +193,9 @@ void PaginaInicio::cancelar_reserva() {
     return;
   }
   if (!app_.dialogos().perguntar_sim_nao(
-          &app_, q("Cancelar a reserva do " + r->numero + " " + r->origem + " → " + r->destino + "?")))
+          &app_,
+          q("Cancelar a reserva do " + r->numero + " " + r->origem + " → " + r->destino + "?"),
+          Dialogos::Resposta::nao))
     return;
   if (!app_.site) return;
   App* app = &app_;

@@ -218,7 +218,8 @@ void PaginaReservar::reservar() {
   std::vector<site::ItemReserva> itens{item_de(v)};
   if (v.pernas > 1) {
     const auto pernas = pernas_do_voo(voos, v);
-    const auto r = d.perguntar_sim_nao_cancelar(&app_, q(pergunta_voo_inteiro(v, pernas.size())));
+    const auto r = d.perguntar_sim_nao_cancelar(&app_, q(pergunta_voo_inteiro(v, pernas.size())),
+                                                Dialogos::Resposta::sim);
     if (r == Dialogos::Resposta::cancelar) return;
     if (r == Dialogos::Resposta::sim) {
       for (const auto& p : pernas)
@@ -230,7 +231,7 @@ void PaginaReservar::reservar() {
       itens.clear();
       for (const auto& p : pernas) itens.push_back(item_de(p));
     }
-  } else if (!d.perguntar_sim_nao(&app_, q(pergunta_trecho(v)))) {
+  } else if (!d.perguntar_sim_nao(&app_, q(pergunta_trecho(v)), Dialogos::Resposta::sim)) {
     return;
   }
   bt_reservar_->habilitar(false);

@@ -136,7 +136,7 @@ void JanelaPlanejador::reservar_viagem() {
     d.informar(this, "Algum trecho desta viagem não está livre.");
     return;
   }
-  if (!d.perguntar_sim_nao(this, q(pergunta_viagem(v)))) return;
+  if (!d.perguntar_sim_nao(this, q(pergunta_viagem(v)), Dialogos::Resposta::sim)) return;
   reservar_(itens_viagem(v));
   close();
 }

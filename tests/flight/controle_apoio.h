@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
@@ -32,8 +33,12 @@ class AnfitriaoTeste : public AnfitriaoVoo {
   const Aeroportos& aeroportos() const override { return tabela; }
   std::optional<site::Reserva> reserva_selecionada() const override { return reserva; }
   std::string comentario() const override { return texto_comentario; }
-  bool perguntar(const std::string& texto) override {
+  // Like a real box, the question is open while `enquanto_pergunta` runs (the
+  // event loop: the pump, replies, timers); the answer comes only afterwards.
+  bool perguntar(const std::string& texto, bool padrao_sim) override {
     perguntas.push_back(texto);
+    padroes.push_back(padrao_sim);
+    if (auto f = std::exchange(enquanto_pergunta, nullptr)) f();
     if (respostas.empty()) return true;
     const bool r = respostas.front();
     respostas.pop_front();
@@ -65,6 +70,9 @@ class AnfitriaoTeste : public AnfitriaoVoo {
   std::optional<site::Reserva> reserva;
   std::string texto_comentario;
   std::deque<bool> respostas;  // then "yes"
+  // Runs once, inside the next question, before it is answered.
+  std::function<void()> enquanto_pergunta;
+  std::vector<bool> padroes;  // the answer each question gives on Enter
 
   std::vector<std::string> perguntas, infos, erros, logs, paginas;
   std::vector<BotoesVoo> estados_botoes;

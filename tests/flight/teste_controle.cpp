@@ -96,6 +96,20 @@ class Ciclo : public ::testing::Test {
   }
   ControleVoo& novo_controle() { return novo_controle(a); }
 
+  // A flight closed mid-way: its resume file stays and the site holds it open.
+  std::optional<site::VooAberto> voo_interrompido() {
+    ControleVoo& c = novo_controle();
+    EXPECT_TRUE(iniciar(c, bomba));
+    EXPECT_TRUE(bomba.ate(c, [&] { return fs::exists(arq); }));
+    EXPECT_TRUE(c.fechar());
+    return site::perfil(*direto).voo_aberto;
+  }
+  // The next run's window: the same site and airports.
+  void proxima_abertura(AnfitriaoTeste& b) const {
+    b.cliente = a.cliente;
+    b.tabela = a.tabela;
+  }
+
   // Starts the selected reservation and pumps until the worker exists.
   std::shared_ptr<Voo> iniciar(ControleVoo& c, Bomba& b) {
     c.iniciar();
@@ -412,15 +426,10 @@ TEST_F(Ciclo, FecharNoMeioERetomarNaProximaAbertura) {
 }
 
 TEST_F(Ciclo, RespostaNaoGuardaOArquivoEPerguntaDeNovo) {
-  ControleVoo& c1 = novo_controle();
-  ASSERT_TRUE(iniciar(c1, bomba));
-  ASSERT_TRUE(bomba.ate(c1, [&] { return fs::exists(arq); }));
-  ASSERT_TRUE(c1.fechar());
-  const auto aberto = site::perfil(*direto).voo_aberto;
+  const auto aberto = voo_interrompido();
 
   AnfitriaoTeste a2;
-  a2.cliente = a.cliente;
-  a2.tabela = a.tabela;
+  proxima_abertura(a2);
   ControleVoo& c2 = novo_controle(a2);
   a2.respostas = {false};
   c2._verificar_voo_salvo(aberto);
@@ -634,6 +643,112 @@ TEST_F(Ciclo, ForaDoModoTestePerguntaEUsaOSimulador) {
   const auto inicio = rele->pedidos("POST", "/api/acars/iniciar");
   ASSERT_EQ(inicio.size(), 1u);
   EXPECT_EQ(inicio[0].corpo["sim"], "MSFS");
+}
+
+// A box runs the event loop: the report's grade can arrive while the pilot reads
+// "Cancelar este voo?" or the close question. The flight it asked about is gone
+// when "Sim" comes back, and neither answer may act on it.
+TEST_F(Ciclo, CancelarOuFecharEnquantoONotaChega) {
+  for (const bool fechar : {false, true}) {
+    SCOPED_TRACE(fechar ? "fechar" : "cancelar");
+    AnfitriaoTeste anf;
+    proxima_abertura(anf);
+    // A reservation of its own each time: the first one is flown after the first pass.
+    const auto reservas = site::perfil(*direto).reservas;
+    ASSERT_FALSE(reservas.empty());
+    anf.reserva = reservas.front();
+    Bomba b{anf, tarefas};
+    ControleVoo& c = novo_controle(anf);
+    const auto w = iniciar(c, b);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(b.ate(c, [&] { return chegou(*w); }));
+    c.encerrar();
+    ASSERT_EQ(c.estado(), EstadoVoo::encerrando);
+    const auto cancelamentos = rele->pedidos("POST", "/cancelar").size();
+
+    anf.enquanto_pergunta = [&] { EXPECT_TRUE(b.ate(c, [&] { return !c.voo; })); };
+    anf.respostas = {true};
+    if (fechar) {
+      EXPECT_TRUE(c.fechar()) << "the flight ended: the window just closes";
+      EXPECT_EQ(anf.perguntas.back().rfind("Há um voo em andamento. Fechar mesmo assim?", 0), 0u);
+    } else {
+      c.cancelar();
+      EXPECT_EQ(anf.perguntas.back(), "Cancelar este voo? Nada será registrado.");
+    }
+    EXPECT_EQ(anf.padroes, std::vector<bool>{false}) << "Enter keeps the flight";
+    EXPECT_FALSE(c.voo);
+    EXPECT_EQ(c.estado(), EstadoVoo::sem_voo);
+    ASSERT_EQ(anf.infos.size(), 1u);
+    EXPECT_EQ(anf.infos[0].rfind("Voo enviado! Nota ", 0), 0u) << anf.infos[0];
+    EXPECT_EQ(anf.encerrados, 1) << "ended once, by the grade";
+    b.passar(c);
+    EXPECT_EQ(rele->pedidos("POST", "/cancelar").size(), cancelamentos) << "nothing to cancel";
+    EXPECT_FALSE(anf.no_log("Voo cancelado."));
+  }
+}
+
+// The start question is open when the profile comes back with an interrupted
+// flight, and the pilot takes the resume: the start confirmed afterwards must
+// leave that worker alone instead of adding a second one.
+TEST_F(Ciclo, RetomadaDuranteAPerguntaDeInicioNaoAbreSegundoTrabalhador) {
+  const auto aberto = voo_interrompido();
+  ASSERT_TRUE(aberto);
+
+  // The next run, flying the simulator: the start asks first.
+  AnfitriaoTeste a2;
+  proxima_abertura(a2);
+  a2.reserva = a.reserva;
+  OpcoesControle o;
+  o.relogio = &rel;
+  o.arq_voo = arq;
+  o.simulador = []() -> std::unique_ptr<fontes::Fonte> {
+    return std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5},
+                                                fontes::Coord{-22.8, -43.2});
+  };
+  controles.push_back(std::make_unique<ControleVoo>(a2, tarefas, o));
+  ControleVoo& c2 = *controles.back();
+  a2.enquanto_pergunta = [&] { c2._verificar_voo_salvo(aberto); };
+  a2.respostas = {true, true};  // the resume (asked inside), then the start
+  c2.iniciar();
+
+  ASSERT_EQ(a2.perguntas.size(), 2u);
+  EXPECT_EQ(a2.perguntas[0].rfind("Iniciar ", 0), 0u) << a2.perguntas[0];
+  EXPECT_EQ(a2.perguntas[1].rfind("Há um voo salvo em andamento:", 0), 0u) << a2.perguntas[1];
+  EXPECT_EQ(a2.padroes, (std::vector<bool>{true, true})) << "Enter starts, Enter resumes";
+  const auto w = c2.voo;
+  ASSERT_TRUE(w);
+  voos.push_back(w);
+  EXPECT_EQ(w->voo_id, aberto->id);
+  EXPECT_EQ(c2.estado(), EstadoVoo::em_andamento) << "no start task on its way";
+  EXPECT_EQ(a2.botoes_agora(), (BotoesVoo{false, true, true}));
+  EXPECT_EQ(a2.paginas.back(), "voo");
+
+  // Nor can a start that comes back late replace the worker.
+  EXPECT_THROW(c2._comecou(Json{{"voo_id", 999}, {"numero", "ZAV9"}},
+                           std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5},
+                                                                fontes::Coord{-22.8, -43.2})),
+               std::runtime_error);
+  EXPECT_EQ(c2.voo, w);
+  EXPECT_EQ(c2.estado(), EstadoVoo::em_andamento);
+  EXPECT_EQ(a2.iniciados.size(), 1u);
+}
+
+// The resume question is open when the pilot's other start goes through (a
+// second connect asks again inside it): the first yes then finds a flight.
+TEST_F(Ciclo, DuasPerguntasDeRetomadaUmSoTrabalhador) {
+  const auto aberto = voo_interrompido();
+
+  AnfitriaoTeste a2;
+  proxima_abertura(a2);
+  ControleVoo& c2 = novo_controle(a2);
+  a2.enquanto_pergunta = [&] { c2._verificar_voo_salvo(aberto); };
+  a2.respostas = {true, true};
+  c2._verificar_voo_salvo(aberto);
+  EXPECT_EQ(a2.perguntas.size(), 2u);
+  ASSERT_TRUE(c2.voo);
+  voos.push_back(c2.voo);
+  EXPECT_EQ(a2.iniciados.size(), 1u) << "one worker";
+  EXPECT_EQ(a2.contar_log("Voo retomado."), 1);
 }
 
 }  // namespace

@@ -149,6 +149,9 @@ TEST_F(SiteLocalTeste, PerfisDasPatentes) {
     if (p.proxima_patente && c.proxima) {
       EXPECT_EQ(p.proxima_patente->nome, *c.proxima);
       EXPECT_GT(p.proxima_patente->horas, p.horas);
+      // Whole hours go as whole numbers: the window shows them as sent ("150", not "150.0").
+      EXPECT_TRUE(p.bruto["proxima_patente"]["horas"].is_number_integer())
+          << p.bruto["proxima_patente"].dump();
     }
     EXPECT_EQ(std::set<std::string>(p.tipos.begin(), p.tipos.end()), c.tipos);
     EXPECT_EQ(p.antecedencia_min, 30);

@@ -131,6 +131,10 @@ TEST_P(MetarFalhas, ErroComAMensagemDeQuemFalhouESemStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Metar, MetarFalhas,
     ::testing::Values(CasoFalha{"http_503", {503, R"({"erro":"fora do ar"})"}, "503"},
+                      // Not followed: a list in its body is no weather.
+                      CasoFalha{"redirecionamento_301", {301, R"([{"icaoId":"SBGR"}])"}, "301"},
+                      CasoFalha{"redirecionamento_302", {302, "[]"}, "302"},
+                      CasoFalha{"nao_modificado_304", {304, ""}, "304"},
                       CasoFalha{"http_401", {401, ""}, "401"},
                       CasoFalha{"objeto_em_vez_de_lista", {200, R"({"icaoId":"SBGR"})"}, "array"},
                       CasoFalha{

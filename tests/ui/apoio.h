@@ -104,16 +104,17 @@ class DialogosFalsos : public Dialogos {
   struct Caixa {
     std::string tipo;  // "pergunta", "pergunta3" (yes / no / cancel), "info", "erro"
     std::string texto;
+    Resposta padrao = Resposta::nao;  // what Enter would answer
   };
-  bool perguntar_sim_nao(QWidget*, const QString& texto) override {
-    caixas.push_back({"pergunta", texto.toStdString()});
+  bool perguntar_sim_nao(QWidget*, const QString& texto, Resposta padrao) override {
+    caixas.push_back({"pergunta", texto.toStdString(), padrao});
     if (respostas.empty()) return true;
     const bool r = respostas.front();
     respostas.pop_front();
     return r;
   }
-  Resposta perguntar_sim_nao_cancelar(QWidget*, const QString& texto) override {
-    caixas.push_back({"pergunta3", texto.toStdString()});
+  Resposta perguntar_sim_nao_cancelar(QWidget*, const QString& texto, Resposta padrao) override {
+    caixas.push_back({"pergunta3", texto.toStdString(), padrao});
     if (respostas3.empty()) return Resposta::cancelar;
     const Resposta r = respostas3.front();
     respostas3.pop_front();
@@ -181,7 +182,9 @@ class Janela : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  std::filesystem::path pasta_cfg() const { return std::filesystem::path(pasta.path().toStdString()) / "Darevuze"; }
+  std::filesystem::path pasta_cfg() const {
+    return std::filesystem::path(pasta.path().toStdU16String()) / "Darevuze";
+  }
 
   // Writes config.json as a previous run would have left it, and nothing else
   // (no stored key from an earlier case).

@@ -191,5 +191,25 @@ TEST_F(ChaveGuardada, EnderecoDoAmbienteSoNoModoTeste) {
   site::aceitar_enderecos_do_ambiente(true);
 }
 
+// A key written into config.json (by hand, or by an old version) leaves the
+// file as the program starts, not at some later change of the settings, and
+// goes on working as the stored key.
+TEST_F(ChaveGuardada, ChaveNoArquivoSaiDeleNaPartida) {
+  site.rota("GET /api/acars/eu", perfil());
+  site.rota("GET /api/aeroportos", Json::array());
+  gravar_cfg({{"url", site.url()}, {"chave", "chave-do-arquivo"}, {"login", "ZIV001"}});
+  abrir();
+  const Json arquivo = ler_arquivo_cfg();
+  EXPECT_FALSE(arquivo.contains("chave")) << arquivo.dump();
+  EXPECT_EQ(arquivo.value("url", ""), site.url());
+  EXPECT_EQ(arquivo.value("login", ""), "ZIV001");
+  ESPERAR_QUE(loja->entrada.has_value(), 3000);
+  const auto guardada = site::ler_registro(*loja->entrada);
+  ASSERT_TRUE(guardada.has_value());
+  EXPECT_EQ(guardada->chave.value_or(""), "chave-do-arquivo");
+  ESPERAR_QUE(app->eu.has_value(), 5000);
+  EXPECT_EQ(site.pedidos().front().autorizacao, "Bearer chave-do-arquivo");
+}
+
 }  // namespace
 }  // namespace darevuze::ui::teste

@@ -171,10 +171,11 @@ TEST_F(Configuracoes, CamposEBotaoDeSair) {
 
 TEST_F(Configuracoes, SairDuranteUmVooERecusado) {
   App& a = conectado(perfil());
-  a.voo = std::make_shared<voo::Voo>(site::Site(site.url(), "k"), Json{{"voo_id", 9}},
-                                     std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}),
-                                     nullptr, std::nullopt, relogio_sistema(),
-                                     std::filesystem::path(pasta.path().toStdString()) / "voo.json");
+  a.voo = std::make_shared<voo::Voo>(
+      site::Site(site.url(), "k"), Json{{"voo_id", 9}},
+      std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}), nullptr,
+      std::nullopt, relogio_sistema(),
+      std::filesystem::path(pasta.path().toStdU16String()) / "voo.json");
   a.sair_conta();
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "info");

@@ -1,6 +1,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <map>
+#include <set>
 
 #include "apoio.h"
 #include "ui/janela_detalhe.h"
@@ -314,6 +315,28 @@ TEST_F(Historico, DetalheAbreUmaJanelaFilhaPorPedido) {
   QTest::mouseClick(pg().bt_detalhes(), Qt::LeftButton);
   EXPECT_FALSE(pg().bt_detalhes()->habilitado()) << "disabled while the request runs";
   ESPERAR_IGUAL(detalhes().size(), 2, 5000);
+  EXPECT_TRUE(pg().bt_detalhes()->habilitado());
+}
+
+// The pilot opens one flight and, while its detail is on its way, another:
+// both windows come; a second click on the first asks for it only once.
+TEST_F(Historico, OutroVooDuranteUmDetalheTambemAbre) {
+  site.rota("GET /api/acars/historico/57", Resposta{200, detalhe().dump(), 600});
+  site.rota("GET /api/acars/historico/58", detalhe({{"numero", "ZAV3312"}}));
+  abrir_com(Json::array({entrada(58), entrada(57)}));
+
+  dois_cliques(1);
+  EXPECT_FALSE(pg().bt_detalhes()->habilitado()) << "the selected flight is on its way";
+  dois_cliques(1);
+  tab()->selecionar("58");
+  EXPECT_TRUE(pg().bt_detalhes()->habilitado()) << "another flight is selected";
+  dois_cliques(0);
+  ESPERAR_IGUAL(detalhes().size(), 2, 5000);
+  EXPECT_EQ(site.contar("GET", "/api/acars/historico/57"), 1);
+  EXPECT_EQ(site.contar("GET", "/api/acars/historico/58"), 1);
+  std::set<QString> titulos;
+  for (JanelaDetalhe* j : detalhes()) titulos.insert(j->windowTitle());
+  EXPECT_EQ(titulos, (std::set<QString>{"ZAV3310 SBCF → SBBR", "ZAV3312 SBCF → SBBR"}));
   EXPECT_TRUE(pg().bt_detalhes()->habilitado());
 }
 

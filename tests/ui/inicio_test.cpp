@@ -192,10 +192,11 @@ TEST_F(Inicio, CancelarFalhaOuRecusado) {
   EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
 
   // A flight in progress, then no selection: information boxes only.
-  a.voo = std::make_shared<voo::Voo>(site::Site(site.url(), "k"), Json{{"voo_id", 9}},
-                                     std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}),
-                                     nullptr, std::nullopt, relogio_sistema(),
-                                     std::filesystem::path(pasta.path().toStdString()) / "voo.json");
+  a.voo = std::make_shared<voo::Voo>(
+      site::Site(site.url(), "k"), Json{{"voo_id", 9}},
+      std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}), nullptr,
+      std::nullopt, relogio_sistema(),
+      std::filesystem::path(pasta.path().toStdU16String()) / "voo.json");
   dialogos->caixas.clear();
   pg().cancelar_reserva();
   a.voo.reset();

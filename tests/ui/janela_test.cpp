@@ -280,11 +280,12 @@ TEST_F(Janela, SaidaPor401DeTarefaQuieta) {
 TEST_F(Janela, MensagensDoVooNaBarraDeStatus) {
   abrir();
   auto saida = std::make_shared<voo::FilaMensagens>();
-  app->voo = std::make_shared<voo::Voo>(site::Site(site.url(), "k"), Json{{"voo_id", 9}},
-                                        std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5},
-                                                                             fontes::Coord{-22.8, -43.2}),
-                                        saida, std::nullopt, relogio_sistema(),
-                                        std::filesystem::path(pasta.path().toStdString()) / "voo.json");
+  app->voo =
+      std::make_shared<voo::Voo>(site::Site(site.url(), "k"), Json{{"voo_id", 9}},
+                                 std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5},
+                                                                      fontes::Coord{-22.8, -43.2}),
+                                 saida, std::nullopt, relogio_sistema(),
+                                 std::filesystem::path(pasta.path().toStdU16String()) / "voo.json");
   struct Caso {
     Json valor;
     QString texto;

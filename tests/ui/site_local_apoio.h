@@ -16,7 +16,7 @@ class ComSiteLocal : public Janela {
   void SetUp() override {
     Janela::SetUp();
     site_local::OpcoesServidor o;
-    o.banco = std::filesystem::path(pasta.path().toStdString()) / "site.db";
+    o.banco = std::filesystem::path(pasta.path().toStdU16String()) / "site.db";
     o.iteracoes_senha = 1000;
     o.log = &log_servidor;
     o.relogio = &relogio;

@@ -70,6 +70,14 @@ class VooNaJanela : public ComSiteLocal {
 
 QColor cor_do_bloco(const QTextBlock& b) { return QTextCursor(b).charFormat().foreground().color(); }
 
+// Landing notices are windows of their own, not children of the main window.
+QList<AvisoPouso*> avisos_abertos() {
+  QList<AvisoPouso*> r;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* a = qobject_cast<AvisoPouso*>(w)) r << a;
+  return r;
+}
+
 TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
   abrir_conectado();
   App& a = *app;
@@ -94,7 +102,7 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
   EXPECT_EQ(a.mini->titulo()->text().toStdString(), numero + "  " + origem + "→" + destino);
 
   ESPERAR_QUE(no_log("Pouso com -185 fpm (Suave)."), 30000);
-  const auto avisos = a.findChildren<AvisoPouso*>();
+  const auto avisos = avisos_abertos();
   ASSERT_EQ(avisos.size(), 1);
   AvisoPouso* aviso = avisos[0];
   EXPECT_TRUE(aviso->isVisible());
@@ -105,7 +113,7 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
   EXPECT_EQ(aviso->y(), tela.y() + 60);
   EXPECT_EQ(aviso->x(), tela.x() + tela.width() / 2 - aviso->width() / 2);
   QTest::mouseClick(aviso, Qt::LeftButton);
-  ESPERAR_QUE(a.findChildren<AvisoPouso*>().isEmpty(), 3000);
+  ESPERAR_QUE(avisos_abertos().isEmpty(), 3000);
 
   ESPERAR_IGUAL(p.lbl_toque()->text(), QString("Pouso: -185 fpm · Suave"), 5000);
   EXPECT_EQ(cor_de(p.lbl_toque()), VERDE);

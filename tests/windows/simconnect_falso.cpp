@@ -52,6 +52,7 @@ struct Conexao {
   std::deque<Mensagem> fila;
   std::vector<unsigned char> atual;  // handed out last; valid until the next call
   DWORD envio = 0;
+  bool sem_envio = false;       // the last packet's id is not told
   long long ultimo_quadro = 0;  // frames up to this one are made
   bool saiu = false;
 };
@@ -80,7 +81,8 @@ double valor_de(const SimuladorFalso& s, const std::string& nome, long long quad
 // Every frame since the last dispatch, as the requests ask for them.
 void fazer_quadros(SimuladorFalso& s, Conexao& c) {
   const long long agora = darevuze::teste::quadro_atual(s);
-  for (long long k = std::max(c.ultimo_quadro + 1, agora - 1000); k <= agora; ++k) {
+  // A long backlog stays whole, so that a reader can fall behind by thousands.
+  for (long long k = std::max(c.ultimo_quadro + 1, agora - 20000); k <= agora; ++k) {
     for (const auto& [id, p] : c.pedidos) {
       if (k < p.primeiro || (k - p.primeiro) % (static_cast<long long>(p.intervalo) + 1) != 0)
         continue;
@@ -175,6 +177,8 @@ EXPORTA HRESULT __stdcall SimConnect_AddToDataDefinition(HANDLE h, DWORD definic
   Trava t(*s);
   auto& c = *static_cast<Conexao*>(h);
   ++c.envio;
+  c.sem_envio =
+      std::strcmp(variavel, s->sem_envio[0]) == 0 || std::strcmp(variavel, s->sem_envio[1]) == 0;
   // The simulator answers later, with an exception naming this packet.
   if (tipo != sc::TIPO_FLOAT64)
     excecao(c, sc::EXCECAO_TIPO_INVALIDO, 5);
@@ -188,16 +192,21 @@ EXPORTA HRESULT __stdcall SimConnect_AddToDataDefinition(HANDLE h, DWORD definic
 }
 
 EXPORTA HRESULT __stdcall SimConnect_RequestDataOnSimObject(HANDLE h, DWORD pedido, DWORD definicao,
-                                                            DWORD objeto, DWORD periodo, DWORD,
-                                                            DWORD, DWORD intervalo, DWORD) {
+                                                            DWORD objeto, DWORD periodo,
+                                                            DWORD marcas, DWORD origem,
+                                                            DWORD intervalo, DWORD limite) {
   SimuladorFalso* s = sim();
   if (!s || !h) return E_FAIL;
   Trava t(*s);
   auto& c = *static_cast<Conexao*>(h);
   ++c.envio;
+  c.sem_envio = false;
   ++s->pedidos;
   s->periodo = periodo;
   s->intervalo = intervalo;
+  s->marcas = marcas;
+  s->origem = origem;
+  s->limite = limite;
   const std::vector<Datum>& def = c.definicoes[definicao];
   s->datums = static_cast<int>(def.size());
   for (std::size_t i = 0; i < def.size() && i < 32; ++i) {
@@ -242,7 +251,9 @@ EXPORTA HRESULT __stdcall SimConnect_GetLastSentPacketID(HANDLE h, DWORD* envio)
   SimuladorFalso* s = sim();
   if (!s || !h || !envio) return E_FAIL;
   Trava t(*s);
-  *envio = static_cast<Conexao*>(h)->envio;
+  const auto& c = *static_cast<Conexao*>(h);
+  if (c.sem_envio) return E_FAIL;
+  *envio = c.envio;
   return S_OK;
 }
 

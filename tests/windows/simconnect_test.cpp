@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -78,6 +79,19 @@ class SimConnectFalso : public ::testing::Test {
 
   void TearDown() override { darevuze::teste::mudar_pasta_atual(pasta_inicial_); }
 
+  // The simulator makes frames only when the test says so.
+  void quadros_do_teste() { darevuze::teste::mudar_quadros(*sim, 0); }
+  void avancar(long long n) { darevuze::teste::avancar_quadros(*sim, n); }
+
+  // On the test's frames: the first read sends the request, and the frame
+  // after it is the first one the simulator sends.
+  std::optional<Amostra> primeira_amostra() {
+    fonte.conectar();
+    if (auto a = fonte.ler()) return a;
+    avancar(1);
+    return fonte.ler();
+  }
+
   // The first frame comes a frame after the request: read until a sample
   // arrives, for at most a second.
   std::optional<Amostra> ler_ate_amostra() {
@@ -136,6 +150,11 @@ TEST_F(SimConnectFalso, LeituraCompletaComTodasAsConversoes) {
     EXPECT_EQ(sim->datum_nomes[i], std::string(VARS[i].variavel)) << i;
   EXPECT_EQ(sim->periodo, sc::PERIODO_VISUAL_FRAME);
   EXPECT_EQ(sim->intervalo, 0u);
+  // Every frame, whole: a "changed values only" flag would send nothing for a
+  // parked aircraft, and the worker would reconnect at the gate.
+  EXPECT_EQ(sim->marcas, 0u);
+  EXPECT_EQ(sim->origem, 0u);
+  EXPECT_EQ(sim->limite, 0u);
 }
 
 TEST_F(SimConnectFalso, ValoresNeutrosDoSimulador) {
@@ -151,48 +170,68 @@ TEST_F(SimConnectFalso, ValoresNeutrosDoSimulador) {
 }
 
 // Each variable moves by one per frame: the values of a reading all carry the
-// same frame number.
-TEST_F(SimConnectFalso, UmaLeituraVemDeUmSoQuadro) {
+// frame number of the newest frame the simulator had made, however many frames
+// came since the last reading.
+TEST_F(SimConnectFalso, UmaLeituraTrazOQuadroMaisNovoInteiro) {
+  quadros_do_teste();
   for (const auto& v : VALORES_BASE)
     darevuze::teste::definir_variavel(*sim, v.variavel, v.valor, 1);
-  fonte.conectar();
-  ASSERT_TRUE(ler_ate_amostra().has_value());
-  for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(primeira_amostra().has_value());
+  for (const long long n : {1LL, 3LL, 12LL, 250LL, 5000LL}) {
+    SCOPED_TRACE(std::to_string(n) + " quadros");
+    avancar(n);
+    long long agora;
+    {
+      Trava t(*sim);
+      agora = darevuze::teste::quadro_atual(*sim);
+    }
     const auto a = fonte.ler();
     ASSERT_TRUE(a.has_value());
-    const double quadro = a->lat - (-23.4356);
-    SCOPED_TRACE("quadro " + std::to_string(quadro));
-    EXPECT_NEAR(a->lon - (-46.4731), quadro, 1e-6);
-    EXPECT_NEAR(a->alt_ft - 2459, quadro, 1e-6);
-    EXPECT_NEAR(a->proa - 97.5, quadro, 1e-6);
-    EXPECT_NEAR(a->vs_fpm - (-650), quadro, 1e-6);
+    EXPECT_NEAR(a->lat - (-23.4356), static_cast<double>(agora), 1e-6);
+    EXPECT_NEAR(a->lon - (-46.4731), static_cast<double>(agora), 1e-6);
+    EXPECT_NEAR(a->alt_ft - 2459, static_cast<double>(agora), 1e-6);
+    EXPECT_NEAR(a->proa - 97.5, static_cast<double>(agora), 1e-6);
+    EXPECT_NEAR(a->vs_fpm - (-650), static_cast<double>(agora), 1e-6);
   }
 }
 
-// The refresh age is bounded in time, not in frames: at 10 frames per second a
-// reading is at most one frame (100 ms) old, well inside the 200 ms asked.
-TEST_F(SimConnectFalso, IdadeDoValorLimitadaEmTempoEmQualquerTaxaDeQuadros) {
-  for (const double fps : {10.0, 30.0, 120.0}) {
-    SCOPED_TRACE(std::to_string(fps) + " quadros/s");
-    darevuze::teste::mudar_quadros(*sim, fps);
-    darevuze::teste::definir_variavel(*sim, "PLANE ALTITUDE", 0, 1);
-    fonte.conectar();
-    ASSERT_TRUE(ler_ate_amostra().has_value());
-    for (int i = 0; i < 3; ++i) {
-      std::this_thread::sleep_for(450ms);
-      const auto a = fonte.ler();
-      long long agora;
-      {
-        Trava t(*sim);
-        agora = darevuze::teste::quadro_atual(*sim);
-      }
-      ASSERT_TRUE(a.has_value());
-      const double idade_s = (static_cast<double>(agora) - a->alt_ft) / fps;
-      EXPECT_LE(idade_s, 0.2) << "frame " << a->alt_ft << ", simulator at " << agora;
-    }
-    fonte.desconectar();
-  }
+// The values of one reading come from the snapshot its `encerrado` took, even
+// when frames arrive, and time passes, between two of them.
+TEST_F(SimConnectFalso, ValoresDeUmaLeituraNaoMisturamQuadros) {
+  quadros_do_teste();
+  darevuze::teste::definir_variavel(*sim, "PLANE LATITUDE", 0, 1);
+  darevuze::teste::definir_variavel(*sim, "PLANE LONGITUDE", 0, 1);
+  auto sc_ = darevuze::fontes::abrir_simconnect();
+  const int lat = sc_->pedir("PLANE LATITUDE", "Degrees", 200ms);
+  const int lon = sc_->pedir("PLANE LONGITUDE", "Degrees", 200ms);
+  ASSERT_FALSE(sc_->encerrado());
+  avancar(1);
+  ASSERT_FALSE(sc_->encerrado());
+  const auto a = sc_->valor(lat);
+  ASSERT_TRUE(a.has_value());
+  avancar(7);
+  // Past any "same reading" window a clock-based grouping would use.
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(sc_->valor(lon), a) << "the same frame as the latitude";
+  ASSERT_FALSE(sc_->encerrado());
+  EXPECT_EQ(sc_->valor(lon), *a + 7) << "the next reading has the newest frame";
+  sc_->fechar();
+}
+
+// After a stall the backlog may be longer than one dispatch takes. A drain cut
+// at its cap holds old frames: the reading is incomplete rather than old values
+// passed off as fresh, and the next one, caught up, has the newest frame.
+TEST_F(SimConnectFalso, AtrasoLongoNaoPareceFresco) {
+  quadros_do_teste();
+  darevuze::teste::definir_variavel(*sim, "PLANE ALTITUDE", 0, 1);
+  ASSERT_TRUE(primeira_amostra().has_value());
+  std::this_thread::sleep_for(1200ms);  // longer than a value may be old
+  avancar(12000);                       // more messages than one dispatch takes
+  EXPECT_EQ(fonte.ler(), std::nullopt);
+  const auto a = fonte.ler();
+  ASSERT_TRUE(a.has_value());
+  Trava t(*sim);
+  EXPECT_DOUBLE_EQ(a->alt_ft, static_cast<double>(darevuze::teste::quadro_atual(*sim)));
 }
 
 TEST_F(SimConnectFalso, MensagemDeSaidaFechaAteReconectar) {
@@ -272,9 +311,11 @@ TEST_F(SimConnectFalso, SimuladorAusenteFalhaAoConectar) {
 struct CasoRecusa {
   const char* nome;
   const char* recusar;   // variable or unit the simulator refuses
-  const char* variavel;  // named in the notice
+  const char* variavel;  // named in the notice; null when the refusal names none
   const char* unidade;
   bool amostra;  // readings stay complete
+  // Variables whose packet id the simulator does not tell.
+  std::array<const char*, 2> sem_envio{};
 };
 
 void PrintTo(const CasoRecusa& c, std::ostream* os) {
@@ -288,26 +329,33 @@ class RecusaSimConnect : public SimConnectFalso,
 TEST_P(RecusaSimConnect, AvisaUmaVezPeloNome) {
   const CasoRecusa& c = GetParam();
   std::strcpy(sim->recusar, c.recusar);
-  fonte.conectar();
-  std::optional<Amostra> a;
-  for (int i = 0; i < 30 && !a; ++i) {
-    a = fonte.ler();
-    std::this_thread::sleep_for(10ms);
-  }
+  for (int i = 0; i < 2; ++i)
+    if (c.sem_envio[i]) std::strcpy(sim->sem_envio[i], c.sem_envio[i]);
+  quadros_do_teste();
+  const std::optional<Amostra> a = primeira_amostra();
   EXPECT_EQ(a.has_value(), c.amostra);
   const std::vector<std::string> avisos = fonte.avisos();
   ASSERT_EQ(avisos.size(), 1u);
-  EXPECT_EQ(avisos[0], std::string("SimConnect recusou a variável \"") + c.variavel + "\" (" +
-                           c.unidade + "): nome ou unidade não reconhecidos.");
-  if (a && std::string(c.variavel) == "FUEL TOTAL QUANTITY WEIGHT") {
+  EXPECT_EQ(avisos[0], c.variavel ? std::string("SimConnect recusou a variável \"") + c.variavel +
+                                        "\" (" + c.unidade + "): nome ou unidade não reconhecidos."
+                                  : std::string("SimConnect informou um erro: nome ou unidade não "
+                                                "reconhecidos."));
+  if (a && std::string(c.recusar) == "FUEL TOTAL QUANTITY WEIGHT") {
     EXPECT_FALSE(a->combustivel_kg.has_value());
-    EXPECT_DOUBLE_EQ(a->vs_fpm, -650) << "the variables after it keep their places";
+    EXPECT_DOUBLE_EQ(a->vs_fpm, -650) << "the variables before it keep their places";
+    EXPECT_DOUBLE_EQ(a->taxa_sim, 4) << "and those after it";
     EXPECT_TRUE(a->pushback);
+    EXPECT_EQ(a->toque_fpm.has_value(), !c.sem_envio[1])
+        << "the uncertain stretch reads as missing";
   }
+  avancar(1);
   fonte.ler();
   fonte.desconectar();
   fonte.conectar();
-  for (int i = 0; i < 10; ++i) fonte.ler();
+  for (int i = 0; i < 3; ++i) {
+    fonte.ler();
+    avancar(1);
+  }
   EXPECT_TRUE(fonte.avisos().empty()) << "told once, also after a reconnect";
 }
 
@@ -317,7 +365,29 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRecusa{"unidade_essencial", "Feet per minute", "VERTICAL SPEED",
                                  "Feet per minute", false},
                       CasoRecusa{"nao_essencial", "FUEL TOTAL QUANTITY WEIGHT",
-                                 "FUEL TOTAL QUANTITY WEIGHT", "Pounds", true}),
+                                 "FUEL TOTAL QUANTITY WEIGHT", "Pounds", true},
+                      // The refusal's packet matches no id the adapter holds: the
+                      // one variable without an id between its neighbours is it.
+                      CasoRecusa{"sem_id_deduzida",
+                                 "FUEL TOTAL QUANTITY WEIGHT",
+                                 "FUEL TOTAL QUANTITY WEIGHT",
+                                 "Pounds",
+                                 true,
+                                 {"FUEL TOTAL QUANTITY WEIGHT", nullptr}},
+                      // Two neighbours without ids: which one went is unknown, the
+                      // frame's count says one did; both read as missing.
+                      CasoRecusa{"sem_id_ambigua",
+                                 "FUEL TOTAL QUANTITY WEIGHT",
+                                 nullptr,
+                                 nullptr,
+                                 true,
+                                 {"FUEL TOTAL QUANTITY WEIGHT", "PLANE TOUCHDOWN NORMAL VELOCITY"}},
+                      CasoRecusa{"sem_id_essencial",
+                                 "PLANE LATITUDE",
+                                 "PLANE LATITUDE",
+                                 "Degrees",
+                                 false,
+                                 {"PLANE LATITUDE", nullptr}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 // The DLL exports what the adapter takes, no more and no less.

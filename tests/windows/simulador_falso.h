@@ -33,7 +33,10 @@ struct SimuladorFalso {
   HRESULT resultado_despacho = S_OK;  // not S_OK: every GetNextDispatch returns it
   bool sair = false;                  // a quit message is waiting
   char recusar[64] = "";              // a variable (or unit) the simulator refuses
-  double quadros_por_s = 30;          // 0: the simulator stopped making frames
+  // Variables after whose definition GetLastSentPacketID fails.
+  char sem_envio[2][64] = {};
+  // Frames by real time; 0: only those the test makes with avancar_quadros.
+  double quadros_por_s = 30;
   double t_base = 0;                  // frame `quadro_base` was at t_base (seconds)
   long long quadro_base = 0;
   int n_variaveis = 0;
@@ -47,6 +50,7 @@ struct SimuladorFalso {
   int datums = 0;          // variables in the last requested definition
   char datum_nomes[32][64] = {};
   DWORD periodo = 0, intervalo = 0;  // of the last data request
+  DWORD marcas = 0, origem = 0, limite = 0;
   int pedidos = 0;                   // data requests made
   long long ultimo_quadro = -1;      // newest frame handed over
 };
@@ -79,6 +83,12 @@ class Trava {
  private:
   SimuladorFalso& s_;
 };
+
+// The simulator makes `n` more frames, on the test's clock (frame rate 0).
+inline void avancar_quadros(SimuladorFalso& s, long long n) {
+  Trava t(s);
+  s.quadro_base += n;
+}
 
 // Changes the frame rate from now on; the frame count goes on from where it is.
 inline void mudar_quadros(SimuladorFalso& s, double por_s) {

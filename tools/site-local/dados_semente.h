@@ -33,7 +33,7 @@ struct AeronaveSemente {
 
 struct PatenteSemente {
   std::string_view nome;
-  double horas;
+  int horas;               // whole hours, sent as an integer as the airline's site does
   std::string_view tipos;  // codes joined by ","
 };
 

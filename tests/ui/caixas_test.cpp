@@ -1,0 +1,233 @@
+// The real message boxes on the offscreen platform: Portuguese buttons, the
+// answer Enter gives and the safe answer Escape gives, first for each kind of
+// box and then for each question the window asks.
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "apoio.h"
+#include "flight/voo.h"
+#include "ui/kit/botao.h"
+#include "ui/pagina_inicio.h"
+
+namespace darevuze::ui::teste {
+namespace {
+
+using R = Dialogos::Resposta;
+
+// What a box showed before the test answered it.
+struct Caixa {
+  bool apareceu = false;
+  QString titulo, texto, padrao;
+  QStringList botoes;  // sorted
+};
+
+// Runs `perguntar`, and answers the box it opens with `tecla` from inside the
+// box's own event loop, after reading it.
+Caixa responder(Qt::Key tecla, const std::function<void()>& perguntar) {
+  Caixa c;
+  QTimer vigia;
+  vigia.setInterval(5);
+  QObject::connect(&vigia, &QTimer::timeout, [&] {
+    auto* m = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!m || c.apareceu) return;
+    c.apareceu = true;
+    c.titulo = m->windowTitle();
+    c.texto = m->text();
+    c.padrao = m->defaultButton() ? m->defaultButton()->text() : QString();
+    for (QAbstractButton* b : m->buttons()) c.botoes << b->text();
+    c.botoes.sort();
+    QTest::keyClick(m, tecla);
+  });
+  vigia.start();
+  perguntar();
+  return c;
+}
+
+const QStringList SIM_NAO = {"Não", "Sim"};
+const QStringList SIM_NAO_CANCELAR = {"Cancelar", "Não", "Sim"};
+
+TEST(DialogosQt, BotoesEmPortuguesEnterDaOPadraoEscDaOSeguro) {
+  struct Caso {
+    const char* nome;
+    bool tres;  // yes / no / cancel
+    R padrao;
+    Qt::Key tecla;
+    R resposta;
+    QString botao_padrao;
+  };
+  const std::vector<Caso> casos = {
+      {"sim_nao padrão sim, Enter", false, R::sim, Qt::Key_Return, R::sim, "Sim"},
+      {"sim_nao padrão sim, Esc", false, R::sim, Qt::Key_Escape, R::nao, "Sim"},
+      {"sim_nao padrão não, Enter", false, R::nao, Qt::Key_Return, R::nao, "Não"},
+      {"sim_nao padrão não, Esc", false, R::nao, Qt::Key_Escape, R::nao, "Não"},
+      {"três padrão sim, Enter", true, R::sim, Qt::Key_Return, R::sim, "Sim"},
+      {"três padrão sim, Esc", true, R::sim, Qt::Key_Escape, R::cancelar, "Sim"},
+      {"três padrão não, Enter", true, R::nao, Qt::Key_Return, R::nao, "Não"},
+      {"três padrão não, Esc", true, R::nao, Qt::Key_Escape, R::cancelar, "Não"},
+  };
+  DialogosQt d;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    R r = R::cancelar;
+    const Caixa cx = responder(c.tecla, [&] {
+      if (c.tres)
+        r = d.perguntar_sim_nao_cancelar(nullptr, "Reservar o voo inteiro?", c.padrao);
+      else
+        r = d.perguntar_sim_nao(nullptr, "Iniciar?", c.padrao) ? R::sim : R::nao;
+    });
+    ASSERT_TRUE(cx.apareceu);
+    EXPECT_EQ(cx.titulo, "Darevuze");
+    EXPECT_EQ(cx.botoes, c.tres ? SIM_NAO_CANCELAR : SIM_NAO);
+    EXPECT_EQ(cx.padrao, c.botao_padrao);
+    EXPECT_EQ(r, c.resposta);
+  }
+
+  for (const bool e_erro : {false, true}) {
+    SCOPED_TRACE(e_erro ? "erro" : "informação");
+    const Caixa cx = responder(Qt::Key_Return, [&] {
+      if (e_erro)
+        d.erro(nullptr, "Falhou.");
+      else
+        d.informar(nullptr, "Pronto.");
+    });
+    ASSERT_TRUE(cx.apareceu);
+    EXPECT_EQ(cx.titulo, "Darevuze");
+    EXPECT_EQ(cx.botoes, QStringList{"OK"});
+  }
+}
+
+// Qt's own texts in Portuguese when its translation file is found; the boxes
+// above do not depend on it.
+TEST(DialogosQt, TraducaoDoQt) {
+  if (!carregar_traducao_qt()) GTEST_SKIP() << "qtbase_pt_BR.qm não está instalado";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancelar");
+}
+
+// Each question of the window with the real boxes: a question whose "Sim" is its
+// purpose and loses nothing answers "Sim" on Enter; one whose "Sim" ends or loses
+// something answers "Não". Escape leaves everything as it was.
+class PerguntasDaJanela : public Janela {
+ protected:
+  void SetUp() override {
+    Janela::SetUp();
+    rel.ao_esperar = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+  }
+  void TearDown() override {
+    if (app && app->voo) {
+      app->voo->parar.definir();
+      app->voo->esperar_fim(10);
+    }
+    Janela::TearDown();
+  }
+
+  // Connected outside test mode, with the real boxes.
+  App& abrir_conectado(const Json& p) {
+    site.rota("GET /api/acars/eu", p);
+    site.rota("GET /api/aeroportos", Json::array());
+    gravar_cfg({{"url", site.url()}, {"chave", "chave-boa"}});
+    OpcoesApp o;
+    o.chaveiro = loja;
+    o.relogio = &rel;
+    app = std::make_unique<App>(o);
+    app->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->eu.has_value(); }, 5000));
+    return *app;
+  }
+
+  // Workers may read their clock after the test gave up on them.
+  RelogioVirtual& rel = *new RelogioVirtual;
+};
+
+TEST_F(PerguntasDaJanela, CadaPerguntaComSeuPadrao) {
+  site.rota("POST /api/acars/iniciar",
+            Json{{"voo_id", 77}, {"numero", "ZAV1204"}, {"origem", "SBGR"}, {"destino", "SBRJ"}});
+  App& a = abrir_conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
+  ASSERT_TRUE(a.inicio()->_reserva_sel().has_value());
+
+  struct Caso {
+    const char* nome;
+    std::function<void()> perguntar;
+    QString comeco;  // the question's first words
+    QString padrao;
+    std::function<bool()> nada_mudou;
+  };
+  const std::vector<Caso> antes_do_voo = {
+      {"cancelar reserva", [&] { QTest::mouseClick(a.inicio()->bt_cancelar(), Qt::LeftButton); },
+       "Cancelar a reserva do ZAV1204", "Não",
+       [&] { return site.contar("DELETE", "/api/acars/reservas/101") == 0; }},
+      {"iniciar voo", [&] { a.iniciar(); }, "Iniciar ZAV1204 SBGR → SBRJ", "Sim",
+       [&] { return !a.voo && a.inicio()->bt_iniciar()->habilitado(); }},
+  };
+  auto conferir = [](const std::vector<Caso>& casos) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(c.nome);
+      const Caixa cx = responder(Qt::Key_Escape, c.perguntar);
+      ASSERT_TRUE(cx.apareceu);
+      EXPECT_TRUE(cx.texto.startsWith(c.comeco)) << cx.texto.toStdString();
+      EXPECT_EQ(cx.botoes, SIM_NAO);
+      EXPECT_EQ(cx.padrao, c.padrao);
+      EXPECT_TRUE(c.nada_mudou());
+    }
+  };
+  conferir(antes_do_voo);
+
+  // Enter on the start question starts the flight.
+  responder(Qt::Key_Return, [&] { a.iniciar(); });
+  ESPERAR_QUE(a.voo != nullptr, 5000);
+  const auto w = a.voo;
+
+  const std::vector<Caso> durante_o_voo = {
+      {"enviar sem a chegada", [&] { a.encerrar(); }, "O Darevuze ainda não detectou a chegada",
+       "Não", [&] { return a.voo == w && !w->parar.definida(); }},
+      {"cancelar voo", [&] { a.cancelar(); }, "Cancelar este voo?", "Não",
+       [&] { return a.voo == w && !w->parar.definida(); }},
+      {"fechar com voo", [&] { a.close(); }, "Há um voo em andamento. Fechar mesmo assim?", "Não",
+       [&] { return a.isVisible() && a.voo == w && !w->parar.definida(); }},
+  };
+  conferir(durante_o_voo);
+  EXPECT_EQ(site.contar("POST", "/api/acars/77/cancelar"), 0);
+  EXPECT_EQ(site.contar("POST", "/api/acars/77/finalizar"), 0);
+}
+
+TEST_F(PerguntasDaJanela, ContinuarVooSalvoPadraoSim) {
+  const std::filesystem::path arq = pasta_cfg() / "voo_em_andamento.json";
+  site.rota("GET /api/acars/eu", perfil(Json::array(), {{"voo_aberto", {{"id", 57}}}}));
+  site.rota("GET /api/aeroportos", Json::array());
+  gravar_cfg({{"url", site.url()}, {"chave", "chave-boa"}});
+  {
+    const Json registro = {
+        {"versao", "2.1"},
+        {"url", site.url()},
+        {"info", {{"voo_id", 57}, {"numero", "ZAV1204"}, {"origem", "SBGR"}, {"destino", "SBRJ"}}},
+        {"rastreador", {{"fase", "Cruzeiro"}}},
+        {"enviados_pos", 0},
+        {"enviados_ev", 0}};
+    std::ofstream(arq) << registro.dump();
+  }
+  Caixa cx;
+  cx = responder(Qt::Key_Escape, [&] {
+    OpcoesApp o;
+    o.chaveiro = loja;
+    o.relogio = &rel;
+    app = std::make_unique<App>(o);
+    app->show();
+    // The question comes with the profile, inside this wait.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->eu.has_value(); }, 5000));
+  });
+  ASSERT_TRUE(cx.apareceu);
+  EXPECT_TRUE(cx.texto.startsWith("Há um voo salvo em andamento:")) << cx.texto.toStdString();
+  EXPECT_EQ(cx.botoes, SIM_NAO);
+  EXPECT_EQ(cx.padrao, "Sim");
+  EXPECT_FALSE(app->voo);
+  EXPECT_TRUE(std::filesystem::exists(arq)) << "asked again at the next connect";
+}
+
+}  // namespace
+}  // namespace darevuze::ui::teste
