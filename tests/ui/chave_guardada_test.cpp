@@ -82,9 +82,12 @@ TEST_F(ChaveGuardada, SairComCofrePresoNaoTrazAChaveDeVolta) {
   EXPECT_FALSE(a.tem_chave());
   EXPECT_FALSE(a.eu);
   EXPECT_FALSE(ler_arquivo_cfg().contains("chave"));
-  EXPECT_EQ(site::ler_arquivo_chave(arquivo_chave()),
-            (site::RegistroChave{std::nullopt, site::ler_arquivo_chave(arquivo_chave())->em}))
-      << "the sign-out is written down before the store is asked";
+  // The sign-out is written down before the store is asked, later than the key
+  // the store still holds (stored at 1000), so that record wins.
+  const auto saida = site::ler_arquivo_chave(arquivo_chave());
+  ASSERT_TRUE(saida.has_value());
+  EXPECT_EQ(saida->chave, std::nullopt);
+  EXPECT_GT(saida->em, 1000);
   EXPECT_EQ(loja->presos(), 1u);
   app.reset();
 
@@ -178,7 +181,7 @@ TEST_F(ChaveGuardada, SaidaComConfiguracaoQueNaoGravaJaSaiuQuandoAvisa) {
 // DAREVUZE_SITE_PADRAO (set by the fixture) decides the default address in a
 // test run only: in a normal run no variable can change where the key goes.
 TEST_F(ChaveGuardada, EnderecoDoAmbienteSoNoModoTeste) {
-  const std::string embutido(site::DOMINIO_ATIVO ? site::DOMINIO_OFICIAL : site::SITE_ATUAL);
+  const std::string embutido = "https://www.razuradvirtual.com.br";
   // As a fresh process: this test program accepts the environment for every window.
   site::aceitar_enderecos_do_ambiente(false);
   for (const bool teste : {false, true}) {
