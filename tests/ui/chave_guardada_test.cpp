@@ -52,7 +52,11 @@ TEST_F(ChaveGuardada, CofreQueRespondeTardeConectaQuandoResponde) {
   guardar_na_loja("chave-boa");
   loja->modo = Modo::trava;
   abrir();
-  QTest::qWait(400);
+  // The lookup waits in the store; past the pump's first passes and the connect
+  // delay nothing has moved.
+  ESPERAR_IGUAL(loja->presos(), 1u, 5000);
+  esperar_bomba(3);
+  esperar_tarefas();
   EXPECT_EQ(app->tela, "login");
   EXPECT_TRUE(site.pedidos().empty());
   EXPECT_TRUE(app->tela_login()->bt_entrar()->habilitado()) << "the pilot may sign in meanwhile";
@@ -95,7 +99,9 @@ TEST_F(ChaveGuardada, SairComCofrePresoNaoTrazAChaveDeVolta) {
   loja->modo = Modo::responde;
   abrir();
   ESPERAR_QUE(!loja->entrada, 3000);
-  QTest::qWait(400);
+  // A key brought back would connect 300 ms after it was found.
+  esperar_bomba(3);
+  esperar_tarefas();
   EXPECT_EQ(app->tela, "login");
   EXPECT_FALSE(app->tem_chave());
   EXPECT_FALSE(fs::exists(arquivo_chave()));

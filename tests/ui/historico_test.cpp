@@ -255,7 +255,7 @@ TEST_F(Historico, SemVoosUmaLinhaQueNaoAbreNada) {
   EXPECT_EQ(tab()->selecionado(), ID_SEM_VOOS) << "the double click did reach the row";
   QTest::mouseClick(pg().bt_detalhes(), Qt::LeftButton);
   EXPECT_TRUE(pg().bt_detalhes()->habilitado());
-  QTest::qWait(600);
+  esperar_tarefas();
   EXPECT_EQ(pedidos_de_detalhe(), 0);
   EXPECT_TRUE(detalhes().empty());
 }
@@ -265,7 +265,7 @@ TEST_F(Historico, IdQueNaoESoDigitosNaoPedeDetalhe) {
   tab()->selecionar("A57");
   QTest::mouseClick(pg().bt_detalhes(), Qt::LeftButton);
   dois_cliques(0);
-  QTest::qWait(600);
+  esperar_tarefas();
   EXPECT_EQ(pedidos_de_detalhe(), 0);
 }
 
@@ -370,7 +370,7 @@ TEST_F(Historico, SemConexaoNaoPedeNada) {
   app->carregar_historico();
   app->carregar_estatisticas();
   EXPECT_TRUE(pg().bt_atualizar()->habilitado());
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_TRUE(site.pedidos().empty());
   EXPECT_EQ(tab()->linhas(), 0);
 }
