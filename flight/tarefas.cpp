@@ -22,7 +22,10 @@ void Tarefas::bombear(const std::function<void(ResultadoTarefa&)>& tratar,
                       const std::function<std::shared_ptr<FilaMensagens>()>& saida_voo,
                       const std::function<void(const Mensagem&)>& mensagem,
                       const std::function<void(const std::string&)>& falhou) const {
-  while (auto r = fila->tirar()) protegido([&] { tratar(*r); }, falhou);
+  while (auto r = fila->tirar()) {
+    protegido([&] { tratar(*r); }, falhou);
+    if (r->em_curso) --*r->em_curso;
+  }
   while (const auto saida = saida_voo()) {
     auto m = saida->tirar();
     if (!m) break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -25,6 +26,8 @@ struct ResultadoTarefa {
   std::function<void()> falha;
   bool quieto = false;
   std::optional<int> codigo;
+  // The running count of the tasks that posted it; lowered once it is handled.
+  std::shared_ptr<std::atomic<int>> em_curso;
 };
 
 using FilaTarefas = Fila<ResultadoTarefa>;
@@ -37,6 +40,10 @@ class Tarefas {
   Tarefas() : fila(std::make_shared<FilaTarefas>()) {}
 
   const std::shared_ptr<FilaTarefas> fila;
+
+  // Tasks started by em_thread whose result `bombear` has not handled yet: at 0
+  // every reply has had its effect. Any thread.
+  int em_curso() const { return em_curso_->load(); }
 
   // Runs `tarefa` on a detached thread and returns at once; its result or error
   // comes back through `fila`, and the handlers run on the thread that drains it.
@@ -56,14 +63,18 @@ class Tarefas {
                const std::function<std::shared_ptr<FilaMensagens>()>& saida_voo,
                const std::function<void(const Mensagem&)>& mensagem,
                const std::function<void(const std::string&)>& falhou) const;
+
+ private:
+  const std::shared_ptr<std::atomic<int>> em_curso_ = std::make_shared<std::atomic<int>>(0);
 };
 
 template <typename Tarefa, typename Sucesso>
 void Tarefas::em_thread(Tarefa tarefa, Sucesso sucesso, std::function<void()> falha,
                         bool quieto) const {
   using R = std::invoke_result_t<Tarefa&>;
-  std::thread([saida = fila, tarefa = std::move(tarefa), sucesso = std::move(sucesso),
-               falha = std::move(falha), quieto]() mutable {
+  ++*em_curso_;
+  std::thread([saida = fila, em_curso = em_curso_, tarefa = std::move(tarefa),
+               sucesso = std::move(sucesso), falha = std::move(falha), quieto]() mutable {
     ResultadoTarefa r;
     try {
       if constexpr (std::is_void_v<R>) {
@@ -86,6 +97,7 @@ void Tarefas::em_thread(Tarefa tarefa, Sucesso sucesso, std::function<void()> fa
       r.falha = std::move(falha);
       r.quieto = quieto;
     }
+    r.em_curso = std::move(em_curso);
     saida->por(std::move(r));
   }).detach();
 }

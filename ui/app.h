@@ -135,6 +135,8 @@ class App : public QWidget {
 
   // One pass of the queue pump: task results, then the flight worker's messages.
   void _processar_fila();
+  // Background tasks whose result the pump has not handled yet.
+  int tarefas_em_curso() const { return tarefas_.em_curso(); }
 
   // ---- Account.
   bool tem_chave() const;

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/json.h"
 #include "tests/comum/pasta_temporaria.h"
@@ -58,45 +60,50 @@ TEST_F(Disco, CriaAsPastasQueFaltam) {
 
 struct CasoFalha {
   const char* nome;
-  // Prepares the obstacle; returns the path to write.
-  fs::path (*preparar)(const fs::path& pasta);
+  // Prepares the obstacle beside a file that holds "anterior"; returns the path
+  // to write and that file.
+  std::pair<fs::path, fs::path> (*preparar)(const fs::path& pasta);
   const char* mensagem;
 };
+
+void escrever(const fs::path& p, const std::string& texto) {
+  std::ofstream(p, std::ios::binary) << texto;
+}
 
 TEST_F(Disco, FalhaDizOMotivoEPreservaOAnterior) {
   const std::vector<CasoFalha> casos = {
       {"temporario ocupado por uma pasta",
        [](const fs::path& p) {
+         escrever(p / "x.json", "anterior");
          fs::create_directories(p / "x.json.tmp" / "dentro");
-         return p / "x.json";
+         return std::pair{p / "x.json", p / "x.json"};
        },
        "não consegui criar "},
       {"destino e uma pasta",
        [](const fs::path& p) {
-         fs::create_directories(p / "y.json" / "dentro");
-         return p / "y.json";
+         fs::create_directories(p / "y.json");
+         escrever(p / "y.json" / "dentro", "anterior");
+         return std::pair{p / "y.json", p / "y.json" / "dentro"};
        },
        "não consegui substituir "},
       {"pasta e um arquivo",
        [](const fs::path& p) {
-         std::ofstream(p / "comum") << "x";
-         return p / "comum" / "z.json";
+         escrever(p / "comum", "anterior");
+         return std::pair{p / "comum" / "z.json", p / "comum"};
        },
        "não consegui criar a pasta "},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    const fs::path destino = c.preparar(pasta.caminho());
-    const std::string antes = fs::is_regular_file(destino) ? ler(destino) : "";
+    const auto [destino, anterior] = c.preparar(pasta.caminho());
+    ASSERT_EQ(ler(anterior), "anterior");
     try {
       gravar_atomico(destino, "novo");
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.mensagem, 0), 0u) << e.what();
     }
-    if (fs::is_regular_file(destino)) {
-      EXPECT_EQ(ler(destino), antes);
-    }
+    EXPECT_EQ(ler(anterior), "anterior");
     EXPECT_FALSE(fs::is_regular_file(caminho_temporario(destino)));
   }
 }
@@ -112,21 +119,26 @@ TEST_F(Disco, LeitorNuncaVeArquivoParcial) {
   const std::string b = json_texto(Json{{"lado", "b"}, {"dados", std::string(200000, 'b')}});
   gravar_atomico(arq, a);
 
-  std::atomic<bool> fim{false};
-  std::atomic<int> leituras{0}, parciais{0};
+  // Only reads that start and end while the writer runs count: reads made after
+  // it stopped would find the file at rest and prove nothing.
+  std::atomic<bool> escrevendo{false}, fim{false};
+  std::atomic<int> durante{0}, parciais{0};
   std::thread leitor([&] {
     while (!fim) {
+      const bool antes = escrevendo;
       const std::string lido = ler(arq);
       parciais += lido != a && lido != b;
-      ++leituras;
+      durante += antes && escrevendo;
     }
   });
-  for (int i = 0; i < 200; ++i) gravar_atomico(arq, i % 2 ? a : b);
-  while (leituras < 50) std::this_thread::yield();
+  escrevendo = true;
+  int i = 0;
+  for (; i < 200 || durante < 50; ++i) gravar_atomico(arq, i % 2 ? a : b);
+  escrevendo = false;
   fim = true;
   leitor.join();
-  EXPECT_EQ(parciais, 0) << "of " << leituras << " reads";
-  EXPECT_EQ(ler(arq), a);
+  EXPECT_EQ(parciais, 0) << "of " << durante << " reads during the writes";
+  EXPECT_EQ(ler(arq), (i - 1) % 2 ? a : b);
 }
 
 #ifndef _WIN32

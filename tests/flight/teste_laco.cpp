@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -351,18 +352,48 @@ class FontePresa final : public fontes::Fonte {
   std::shared_ptr<Controle> c_;
 };
 
+// The system clock, which tells the test each time a wait begins and how long it is.
+class RelogioQueAvisa final : public Relogio {
+ public:
+  double agora() const override { return relogio_sistema().agora(); }
+  double monotono() const override { return relogio_sistema().monotono(); }
+  bool esperar(Parada& parada, double s) const override {
+    {
+      std::lock_guard lk(m_);
+      esperas_.push_back(s);
+    }
+    cv_.notify_all();
+    return relogio_sistema().esperar(parada, s);
+  }
+  // Blocks until a wait has begun; returns the length of the first.
+  double primeira_espera() const {
+    std::unique_lock lk(m_);
+    // Bounded only so that a worker that never waits fails the test instead of hanging it.
+    cv_.wait_for(lk, std::chrono::seconds(30), [&] { return !esperas_.empty(); });
+    return esperas_.empty() ? -1 : esperas_.front();
+  }
+
+ private:
+  mutable std::mutex m_;
+  mutable std::condition_variable cv_;
+  mutable std::vector<double> esperas_;
+};
+
 TEST(VooThread, PararAcordaAEsperaDeReconexao) {
   PastaTemporaria pasta;
   SiteLocal site;
+  RelogioQueAvisa relogio;
   auto voo = std::make_shared<Voo>(site.cliente(), info_exemplo(), std::make_unique<FonteAusente>(),
-                                   std::make_shared<FilaMensagens>(), std::nullopt,
-                                   relogio_sistema(), pasta.caminho() / "v.json");
+                                   std::make_shared<FilaMensagens>(), std::nullopt, relogio,
+                                   pasta.caminho() / "v.json");
   voo->iniciar();
   // The first connect fails at once and the worker settles into its 5 s wait.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(relogio.primeira_espera(), 5);
   EXPECT_FALSE(voo->terminou());
   voo->parar.definir();
-  EXPECT_TRUE(voo->esperar_fim(3.0));
+  const bool acordou = voo->esperar_fim(3.0);
+  EXPECT_TRUE(acordou);
+  if (!acordou) voo->esperar_fim(30);  // the worker reads the clock to its end
   EXPECT_TRUE(std::filesystem::exists(pasta.caminho() / "v.json"));
 }
 

@@ -20,4 +20,16 @@ inline void exigir(bool ok, std::string_view o_que) {
   if (!ok) falha(o_que);
 }
 
+// Whether the last input got past the outer reading into the code the target
+// is there for (a record read, a reply answered). The replay of the seeds
+// requires it of each one, so that a change of format cannot quietly leave
+// them all at the door. The replay clears it before each input.
+inline bool& aceita() {
+  static bool sim = false;
+  return sim;
+}
+inline void marcar_aceita() {
+  aceita() = true;
+}
+
 }  // namespace darevuze::fuzz

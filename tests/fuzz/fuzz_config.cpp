@@ -82,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
 
   const Json cfg = darevuze::site::ler_cfg();
   exigir(cfg.is_object(), "configuração lida não é um objeto");
+  // Something of a file was taken, beyond the address every reading sets.
+  if (cfg.size() > 1) darevuze::fuzz::marcar_aceita();
   const auto url = cfg.find("url");
   exigir(url != cfg.end() && url->is_string(), "configuração sem \"url\" de texto");
   const auto& u = url->get_ref<const std::string&>();

@@ -14,6 +14,7 @@
 #include "base/json.h"
 #include "site/mensagens.h"
 #include "site/metar.h"
+#include "tests/fuzz/apoio_fuzz.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     try {
       for (const auto& [codigo, relatorio] : s::ler_metar({reinterpret_cast<const char*>(dados + 1), tamanho - 1}))
         darevuze::json_texto(relatorio);
+      darevuze::fuzz::marcar_aceita();
     } catch (const std::runtime_error& e) {
       darevuze::json_texto(Json(e.what()));
     }
@@ -81,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   if (j.is_discarded()) return 0;
   try {
     ler(j);
+    darevuze::fuzz::marcar_aceita();
   } catch (const s::ErroSite& e) {
     // The message goes to the pilot: it must be printable as JSON text too.
     darevuze::json_texto(Json(e.what()));

@@ -17,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   darevuze::fuzz::exigir(rc == 0 || rc == 2, "código de saída inesperado");
   darevuze::fuzz::exigir(rc == 0 ? erro.str().empty() : !erro.str().empty(),
                          "erro sem mensagem ou mensagem sem erro");
+  if (rc == 0) darevuze::fuzz::marcar_aceita();
   return 0;
 }

@@ -48,6 +48,21 @@ void contadores_dentro(const darevuze::voo::Voo& v) {
          "enviados_ev fora da lista de eventos");
 }
 
+// The record was read whole: every key of its tracker and both counters came
+// back as stored, none fell back to its initial value.
+bool tudo_lido(const Json& registro, const darevuze::voo::Voo& v) {
+  if (!registro.is_object()) return false;
+  const auto rastreador = registro.find("rastreador");
+  if (rastreador == registro.end() || !rastreador->is_object()) return false;
+  const Json lido = v.r.para_dict();
+  for (auto it = rastreador->begin(); it != rastreador->end(); ++it) {
+    const auto l = lido.find(it.key());
+    if (l == lido.end() || *l != it.value()) return false;
+  }
+  return registro.value("enviados_pos", Json()) == Json(v.enviados_pos) &&
+         registro.value("enviados_ev", Json()) == Json(v.enviados_ev);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
@@ -60,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
 
   auto v = restaurar(registro, relogio, arq);
   contadores_dentro(*v);
+  if (tudo_lido(registro, *v)) darevuze::fuzz::marcar_aceita();
 
   // The worker goes on from the stored previous sample, on the ground and then
   // airborne, as after a resume in flight.

@@ -112,22 +112,33 @@ std::string enviar(int porta, const std::string& pedido) {
   return resposta;
 }
 
-// Status of every reply in `resposta` (pipelined requests get one each).
-void conferir_respostas(const std::string& resposta) {
+// Status of every reply in `resposta` (pipelined requests get one each). True
+// when there is one and a handler behind the key took every request: none was
+// refused for its form (400), its key (401), its path or by the HTTP layer.
+bool conferir_respostas(const std::string& resposta) {
+  bool aceita = !resposta.empty();
   std::size_t p = 0;
   while (p < resposta.size()) {
     exigir(resposta.compare(p, 9, "HTTP/1.1 ") == 0 && resposta.size() >= p + 12,
            "resposta sem linha de estado");
     exigir(resposta[p + 9] != '5', "o site respondeu 5xx");
+    const std::string estado = resposta.substr(p + 9, 3);
     const auto fim_cab = resposta.find("\r\n\r\n", p);
-    if (fim_cab == std::string::npos) return;  // cut short: the server closed
+    if (fim_cab == std::string::npos) return false;  // cut short: the server closed
     std::size_t corpo = 0;
     std::string cab = resposta.substr(p, fim_cab - p);
     for (auto& c : cab) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (auto i = cab.find("\r\ncontent-length: "); i != std::string::npos)
       corpo = std::stoul(cab.substr(i + 18));
+    const std::string texto = resposta.substr(fim_cab + 4, corpo);
+    // The last two are the HTTP layer's own refusals, before any handler.
+    if (estado == "400" || estado == "401" ||
+        texto.find("Caminho desconhecido") != std::string::npos ||
+        texto.find("Pedido recusado") != std::string::npos)
+      aceita = false;
     p = fim_cab + 4 + corpo;
   }
+  return aceita;
 }
 
 }  // namespace
@@ -137,6 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   const std::string pedido =
       trocar_chave(std::string(reinterpret_cast<const char*>(dados), tamanho), site.chave);
   const std::string resposta = enviar(site.servidor->porta(), pedido);
-  conferir_respostas(resposta);
+  if (conferir_respostas(resposta)) darevuze::fuzz::marcar_aceita();
   return 0;
 }

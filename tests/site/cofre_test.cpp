@@ -211,7 +211,8 @@ TEST_F(CofreFalso, GravacaoAtrasadaDepoisDaSaidaEDesfeita) {
   loja->modo = Modo::trava;
   auto c = novo_cofre();
   c->definir("k-1");
-  QTest::qWait(ESPERA_MS * 2);
+  // Past the time-out the key goes to the file meanwhile.
+  ESPERAR_QUE(no_arquivo() == (RegistroChave{"k-1", 1000}), 2000);
   rel.avancar(5);
   c->definir(std::nullopt);
   EXPECT_EQ(no_arquivo(), (RegistroChave{std::nullopt, 1005}));
@@ -232,11 +233,11 @@ TEST_F(CofreFalso, RespostaAtrasadaDaProcuraChegaDepois) {
   procurar(*c);
   EXPECT_TRUE(achados.empty());
   // At the time-out the file (empty) answers for the store ...
-  ESPERAR_QUE(achados.size() == 1, 2000);
+  ESPERAR_QUE(!achados.empty(), 5000);
   EXPECT_EQ(achados[0], std::nullopt);
   // ... and the late answer brings the key.
-  ESPERAR_QUE(achados.size() == 2, 2000);
-  EXPECT_EQ(achados[1], "k-1");
+  ESPERAR_QUE(achados.size() >= 2, 5000);
+  EXPECT_EQ(achados, (std::vector<std::optional<std::string>>{std::nullopt, "k-1"}));
 }
 
 TEST_F(CofreFalso, MudancaDaJanelaVenceAProcura) {
@@ -261,7 +262,10 @@ TEST_F(CofreFalso, ChaveSemLugarEAvisadaUmaVez) {
   ESPERAR_QUE(!erros.empty(), 2000);
   EXPECT_EQ(erros[0].rfind("Não foi possível guardar a chave de acesso: ", 0), 0u) << erros[0];
   EXPECT_EQ(erros[0].find("k-1"), std::string::npos) << "the key is never shown";
-  QTest::qWait(REPETIR_MS * 2);
+  // More tries at the store, failing again: once a third has begun, two have
+  // had their answer.
+  const auto tentativas = loja->chamadas.size();
+  ESPERAR_QUE(loja->chamadas.size() >= tentativas + 3, 20 * REPETIR_MS);
   EXPECT_EQ(erros.size(), 1u) << "retries do not repeat the box";
 }
 

@@ -218,9 +218,15 @@ TEST_F(Configuracao, RegravacaoSubstituiPorInteiro) {
   EXPECT_EQ(n, 1u);
 }
 
+// The addresses the pilot's password and key go to, as this build ships them.
+constexpr const char* OFICIAL = "https://www.razuradvirtual.com.br";
+constexpr const char* METAR_PUBLICO = "https://aviationweather.gov";
+
 TEST_F(Configuracao, EnderecoPadraoPelaVariavelSoQuandoAceita) {
-  const std::string embutido(DOMINIO_ATIVO ? DOMINIO_OFICIAL : SITE_ATUAL);
+  const std::string embutido = OFICIAL;
+  EXPECT_TRUE(DOMINIO_ATIVO);
   EXPECT_EQ(SITE_PADRAO(), embutido);
+  EXPECT_EQ(METAR_URL(), METAR_PUBLICO);
   {
     teste::Variavel v{"DAREVUZE_SITE_PADRAO", "http://127.0.0.1:5000"};
     teste::Variavel m{"DAREVUZE_METAR_URL", "http://127.0.0.1:5001"};
@@ -228,7 +234,7 @@ TEST_F(Configuracao, EnderecoPadraoPelaVariavelSoQuandoAceita) {
     aceitar_enderecos_do_ambiente(false);
     EXPECT_EQ(SITE_PADRAO(), embutido);
     EXPECT_EQ(ler_cfg()["url"], embutido);
-    EXPECT_EQ(METAR_URL(), METAR_EMBUTIDO);
+    EXPECT_EQ(METAR_URL(), METAR_PUBLICO);
     // Test mode and test programs.
     aceitar_enderecos_do_ambiente(true);
     EXPECT_EQ(SITE_PADRAO(), "http://127.0.0.1:5000");
@@ -243,18 +249,9 @@ TEST_F(Configuracao, EnderecoPadraoPelaVariavelSoQuandoAceita) {
 }
 
 TEST_F(Configuracao, EnderecosAntigosDoSiteInterino) {
-  if (!DOMINIO_ATIVO) {
-    EXPECT_TRUE(SITES_ANTIGOS().empty());
-    return;
-  }
-  ASSERT_EQ(SITES_ANTIGOS().size(), 1u);
-  const std::string frag = SITES_ANTIGOS()[0];
-  // The interim host without its first label: "a.b.c" -> "b.c".
-  EXPECT_NE(SITE_ATUAL.find("." + frag), std::string_view::npos);
-  EXPECT_EQ(frag.find('/'), std::string::npos);
-  if (SITE_ATUAL == "https://razurad-virtual.onrender.com") {
-    EXPECT_EQ(frag, "onrender.com");
-  }
+  // The interim host without its first label, while the official address is in use.
+  EXPECT_EQ(SITE_ATUAL, "https://razurad-virtual.onrender.com");
+  EXPECT_EQ(SITES_ANTIGOS(), std::vector<std::string>{"onrender.com"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "servidor_teste.h"
 #include "site/site.h"
+#include "tests/comum/porta_fechada.h"
 
 namespace darevuze::site {
 namespace {
@@ -162,13 +163,9 @@ TEST_F(Metar, RespostaMaisLentaQueOTempoLimite) {
 }
 
 TEST(MetarConexao, ServicoForaDoArEErroDoTransporte) {
-  std::string url;
-  {
-    ServidorTeste srv;
-    url = srv.url();
-  }
+  const darevuze::teste::PortaFechada fechada;
   try {
-    metar({"SBGR"}, url);
+    metar({"SBGR"}, fechada.url());
     FAIL() << "sem erro";
   } catch (const ErroSite& e) {
     FAIL() << "erro do site: " << e.what();

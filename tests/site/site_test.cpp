@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "servidor_teste.h"
+#include "tests/comum/porta_fechada.h"
 
 #ifdef __linux__
 #include <arpa/inet.h>
@@ -66,6 +67,7 @@ TEST_F(SiteTransporte, BarrasFinaisDoEnderecoSaem) {
 TEST_F(SiteTransporte, CorposComoTextoJson) {
   struct Caso {
     const char* nome;
+    const char* metodo;
     std::optional<Json> corpo;
     std::string esperado;
   };
@@ -73,25 +75,20 @@ TEST_F(SiteTransporte, CorposComoTextoJson) {
   ordenado["z"] = 1;
   ordenado["a"] = "Táxi → ✈";
   const std::vector<Caso> casos = {
-      {"objeto vazio", Json::object(), "{}"},
-      {"sem corpo", std::nullopt, ""},
-      {"ordem e não-ASCII escapado", ordenado, R"({"z":1,"a":"T\u00e1xi \u2192 \u2708"})"},
-      {"lista", Json::array({1, 2}), "[1,2]"},
+      {"objeto vazio", "POST", Json::object(), "{}"},
+      {"sem corpo", "POST", std::nullopt, ""},
+      {"ordem e não-ASCII escapado", "POST", ordenado, R"({"z":1,"a":"T\u00e1xi \u2192 \u2708"})"},
+      {"lista", "POST", Json::array({1, 2}), "[1,2]"},
+      {"DELETE com corpo", "DELETE", Json{{"a", 1}}, R"({"a":1})"},
   };
   const Site s(srv.url(), "k");
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    s.chamar("POST", "/api/x", c.corpo);
+    s.chamar(c.metodo, "/api/x", c.corpo);
+    EXPECT_EQ(srv.ultimo().metodo, c.metodo);
     EXPECT_EQ(srv.ultimo().corpo, c.esperado);
     EXPECT_EQ(srv.ultimo().cabecalho("Content-Type"), "application/json");
   }
-}
-
-TEST_F(SiteTransporte, DeleteComCorpo) {
-  const Site s(srv.url(), "k");
-  s.chamar("DELETE", "/api/x", Json{{"a", 1}});
-  EXPECT_EQ(srv.ultimo().metodo, "DELETE");
-  EXPECT_EQ(srv.ultimo().corpo, R"({"a":1})");
 }
 
 TEST_F(SiteTransporte, RespostaDeSucessoDecodificada) {
@@ -167,12 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST(SiteConexao, PortaFechadaDaSemConexaoSemCodigo) {
-  std::string url;
-  {
-    ServidorTeste srv;
-    url = srv.url();
-  }
-  const Site s(url, "k", 2.0);
+  const darevuze::teste::PortaFechada fechada;
+  const Site s(fechada.url(), "k", 2.0);
   try {
     s.chamar("GET", "/api/acars/eu");
     FAIL() << "sem erro";
@@ -221,7 +214,9 @@ TEST(SiteConexao, TempoEsgotadoAoConectarDaSemConexao) {
 }
 
 TEST(SiteConexao, EnderecoInvalidoFalhaSemCodigo) {
-  for (const char* url : {"ftp://127.0.0.1:1", "xyz", ""}) {
+  const darevuze::teste::PortaFechada fechada;
+  // Every one stays on loopback: none goes to the system's name resolver.
+  for (const std::string url : {"ftp://" + fechada.endereco(), fechada.endereco(), std::string()}) {
     SCOPED_TRACE(url);
     const Site s(url, "k", 1.0);
     try {
@@ -247,13 +242,15 @@ TEST_F(SiteTransporte, RespostaQueNaoChegaEstouraOTempo) {
 }
 
 TEST_F(SiteTransporte, RespostaLentaMasVivaNaoECortada) {
-  // Each piece comes within the 1 s wait, the whole reply takes longer than it.
-  Resposta r{200, R"({"voos":["a","b","c","d","e"]})"};
-  r.pedacos = 5;
-  r.intervalo = std::chrono::milliseconds(400);
+  // Each piece comes well within the 1 s wait (a loaded machine may delay one a
+  // lot), the whole reply takes longer than it: 12 pieces, 11 pauses of 100 ms.
+  Resposta r{
+      200, R"({"voos":["aaa","bbb","ccc","ddd","eee","fff","ggg","hhh","iii","jjj","kkk","lll"]})"};
+  r.pedacos = 12;
+  r.intervalo = std::chrono::milliseconds(100);
   srv.responder(r);
   const Site s(srv.url(), "k", 1.0);
-  EXPECT_EQ(s.chamar("GET", "/api/acars/voos")["voos"].size(), 5u);
+  EXPECT_EQ(s.chamar("GET", "/api/acars/voos")["voos"].size(), 12u);
 }
 
 TEST_F(SiteTransporte, ChamadasSimultaneasNoMesmoCliente) {

@@ -42,7 +42,8 @@ TEST(InfracaoVelocidade, LimitesDe9800FtE255Kt) {
     const Textos alertas = c.textos("alerta");
     if (*caso.evento) {
       ASSERT_EQ(alertas, Textos{caso.evento});
-      EXPECT_EQ(c.r.eventos.back().penalidade, PEN_VELOCIDADE);
+      EXPECT_EQ(c.r.eventos.back().penalidade, 5);
+      EXPECT_EQ(c.r.nota_prevista(), 95);
     } else {
       EXPECT_TRUE(alertas.empty());
     }
@@ -69,7 +70,7 @@ TEST(InfracaoLuz, UmaVezNaSubidaEUmaNaDescida) {
   subindo.luz_pouso = false;
   c.passos(subindo, 10);
   EXPECT_EQ(c.textos("alerta"), Textos{"Luz de pouso desligada abaixo de 10.000 ft na subida"});
-  EXPECT_EQ(c.r.eventos.back().penalidade, PEN_LUZES);
+  EXPECT_EQ(c.r.eventos.back().penalidade, 5);
 
   Amostra aproximando = no_ar(3000, 2000, 180, -800);
   aproximando.luz_pouso = false;
@@ -134,7 +135,8 @@ TEST(InfracaoSlew, ParadoNoPortao) {
   a.slew = true;
   c.passos(a, 10);
   ASSERT_EQ(c.r.eventos.size(), 1u);
-  EXPECT_EQ(c.r.eventos[0], (Evento{"2025-01-01 12:00:01", "alerta", "Modo slew usado", PEN_SLEW}));
+  EXPECT_EQ(c.r.eventos[0], (Evento{"2025-01-01 12:00:01", "alerta", "Modo slew usado", 10}));
+  EXPECT_EQ(c.r.nota_prevista(), 90);
 }
 
 TEST(InfracaoAcelerada, SoNoArComTextoEmFormatoGeral) {
@@ -166,7 +168,8 @@ TEST(InfracaoAcelerada, SoNoArComTextoEmFormatoGeral) {
     c.passo(a);  // confirms the takeoff
     ASSERT_FALSE(c.r.no_chao);
     if (*caso.evento) {
-      EXPECT_EQ(c.r.eventos.back(), (Evento{utc(c.relogio), "alerta", caso.evento, PEN_ACELERADO}));
+      EXPECT_EQ(c.r.eventos.back(), (Evento{utc(c.relogio), "alerta", caso.evento, 10}));
+      EXPECT_EQ(c.r.nota_prevista(), 90);
     } else {
       EXPECT_TRUE(c.textos("alerta").empty());
     }
@@ -185,7 +188,9 @@ TEST(InfracaoFreio, EmMovimentoAcimaDe5Kt) {
     ASSERT_EQ(alertas.size(), eventos);
     if (eventos) {
       EXPECT_EQ(alertas[0], "Freio de estacionamento acionado em movimento");
-      EXPECT_EQ(c.r.nota_prevista(), 100 - PEN_FREIO);
+      for (const auto& e : c.r.eventos)
+        if (e.tipo == "alerta") EXPECT_EQ(e.penalidade, 10);
+      EXPECT_EQ(c.r.nota_prevista(), 90);
     }
   }
 }

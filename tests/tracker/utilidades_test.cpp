@@ -61,6 +61,7 @@ TEST(Arredondar, IndependeDaLocalidade) {
       break;
     }
   if (!trocou) GTEST_SKIP() << "nenhuma localidade com vírgula decimal instalada";
+  const std::string virgula = std::localeconv()->decimal_point;
   const double r = arredondar(2.675, 2);
   teste::Cenario c;
   c.em_voo("Cruzeiro");
@@ -68,6 +69,7 @@ TEST(Arredondar, IndependeDaLocalidade) {
   a.taxa_sim = 1.5;
   c.passo(a);
   std::setlocale(LC_NUMERIC, antes.c_str());
+  ASSERT_EQ(virgula, ",") << "the locale chosen must write a decimal comma";
   EXPECT_EQ(r, 2.67);
   EXPECT_EQ(c.textos("alerta"), std::vector<std::string>{"Simulação acelerada (1.5x) em voo"});
 }

@@ -219,6 +219,26 @@ class Janela : public ::testing::Test {
     return *app;
   }
 
+  // Waits until every background task the window started has ended and the
+  // pump has handled its result: whatever a reply does, it has done by then.
+  // The sign to wait for before checking that something did not happen.
+  void esperar_tarefas() { ESPERAR_IGUAL(app->tarefas_em_curso(), 0, 10000); }
+
+  // Waits for `passagens` passes of the queue pump that begin after this call,
+  // each seen by a marker put in the task queue. Passes lie at least 250 ms
+  // apart, so after three every timer of the window set before the call for
+  // 300 ms (the connect after a key is found) has fired.
+  void esperar_bomba(int passagens = 1) {
+    for (int i = 0; i < passagens; ++i) {
+      auto passou = std::make_shared<bool>(false);
+      ResultadoTarefa marca;
+      marca.ok = true;
+      marca.sucesso = [passou] { *passou = true; };
+      app->fila->por(std::move(marca));
+      ESPERAR_QUE(*passou, 10000);
+    }
+  }
+
   // The log view's lines without their time prefix.
   std::vector<std::string> linhas_log() const;
   bool no_log(const std::string& texto) const {

@@ -485,9 +485,10 @@ TEST_F(BriefingCarregando, UmPedidoPorVezEOUltimoEscolhidoFica) {
   EXPECT_FALSE(pg().bt_atualizar()->habilitado());
 
   // Two more choices while the first runs: nothing new goes out yet.
+  const int tarefas = app->tarefas_em_curso();
   escolher(1);
   escolher(2);
-  QTest::qWait(300);
+  EXPECT_EQ(app->tarefas_em_curso(), tarefas) << "no call started";
   EXPECT_EQ(lento.briefings(), std::vector<std::string>{"101"});
 
   // The first reply is no longer wanted; only the last choice is asked and shown.
@@ -502,7 +503,7 @@ TEST_F(BriefingCarregando, UmPedidoPorVezEOUltimoEscolhidoFica) {
   // The page already shows a briefing: choosing it again loads nothing.
   app->ir("inicio");
   app->ir("briefing");
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_EQ(lento.briefings().size(), 2u);
 
   // "Atualizar" asks for the reservation of the combo box.
@@ -519,7 +520,7 @@ TEST_F(BriefingCarregando, BotaoDaPaginaInicialCarregaASelecionadaUmaVez) {
   ESPERAR_QUE(app->briefing.has_value(), 5000);
   EXPECT_EQ(app->briefing->reserva.numero, "ZAV1302");
   EXPECT_EQ(pg().cb_brief()->currentIndex(), 1);
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_EQ(lento.briefings(), std::vector<std::string>{"102"});
 }
 
@@ -540,7 +541,7 @@ TEST_F(Briefing, SemConexaoOuSemReservas) {
   app->ir("briefing");
   EXPECT_EQ(texto(pg().lbl_b_voo()), "Nenhuma reserva.");
   EXPECT_EQ(texto(pg().lbl_b_det()), "Reserve um voo para ver o briefing.");
-  QTest::qWait(300);
+  esperar_tarefas();
   for (const auto& p : site.pedidos())
     EXPECT_EQ(p.caminho.rfind("/api/acars/briefing/", 0), std::string::npos);
 }

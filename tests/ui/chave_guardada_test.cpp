@@ -52,7 +52,11 @@ TEST_F(ChaveGuardada, CofreQueRespondeTardeConectaQuandoResponde) {
   guardar_na_loja("chave-boa");
   loja->modo = Modo::trava;
   abrir();
-  QTest::qWait(400);
+  // The lookup waits in the store; past the pump's first passes and the connect
+  // delay nothing has moved.
+  ESPERAR_IGUAL(loja->presos(), 1u, 5000);
+  esperar_bomba(3);
+  esperar_tarefas();
   EXPECT_EQ(app->tela, "login");
   EXPECT_TRUE(site.pedidos().empty());
   EXPECT_TRUE(app->tela_login()->bt_entrar()->habilitado()) << "the pilot may sign in meanwhile";
@@ -82,9 +86,12 @@ TEST_F(ChaveGuardada, SairComCofrePresoNaoTrazAChaveDeVolta) {
   EXPECT_FALSE(a.tem_chave());
   EXPECT_FALSE(a.eu);
   EXPECT_FALSE(ler_arquivo_cfg().contains("chave"));
-  EXPECT_EQ(site::ler_arquivo_chave(arquivo_chave()),
-            (site::RegistroChave{std::nullopt, site::ler_arquivo_chave(arquivo_chave())->em}))
-      << "the sign-out is written down before the store is asked";
+  // The sign-out is written down before the store is asked, later than the key
+  // the store still holds (stored at 1000), so that record wins.
+  const auto saida = site::ler_arquivo_chave(arquivo_chave());
+  ASSERT_TRUE(saida.has_value());
+  EXPECT_EQ(saida->chave, std::nullopt);
+  EXPECT_GT(saida->em, 1000);
   EXPECT_EQ(loja->presos(), 1u);
   app.reset();
 
@@ -92,7 +99,9 @@ TEST_F(ChaveGuardada, SairComCofrePresoNaoTrazAChaveDeVolta) {
   loja->modo = Modo::responde;
   abrir();
   ESPERAR_QUE(!loja->entrada, 3000);
-  QTest::qWait(400);
+  // A key brought back would connect 300 ms after it was found.
+  esperar_bomba(3);
+  esperar_tarefas();
   EXPECT_EQ(app->tela, "login");
   EXPECT_FALSE(app->tem_chave());
   EXPECT_FALSE(fs::exists(arquivo_chave()));
@@ -178,7 +187,7 @@ TEST_F(ChaveGuardada, SaidaComConfiguracaoQueNaoGravaJaSaiuQuandoAvisa) {
 // DAREVUZE_SITE_PADRAO (set by the fixture) decides the default address in a
 // test run only: in a normal run no variable can change where the key goes.
 TEST_F(ChaveGuardada, EnderecoDoAmbienteSoNoModoTeste) {
-  const std::string embutido(site::DOMINIO_ATIVO ? site::DOMINIO_OFICIAL : site::SITE_ATUAL);
+  const std::string embutido = "https://www.razuradvirtual.com.br";
   // As a fresh process: this test program accepts the environment for every window.
   site::aceitar_enderecos_do_ambiente(false);
   for (const bool teste : {false, true}) {

@@ -37,7 +37,7 @@ TEST_F(Login, CamposVaziosNaoChamamOSite) {
     EXPECT_EQ(cor_de(tela().linha_mensagem()), VERMELHO);
     EXPECT_TRUE(tela().bt_entrar()->habilitado());
   }
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_TRUE(site.pedidos().empty());
 }
 
@@ -75,7 +75,7 @@ TEST_F(Login, EnterDuranteAEntradaNaoEntraDeNovo) {
   QTest::mouseClick(tela().bt_entrar(), Qt::LeftButton);
   tela().entrar();
   esperar_entrada();
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_EQ(site.contar("POST", "/api/acars-entrar"), 1);
   EXPECT_EQ(mensagem(), "Código ou senha incorretos.");
 
@@ -241,7 +241,7 @@ TEST_F(Configuracoes, RegrasDoSalvar) {
       ESPERAR_IGUAL(site.contar("GET", "/api/acars/eu"), perfis + 1, 3000);
       EXPECT_EQ(app->tela, "principal");
     }
-    QTest::qWait(300);
+    esperar_tarefas();
     EXPECT_EQ(site.contar("POST", "/api/acars/simbrief"), simbrief + (c.posta_simbrief ? 1 : 0));
     if (!c.reconecta) {
       EXPECT_EQ(site.contar("GET", "/api/acars/eu"), perfis);

@@ -242,33 +242,61 @@ TEST_F(Historico, LinhasNaOrdemRecebidaComASituacaoComoEtiqueta) {
   EXPECT_EQ(tab()->id(0), "60");
 }
 
-TEST_F(Historico, SemVoosUmaLinhaQueNaoAbreNada) {
-  site.rota("GET /api/acars/historico", Json{{"voos", Json::array()}});
+// Rows that have no detail to show: a double click and "Ver detalhes" ask the
+// site for nothing and open no window.
+struct CasoSemDetalhe {
+  const char* nome;
+  Json voos;
+  QString id;
+  QStringList tags;
+  std::map<std::string, QString> celulas;
+};
+void PrintTo(const CasoSemDetalhe& c, std::ostream* os) {
+  *os << c.nome;
+}
+
+class HistoricoSemDetalhe : public Historico,
+                            public ::testing::WithParamInterface<CasoSemDetalhe> {};
+
+TEST_P(HistoricoSemDetalhe, LinhaQueNaoAbreNada) {
+  const auto& c = GetParam();
+  site.rota("GET /api/acars/historico", Json{{"voos", c.voos}});
   conectado(perfil());
   app->ir("historico");
   ESPERAR_IGUAL(tab()->linhas(), 1, 5000);
-  EXPECT_EQ(tab()->tags(0), QStringList{"fechado"});
-  EXPECT_EQ(tab()->celula(0, "trecho"), "Nenhum voo ainda.");
-  for (const char* k : {"data", "voo", "aviao", "tempo", "pouso", "nota", "status"})
-    EXPECT_EQ(tab()->celula(0, k), "") << k;
+  EXPECT_EQ(tab()->id(0), c.id);
+  EXPECT_EQ(tab()->tags(0), c.tags);
+  for (const auto& [k, v] : c.celulas)
+    EXPECT_EQ(tab()->celula(0, QString::fromStdString(k)), v) << k;
 
   dois_cliques(0);
-  EXPECT_EQ(tab()->selecionado(), ID_SEM_VOOS) << "the double click did reach the row";
+  EXPECT_EQ(tab()->selecionado(), c.id) << "the double click did reach the row";
   QTest::mouseClick(pg().bt_detalhes(), Qt::LeftButton);
   EXPECT_TRUE(pg().bt_detalhes()->habilitado());
-  QTest::qWait(600);
+  esperar_tarefas();
   EXPECT_EQ(pedidos_de_detalhe(), 0);
   EXPECT_TRUE(detalhes().empty());
 }
 
-TEST_F(Historico, IdQueNaoESoDigitosNaoPedeDetalhe) {
-  abrir_com(Json::array({entrada("A57")}));
-  tab()->selecionar("A57");
-  QTest::mouseClick(pg().bt_detalhes(), Qt::LeftButton);
-  dois_cliques(0);
-  QTest::qWait(600);
-  EXPECT_EQ(pedidos_de_detalhe(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(Linhas, HistoricoSemDetalhe,
+                         ::testing::Values(CasoSemDetalhe{"sem_voos",
+                                                          Json::array(),
+                                                          ID_SEM_VOOS,
+                                                          {"fechado"},
+                                                          {{"trecho", "Nenhum voo ainda."},
+                                                           {"data", ""},
+                                                           {"voo", ""},
+                                                           {"aviao", ""},
+                                                           {"tempo", ""},
+                                                           {"pouso", ""},
+                                                           {"nota", ""},
+                                                           {"status", ""}}},
+                                           CasoSemDetalhe{"id_que_nao_e_so_digitos",
+                                                          Json::array({entrada("A57")}),
+                                                          "A57",
+                                                          {"aprovado"},
+                                                          {{"trecho", "SBGR → SBRJ"}}}),
+                         [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(Historico, DetalheAbreUmaJanelaFilhaPorPedido) {
   const Json eventos = Json::array({
@@ -393,7 +421,7 @@ TEST_F(Historico, SemConexaoNaoPedeNada) {
   app->carregar_historico();
   app->carregar_estatisticas();
   EXPECT_TRUE(pg().bt_atualizar()->habilitado());
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_TRUE(site.pedidos().empty());
   EXPECT_EQ(tab()->linhas(), 0);
 }

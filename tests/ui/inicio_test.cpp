@@ -168,7 +168,7 @@ TEST_F(Inicio, CancelarReserva) {
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "pergunta");
   EXPECT_EQ(dialogos->caixas[0].texto, "Cancelar a reserva do ZAV1204 SBGR → SBRJ?");
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 0);
 
   // Yes: the call, the log line, and a fresh profile refills the table.
@@ -206,7 +206,7 @@ TEST_F(Inicio, CancelarFalhaOuRecusado) {
   EXPECT_EQ(dialogos->caixas[0].texto, "Há um voo em andamento. Encerre ou cancele o voo primeiro.");
   EXPECT_EQ(dialogos->caixas[1].texto, "Escolha a reserva que quer cancelar.");
   EXPECT_EQ(dialogos->caixas[1].tipo, "info");
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 1);
 }
 
@@ -263,7 +263,7 @@ TEST_F(Inicio, TarefaGuardaOSiteDeQuandoComecou) {
     if (p.metodo == "DELETE") autorizacao = p.autorizacao;
   EXPECT_EQ(autorizacao, "Bearer chave-boa");
   // The reload that follows finds no key: the login screen stays.
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_EQ(a.tela, "login");
   EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
   EXPECT_TRUE(dialogos->caixas.size() == 1u && dialogos->caixas[0].tipo == "pergunta");

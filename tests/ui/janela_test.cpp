@@ -20,8 +20,9 @@ TEST_F(Janela, SemChaveAbreNoLoginSemChamarOSite) {
   EXPECT_EQ(app->tela, "login");
   EXPECT_EQ(app->tela_visivel(), app->tela_login());
   EXPECT_EQ(app->tela_login()->campo_login()->text(), "ZIV001");
-  // Past the pump's first pass and the connect delay: still no call.
-  QTest::qWait(700);
+  // Past the pump's first passes and the connect delay: still no call.
+  esperar_bomba(3);
+  esperar_tarefas();
   EXPECT_TRUE(site.pedidos().empty());
   EXPECT_FALSE(app->site);
   EXPECT_EQ(app->focusWidget(), app->tela_login()->campo_senha()) << "login known: the password takes the focus";
@@ -29,7 +30,8 @@ TEST_F(Janela, SemChaveAbreNoLoginSemChamarOSite) {
 
 TEST_F(Janela, SemLoginGuardadoOFocoVaiParaOLogin) {
   abrir();
-  QTest::qWait(300);
+  // The first pass of the pump comes after the login screen picks its field.
+  esperar_bomba();
   EXPECT_EQ(app->focusWidget(), app->tela_login()->campo_login());
 }
 
@@ -315,7 +317,7 @@ TEST_F(Janela, MensagensDoVooNaBarraDeStatus) {
   // Messages left when the worker is dropped are never read.
   app->voo.reset();
   saida->por({"log", "depois do fim"});
-  QTest::qWait(600);
+  esperar_bomba();
   EXPECT_FALSE(no_log("depois do fim"));
 }
 

@@ -56,7 +56,7 @@ TEST_F(Janela, MiniPainelGuardaOLugarEVoltaAoConectar) {
   app.reset();
   abrir();
   ESPERAR_QUE(app->eu.has_value(), 5000);
-  QTest::qWait(100);
+  esperar_tarefas();
   EXPECT_FALSE(app->mini) << "closed stays closed";
 }
 

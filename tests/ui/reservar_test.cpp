@@ -644,7 +644,7 @@ TEST_P(ReservarEscala, TresRespostasDaPergunta) {
     ASSERT_EQ(dialogos->caixas.size(), c.caixa.empty() ? 1u : 2u);
     if (!c.caixa.empty()) EXPECT_EQ(dialogos->caixas[1].texto, c.caixa);
     EXPECT_TRUE(pagina->bt_reservar()->habilitado());
-    QTest::qWait(400);
+    esperar_tarefas();
     EXPECT_TRUE(lotes().empty());
     return;
   }
@@ -730,7 +730,7 @@ TEST_F(Reservar, RecusaDoSiteReabilitaEMostraAMensagem) {
   EXPECT_EQ(dialogos->caixas[1].texto, "Limite de 5 reservas: você tem 5 e pediu mais 1.");
   EXPECT_TRUE(no_log("Erro: Limite de 5 reservas: você tem 5 e pediu mais 1."));
   // Nothing reloaded, page unchanged.
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_EQ(site.contar("GET", "/api/acars/voos"), 1);
   EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
   EXPECT_EQ(app->pagina_atual, "reservar");
@@ -742,7 +742,7 @@ TEST_F(Reservar, SemConexaoNaoCarregaNemReserva) {
   PaginaReservar* p = app->pagina_reservar();
   EXPECT_EQ(p->planejar_viagem(), nullptr);
   p->reservar();
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_TRUE(dialogos->caixas.empty());
   EXPECT_TRUE(site.pedidos().empty());
   EXPECT_FALSE(app->voos_dia.has_value());
@@ -947,7 +947,7 @@ TEST_F(Planejador, FechadoDuranteABuscaIgnoraAResposta) {
   ESPERAR_QUE(j.isNull(), 5000);
   ESPERAR_IGUAL(site.contar("GET", "/api/conexoes"), 1, 5000);
   // The reply arrives for a window that is gone: nothing breaks, nothing shows.
-  QTest::qWait(600);
+  esperar_tarefas();
   EXPECT_TRUE(dialogos->caixas.empty());
   EXPECT_FALSE(no_log("Erro: falha inesperada"));
 }
@@ -961,7 +961,7 @@ TEST_F(Planejador, VariosAbertosSemAeroportosFicamVazios) {
   EXPECT_NE(a, b);
   EXPECT_EQ(a->saindo()->count(), 0);
   QTest::mouseClick(a->bt_procurar(), Qt::LeftButton);
-  QTest::qWait(300);
+  esperar_tarefas();
   EXPECT_EQ(site.contar("GET", "/api/conexoes"), 0);
 }
 

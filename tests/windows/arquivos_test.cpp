@@ -2,7 +2,6 @@
 // folder, the resume file replacing the old one, and no CRLF in the JSON.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -224,16 +223,35 @@ HANDLE abrir_como_outro_programa(const fs::path& arq) {
 // While another program holds the old file, Windows refuses to rename over it.
 // A reader that lets go soon (an antivirus scan, a backup) only delays the save.
 TEST_F(ArquivoDeRetomada, ArquivoLidoPorOutroProgramaPorInstantesAtrasaASubstituicao) {
+  const std::string novo = "{\"enviados_ev\": 2}";
   gravar_bytes(arq, "{\"enviados_ev\": 1}");
   HANDLE h = abrir_como_outro_programa(arq);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  std::thread outro([h] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The other program lets go only once the new text lies whole in the
+  // temporary file, that is once the writer has come to the replacement, which
+  // the held file refuses: the save can only end by trying again.
+  bool viu_o_temporario = false;
+  std::string antes_de_soltar;
+  std::thread outro([&] {
+    const fs::path tmp = darevuze::caminho_temporario(arq);
+    std::error_code ec;
+    // Bounded so that a writer that never gets there fails the test, not hangs it.
+    for (int i = 0; i < 20000 && !viu_o_temporario; ++i) {
+      viu_o_temporario = fs::file_size(tmp, ec) == novo.size() && !ec;
+      if (!viu_o_temporario) Sleep(1);
+    }
+    try {
+      antes_de_soltar = ler_bytes(arq);
+    } catch (const std::exception& e) {
+      antes_de_soltar = e.what();
+    }
     CloseHandle(h);
   });
-  EXPECT_NO_THROW(darevuze::gravar_atomico(arq, "{\"enviados_ev\": 2}"));
+  EXPECT_NO_THROW(darevuze::gravar_atomico(arq, novo));
   outro.join();
-  EXPECT_EQ(ler_bytes(arq), "{\"enviados_ev\": 2}");
+  EXPECT_TRUE(viu_o_temporario);
+  EXPECT_EQ(antes_de_soltar, "{\"enviados_ev\": 1}") << "replaced while still held";
+  EXPECT_EQ(ler_bytes(arq), novo);
   EXPECT_FALSE(fs::exists(darevuze::caminho_temporario(arq)));
 }
 
