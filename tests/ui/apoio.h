@@ -212,7 +212,7 @@ class Janela : public ::testing::Test {
     site.rota("GET /api/aeroportos", Json::array());
     gravar_cfg({{"url", site.url()}, {"chave", "chave-boa"}});
     abrir();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app->eu.has_value(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->sessao().perfil().has_value(); }, 5000));
     return *app;
   }
 

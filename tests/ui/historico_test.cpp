@@ -7,6 +7,7 @@
 #include "ui/kit/botao.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
+#include "ui/pagina_estatisticas.h"
 #include "ui/pagina_historico.h"
 
 namespace darevuze::ui::teste {
@@ -367,8 +368,8 @@ TEST_F(Historico, RespostaSemCampoExigidoVaiParaOErroEAPaginaFica) {
 TEST_F(Historico, SemConexaoNaoPedeNada) {
   abrir();
   app->ir("historico");
-  app->carregar_historico();
-  app->carregar_estatisticas();
+  app->historico()->carregar_historico();
+  app->estatisticas()->carregar_estatisticas();
   EXPECT_TRUE(pg().bt_atualizar()->habilitado());
   QTest::qWait(300);
   EXPECT_TRUE(site.pedidos().empty());
