@@ -170,9 +170,10 @@ class Janela : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pasta.isValid());
-    qputenv("APPDATA", pasta.path().toLocal8Bit());
-    qputenv("DAREVUZE_SITE_PADRAO", "http://127.0.0.1:9");
-    qputenv("DAREVUZE_METAR_URL", "http://127.0.0.1:9");
+    // A variable left unset would send the window to the user's own folder or site.
+    ASSERT_TRUE(qputenv("APPDATA", pasta.path().toLocal8Bit()));
+    ASSERT_TRUE(qputenv("DAREVUZE_SITE_PADRAO", "http://127.0.0.1:9"));
+    ASSERT_TRUE(qputenv("DAREVUZE_METAR_URL", "http://127.0.0.1:9"));
     dialogos = std::make_shared<DialogosFalsos>();
   }
   void TearDown() override {
