@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# CPU and peak memory of the whole program during one real-time default test
+# CPU and peak memory of the whole window during one real-time default test
 # flight (about four and a half minutes), with the flight page shown and the mini
-# panel open, against the local airline site. Linux: reads /proc.
+# panel open, against the local airline site. The window is the pilot's own, built
+# by tools/medir ("darevuze-medir --voo" flies it unattended). Linux: reads /proc.
 #
 #   bash bench/medir_voo.sh              # under Xvfb when installed, else offscreen
 #   PLATAFORMA=offscreen bash bench/medir_voo.sh
@@ -17,7 +18,7 @@ build="${BUILD_DIR:-build-rel}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" --target darevuze darevuze-site-local >/dev/null
+cmake --build "$build" --target darevuze-medir darevuze-site-local >/dev/null
 
 plataforma="${PLATAFORMA:-}"
 if [ -z "$plataforma" ]; then
@@ -59,9 +60,9 @@ export APPDATA="$pasta/appdata" DAREVUZE_SITE_PADRAO="$url"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/darevuze-medir"
 saida="$pasta/saida.txt"
 if [ "$plataforma" = xvfb ]; then
-  xvfb-run -a -s "-screen 0 1280x800x24" "$build/ui/darevuze" --teste --medir-voo >"$saida" 2>"$pasta/erros.txt" &
+  xvfb-run -a -s "-screen 0 1280x800x24" "$build/tools/medir/darevuze-medir" --voo >"$saida" 2>"$pasta/erros.txt" &
 else
-  QT_QPA_PLATFORM=offscreen "$build/ui/darevuze" --teste --medir-voo >"$saida" 2>"$pasta/erros.txt" &
+  QT_QPA_PLATFORM=offscreen "$build/tools/medir/darevuze-medir" --voo >"$saida" 2>"$pasta/erros.txt" &
 fi
 prog_pid=$!
 

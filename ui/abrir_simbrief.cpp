@@ -6,13 +6,14 @@
 #include <string>
 
 #include "site/simbrief.h"
-#include "ui/app.h"
+#include "ui/dialogos.h"
 
 namespace darevuze::ui {
 
-void abrir_simbrief(App& app, const std::optional<site::Reserva>& r) {
+void abrir_simbrief(QWidget* janela, Dialogos& dialogos, const Registrar& log,
+                    const std::optional<site::Reserva>& r) {
   if (!r) {
-    app.dialogos().informar(&app, QStringLiteral("Escolha uma reserva."));
+    dialogos.informar(janela, QStringLiteral("Escolha uma reserva."));
     return;
   }
   std::string endereco;
@@ -20,13 +21,13 @@ void abrir_simbrief(App& app, const std::optional<site::Reserva>& r) {
     endereco = site::endereco_simbrief(*r);
   } catch (const std::exception& e) {
     const QString msg = QString::fromUtf8(e.what());
-    app.log(QStringLiteral("Erro: ") + msg);
-    app.dialogos().erro(&app, msg);
+    log(QStringLiteral("Erro: ") + msg);
+    dialogos.erro(janela, msg);
     return;
   }
   // Already encoded: the browser gets the query byte for byte.
   QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(endereco)));
-  app.log(QString::fromUtf8(SIMBRIEF_ABERTO));
+  log(QString::fromUtf8(SIMBRIEF_ABERTO));
 }
 
 }  // namespace darevuze::ui

@@ -1,58 +1,87 @@
 #include "ui/anfitriao_janela.h"
 
-#include "ui/app.h"
+#include "ui/dialogos.h"
 #include "ui/kit/botao.h"
-#include "ui/kit/paleta.h"
-#include "ui/kit/visual.h"
-#include "ui/mini_painel.h"
 #include "ui/pagina_inicio.h"
 #include "ui/pagina_voo.h"
+#include "ui/sessao.h"
 
 namespace darevuze::ui {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 }  // namespace
 
-std::shared_ptr<const site::Site> AnfitriaoJanela::site() const { return app_.site; }
+AnfitriaoJanela::AnfitriaoJanela(Sessao& sessao, Dialogos& dialogos, QWidget* janela, Registrar log,
+                                 std::function<void(const QString&)> ir,
+                                 std::function<void()> encerrado)
+    : sessao_(sessao),
+      dialogos_(dialogos),
+      janela_(janela),
+      log_(std::move(log)),
+      ir_(std::move(ir)),
+      encerrado_(std::move(encerrado)) {}
 
-const voo::Aeroportos& AnfitriaoJanela::aeroportos() const { return app_.aeroportos; }
+void AnfitriaoJanela::paginas(PaginaInicio* inicio, PaginaVoo* voo) {
+  inicio_ = inicio;
+  voo_ = voo;
+}
+
+std::shared_ptr<const site::Site> AnfitriaoJanela::site() const {
+  return sessao_.site();
+}
+
+const voo::Aeroportos& AnfitriaoJanela::aeroportos() const {
+  return sessao_.aeroportos();
+}
 
 std::optional<site::Reserva> AnfitriaoJanela::reserva_selecionada() const {
-  return app_.inicio()->_reserva_sel();
+  return inicio_->_reserva_sel();
 }
 
 std::string AnfitriaoJanela::comentario() const {
-  return app_.pagina_voo()->e_coment()->text().toStdString();
+  return voo_->e_coment()->text().toStdString();
 }
 
 bool AnfitriaoJanela::perguntar(const std::string& texto, bool padrao_sim) {
-  return app_.dialogos().perguntar_sim_nao(
-      &app_, q(texto), padrao_sim ? Dialogos::Resposta::sim : Dialogos::Resposta::nao);
+  return dialogos_.perguntar_sim_nao(janela_, q(texto),
+                                     padrao_sim ? Dialogos::Resposta::sim : Dialogos::Resposta::nao);
 }
 
-void AnfitriaoJanela::informar(const std::string& texto) { app_.dialogos().informar(&app_, q(texto)); }
+void AnfitriaoJanela::informar(const std::string& texto) {
+  dialogos_.informar(janela_, q(texto));
+}
 
-void AnfitriaoJanela::erro(const std::string& texto) { app_.dialogos().erro(&app_, q(texto)); }
+void AnfitriaoJanela::erro(const std::string& texto) {
+  dialogos_.erro(janela_, q(texto));
+}
 
-void AnfitriaoJanela::log(const std::string& texto) { app_.log(q(texto)); }
+void AnfitriaoJanela::log(const std::string& texto) {
+  log_(q(texto));
+}
 
-void AnfitriaoJanela::ir(const std::string& pagina) { app_.ir(q(pagina)); }
+void AnfitriaoJanela::ir(const std::string& pagina) {
+  ir_(q(pagina));
+}
 
-void AnfitriaoJanela::conectar() { app_.conectar(); }
+void AnfitriaoJanela::conectar() {
+  sessao_.conectar();
+}
 
 void AnfitriaoJanela::botoes(const voo::BotoesVoo& b) {
-  app_.inicio()->bt_iniciar()->habilitar(b.iniciar);
-  app_.pagina_voo()->botoes(b.enviar, b.cancelar);
+  inicio_->bt_iniciar()->habilitar(b.iniciar);
+  voo_->botoes(b.enviar, b.cancelar);
 }
 
-void AnfitriaoJanela::voo_iniciado(const Json& info) { app_.pagina_voo()->iniciado(info); }
+void AnfitriaoJanela::voo_iniciado(const Json& info) {
+  voo_->iniciado(info);
+}
 
 void AnfitriaoJanela::voo_encerrado() {
-  app_.pagina_voo()->encerrado();
-  app_.rotulo_sim()->setText("●  Simulador: —");
-  cor_texto(app_.rotulo_sim(), SUAVE);
-  if (app_.mini) app_.mini->ocioso();
+  voo_->encerrado();
+  encerrado_();
 }
 
 }  // namespace darevuze::ui

@@ -1,16 +1,32 @@
 #pragma once
 
+#include <QString>
+#include <QWidget>
+#include <functional>
+
 #include "flight/controle_voo.h"
+#include "ui/tarefa.h"
 
 namespace darevuze::ui {
 
-class App;
+class Dialogos;
+class PaginaInicio;
+class PaginaVoo;
+class Sessao;
 
-// The window as the flight lifecycle's host: its site client, airport table,
-// selected reservation, boxes, log, pages and the flight buttons. Window thread only.
+// The window as the flight lifecycle's host: the session's site client and
+// airports, the home page's selected reservation and start button, the flight
+// page, the boxes of the main window `janela`, the log and the shell's page
+// switch. Window thread only.
 class AnfitriaoJanela final : public voo::AnfitriaoVoo {
  public:
-  explicit AnfitriaoJanela(App& app) : app_(app) {}
+  // `encerrado` puts the shell's own parts (status line, mini panel) back to idle
+  // when a flight ends.
+  AnfitriaoJanela(Sessao& sessao, Dialogos& dialogos, QWidget* janela, Registrar log,
+                  std::function<void(const QString&)> ir, std::function<void()> encerrado);
+
+  // The pages are built after the lifecycle they call; set before any flight.
+  void paginas(PaginaInicio* inicio, PaginaVoo* voo);
 
   std::shared_ptr<const site::Site> site() const override;
   const voo::Aeroportos& aeroportos() const override;
@@ -27,7 +43,14 @@ class AnfitriaoJanela final : public voo::AnfitriaoVoo {
   void voo_encerrado() override;
 
  private:
-  App& app_;
+  Sessao& sessao_;
+  Dialogos& dialogos_;
+  QWidget* janela_;
+  Registrar log_;
+  std::function<void(const QString&)> ir_;
+  std::function<void()> encerrado_;
+  PaginaInicio* inicio_ = nullptr;
+  PaginaVoo* voo_ = nullptr;
 };
 
 }  // namespace darevuze::ui

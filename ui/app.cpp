@@ -13,10 +13,7 @@
 #include <QTimer>
 
 #include "flight/voo.h"
-#include "site/arquivo_chave.h"
 #include "site/chaveiro.h"
-#include "site/cofre.h"
-#include "site/config.h"
 #include "site/enderecos.h"
 #include "ui/anfitriao_janela.h"
 #include "ui/aviso_pouso.h"
@@ -33,8 +30,8 @@
 #include "ui/pagina_estatisticas.h"
 #include "ui/pagina_historico.h"
 #include "ui/pagina_inicio.h"
-#include "ui/pagina_reservar.h"
 #include "ui/pagina_registro.h"
+#include "ui/pagina_reservar.h"
 #include "ui/pagina_voo.h"
 #include "ui/som.h"
 #include "ui/tela_login.h"
@@ -43,8 +40,12 @@ namespace darevuze::ui {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-QString versao() { return QString::fromUtf8(site::VERSAO.data(), static_cast<int>(site::VERSAO.size())); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+QString versao() {
+  return QString::fromUtf8(site::VERSAO.data(), static_cast<int>(site::VERSAO.size()));
+}
 
 voo::OpcoesControle opcoes_controle(const OpcoesApp& o) {
   voo::OpcoesControle c;
@@ -52,6 +53,12 @@ voo::OpcoesControle opcoes_controle(const OpcoesApp& o) {
   c.falhas = o.falhas;
   c.relogio = o.relogio;
   return c;
+}
+
+std::unique_ptr<Sessao> abrir_sessao(const OpcoesApp& o, const voo::Tarefas& tarefas) {
+  // Only test mode lets the environment point the program at a local site.
+  if (o.teste) site::aceitar_enderecos_do_ambiente();
+  return std::make_unique<Sessao>(tarefas, o.chaveiro ? o.chaveiro : site::chaveiro_sistema());
 }
 
 }  // namespace
@@ -74,15 +81,14 @@ QString recurso(const QString& nome) {
 }
 
 App::App(OpcoesApp opcoes)
-    : anfitriao_(std::make_unique<AnfitriaoJanela>(*this)),
+    : dialogos_(opcoes.dialogos ? opcoes.dialogos : std::make_shared<DialogosQt>()),
+      sessao_(abrir_sessao(opcoes, tarefas_)),
+      anfitriao_(std::make_unique<AnfitriaoJanela>(
+          *sessao_, *dialogos_, this, _registrar(), [this](const QString& p) { ir(p); },
+          [this] { _voo_encerrado(); })),
       controle_(std::make_unique<voo::ControleVoo>(*anfitriao_, tarefas_, opcoes_controle(opcoes))),
-      teste(opcoes.teste),
-      falhas(opcoes.falhas),
-      voo(controle_->voo),
-      info_voo(controle_->info_voo),
-      fila(tarefas_.fila),
-      dialogos_(opcoes.dialogos ? opcoes.dialogos : std::make_shared<DialogosQt>()) {
-  setWindowTitle(teste ? "Darevuze — Razurad Virtual [MODO TESTE]" : "Darevuze — Razurad Virtual");
+      teste_(opcoes.teste) {
+  setWindowTitle(teste_ ? "Darevuze — Razurad Virtual [MODO TESTE]" : "Darevuze — Razurad Virtual");
   setObjectName("app");
   resize(1120, 760);
   setMinimumSize(980, 680);
@@ -90,19 +96,9 @@ App::App(OpcoesApp opcoes)
   // A missing or unreadable icon leaves the platform's default.
   const QIcon icone(recurso("darevuze.ico"));
   if (!icone.isNull()) setWindowIcon(icone);
-
-  // Only test mode lets the environment point the program at a local site.
-  if (teste) site::aceitar_enderecos_do_ambiente();
-  cfg = site::ler_cfg();
-  cofre_ = std::make_unique<site::Cofre>(opcoes.chaveiro ? opcoes.chaveiro : site::chaveiro_sistema(),
-                                         site::ARQ_CHAVE());
-  cofre_->ao_erro = [this](const std::string& m) {
-    log(QStringLiteral("Erro: ") + q(m));
-    dialogos_->erro(this, q(m));
-  };
   QImageReader leitor(recurso("logo.png"));
   const QImage img = leitor.read();
-  if (!img.isNull()) logo = QPixmap::fromImage(img);
+  if (!img.isNull()) logo_ = QPixmap::fromImage(img);
 
   _estilos();
   pintar_fundo(this, FUNDO);
@@ -110,37 +106,41 @@ App::App(OpcoesApp opcoes)
   coluna(this)->addWidget(telas_);
   _montar_login();
   _montar_principal();
+  _ligar_sessao();
 
   QTimer::singleShot(200, this, &App::_processar_fila);
-  if (tem_chave()) {
+  auto conectar_em_breve = [this] {
+    mostrar_tela("principal");
+    QTimer::singleShot(300, sessao_.get(), &Sessao::conectar);
+  };
+  if (sessao_->tem_chave()) {
     // A key in config.json itself wins over the stored one, and leaves the file
     // now: it must not sit there in the clear until some later change is saved.
-    _salvar_cfg();
-    mostrar_tela("principal");
-    QTimer::singleShot(300, this, &App::conectar);
+    sessao_->salvar_cfg();
+    conectar_em_breve();
   } else {
     mostrar_tela("login");
-    cofre_->procurar([this](const std::optional<std::string>& chave) { _chave_achada(chave); });
+    // A key found in the credential store, now or late, connects as at a start with a key.
+    sessao_->procurar_chave(conectar_em_breve);
   }
-}
-
-void App::_chave_achada(const std::optional<std::string>& chave) {
-  if (!chave || cfg_texto("chave") == *chave) return;
-  cfg["chave"] = *chave;
-  mostrar_tela("principal");
-  QTimer::singleShot(300, this, &App::conectar);
 }
 
 App::~App() = default;
 
+Registrar App::_registrar() {
+  return [this](const QString& texto) { log(texto); };
+}
+
 void App::_estilos() {
-  if (!dynamic_cast<EstiloDarevuze*>(QApplication::style())) QApplication::setStyle(new EstiloDarevuze);
+  if (!dynamic_cast<EstiloDarevuze*>(QApplication::style()))
+    QApplication::setStyle(new EstiloDarevuze);
   setFont(fonte_f(10));
   setStyleSheet(estilos());
 }
 
 void App::_montar_login() {
-  tela_login_ = new TelaLogin(*this);
+  tela_login_ = new TelaLogin(*sessao_, tarefas_, logo_, teste_, this);
+  connect(tela_login_, &TelaLogin::configuracoes_pedidas, this, &App::configuracoes);
   telas_->addWidget(tela_login_);
 }
 
@@ -149,7 +149,10 @@ void App::_montar_principal() {
   principal_->setObjectName("tela_principal");
   pintar_fundo(principal_, FUNDO);
   auto* colunas = linha(principal_);
-  menu_ = new MenuLateral(*this);
+  menu_ = new MenuLateral(logo_, teste_, principal_);
+  connect(menu_, &MenuLateral::escolhida, this, &App::ir);
+  connect(menu_, &MenuLateral::mini_pedido, this, &App::alternar_mini);
+  connect(menu_, &MenuLateral::configuracoes_pedidas, this, &App::configuracoes);
   colunas->addWidget(menu_);
 
   auto* direita = new QWidget(principal_);
@@ -191,66 +194,80 @@ void App::_montar_principal() {
   ld->addWidget(status);
 
   telas_->addWidget(principal_);
-
-  _montar_inicio();
-  _montar_reservar();
-  _montar_briefing();
-  _montar_voo();
-  _montar_historico();
-  _montar_estatisticas();
-  _montar_registro();
+  _montar_paginas();
   ir("inicio");
 }
 
-void App::_montar_inicio() {
-  inicio_ = new PaginaInicio(*this, paginas_);
-  quadros_["inicio"] = inicio_;
-  paginas_->addWidget(inicio_);
+void App::_pagina(const QString& chave, QWidget* quadro) {
+  quadros_[chave] = quadro;
+  paginas_->addWidget(quadro);
 }
 
-void App::_montar_reservar() {
-  reservar_ = new PaginaReservar(*this, paginas_);
-  quadros_["reservar"] = reservar_;
-  paginas_->addWidget(reservar_);
-}
+// The pages in menu order; each gets what it uses, and its requests to the shell
+// are wired here.
+void App::_montar_paginas() {
+  inicio_ = new PaginaInicio(*sessao_, tarefas_, *dialogos_, _registrar(), *controle_, paginas_);
+  connect(inicio_, &PaginaInicio::briefing_pedido, this, [this] {
+    pag_briefing_->carregar_briefing(inicio_->_reserva_sel());
+    ir("briefing");
+  });
+  _pagina("inicio", inicio_);
 
-void App::_montar_briefing() {
-  pag_briefing_ = new PaginaBriefing(*this, paginas_);
-  quadros_["briefing"] = pag_briefing_;
-  paginas_->addWidget(pag_briefing_);
-}
+  reservar_ = new PaginaReservar(*sessao_, tarefas_, *dialogos_, _registrar(), paginas_);
+  connect(reservar_, &PaginaReservar::reservado, this, [this] { ir("inicio"); });
+  _pagina("reservar", reservar_);
 
-void App::_montar_historico() {
-  historico_ = new PaginaHistorico(*this, paginas_);
-  quadros_["historico"] = historico_;
-  paginas_->addWidget(historico_);
-}
+  pag_briefing_ = new PaginaBriefing(*sessao_, tarefas_, *dialogos_, _registrar(), paginas_);
+  _pagina("briefing", pag_briefing_);
 
-void App::_montar_estatisticas() {
-  estatisticas_ = new PaginaEstatisticas(*this, paginas_);
-  quadros_["estat"] = estatisticas_;
-  paginas_->addWidget(estatisticas_);
-}
+  pagina_voo_ = new PaginaVoo(
+      paginas_, [this] { controle_->encerrar(); }, [this] { controle_->cancelar(); });
+  _pagina("voo", pagina_voo_);
+  anfitriao_->paginas(inicio_, pagina_voo_);
 
-void App::_montar_vazia(const QString& chave) {
-  // Filled by the page's own builder when it exists.
-  auto* f = new QFrame(paginas_);
-  f->setObjectName("pagina_" + chave);
-  quadros_[chave] = f;
-  paginas_->addWidget(f);
-}
+  historico_ = new PaginaHistorico(*sessao_, tarefas_, paginas_);
+  _pagina("historico", historico_);
 
-void App::_montar_voo() {
-  pagina_voo_ = new PaginaVoo(paginas_, [this] { encerrar(); }, [this] { cancelar(); });
-  quadros_["voo"] = pagina_voo_;
-  paginas_->addWidget(pagina_voo_);
-}
+  estatisticas_ = new PaginaEstatisticas(*sessao_, tarefas_, paginas_);
+  _pagina("estat", estatisticas_);
 
-void App::_montar_registro() {
   registro_ = new PaginaRegistro(paginas_);
-  quadros_["registro"] = registro_;
-  paginas_->addWidget(registro_);
-  log("Darevuze " + versao() + (teste ? " — MODO TESTE (sem simulador)" : ""));
+  _pagina("registro", registro_);
+  log("Darevuze " + versao() + (teste_ ? " — MODO TESTE (sem simulador)" : ""));
+}
+
+// What the shell shows of the session: the screens, the pilot line and the steps
+// after each profile; the pages follow the session by themselves.
+void App::_ligar_sessao() {
+  Sessao* s = sessao_.get();
+  connect(s, &Sessao::erro, this, [this](const QString& m) {
+    log(QStringLiteral("Erro: ") + m);
+    dialogos_->erro(this, m);
+  });
+  connect(s, &Sessao::entrou, this, [this] {
+    mostrar_tela("principal");
+    piloto_->setText("Conectando…");
+  });
+  connect(s, &Sessao::perfil_mudou, this, [this] {
+    if (const auto& p = sessao_->perfil())
+      piloto_->setText(q(p->piloto.nome + "  ·  " + p->piloto.codigo + "  ·  " + p->patente));
+  });
+  connect(s, &Sessao::conectado, this, &App::_conectado);
+  connect(s, &Sessao::saiu, this, [this](Sessao::Saida motivo) {
+    if (motivo == Sessao::Saida::pedida)
+      tela_login_->mensagem("Você saiu. Entre de novo quando quiser.", SUAVE);
+    else if (motivo == Sessao::Saida::chave_recusada)
+      tela_login_->mensagem("Entre de novo com seu código e senha.", VERMELHO);
+    mostrar_tela("login");
+  });
+}
+
+void App::_conectado() {
+  const site::Perfil& d = *sessao_->perfil();
+  log(q("Conectado como " + d.piloto.codigo + ". " + std::to_string(sessao_->reservas().size()) +
+        " reserva(s)."));
+  controle_->_verificar_voo_salvo(d.voo_aberto);
+  if (sessao_->cfg().value("mini", Json(false)) == Json(true) && !mini_) alternar_mini();
 }
 
 QWidget* App::quadro(const QString& chave) const {
@@ -258,32 +275,36 @@ QWidget* App::quadro(const QString& chave) const {
   return it == quadros_.end() ? nullptr : it->second;
 }
 
-DialogoConfig* App::dialogo_config() const { return dialogo_config_.data(); }
+DialogoConfig* App::dialogo_config() const {
+  return dialogo_config_.data();
+}
 
-QWidget* App::tela_visivel() const { return telas_->currentWidget(); }
+QWidget* App::tela_visivel() const {
+  return telas_->currentWidget();
+}
 
 void App::mostrar_tela(const QString& qual) {
-  tela = qual;
+  tela_ = qual;
   telas_->setCurrentWidget(qual == "login" ? static_cast<QWidget*>(tela_login_) : principal_);
 }
 
 void App::ir(const QString& chave) {
   QWidget* q = quadro(chave);
   if (!q) return;
-  pagina_atual = chave;
+  pagina_atual_ = chave;
   menu_->marcar(chave);
   paginas_->setCurrentWidget(q);
   for (const auto& p : PAGINAS)
     if (chave == QString::fromUtf8(p.chave)) titulo_->setText(QString::fromUtf8(p.titulo));
-  if (!site) return;
+  if (!sessao_->site()) return;
   if (chave == "reservar")
-    carregar_voos();
+    reservar_->carregar_voos();
   else if (chave == "estat")
-    carregar_estatisticas();
+    estatisticas_->carregar_estatisticas();
   else if (chave == "historico")
-    carregar_historico();
-  else if (chave == "briefing" && !briefing)
-    carregar_briefing();
+    historico_->carregar_historico();
+  else if (chave == "briefing" && !sessao_->briefing())
+    pag_briefing_->carregar_briefing();
 }
 
 void App::log(const QString& texto) {
@@ -293,9 +314,13 @@ void App::log(const QString& texto) {
 
 void App::_processar_fila() {
   tarefas_.bombear([this](ResultadoTarefa& r) { _tratar(r); },
-                   [this]() -> std::shared_ptr<voo::FilaMensagens> { return voo ? voo->saida : nullptr; },
+                   [this]() -> std::shared_ptr<voo::FilaMensagens> {
+                     return controle_->voo ? controle_->voo->saida : nullptr;
+                   },
                    [this](const voo::Mensagem& m) { _tratar_mensagem(m); },
-                   [this](const std::string& erro) { log(QStringLiteral("Erro: ") + QString::fromStdString(erro)); });
+                   [this](const std::string& erro) {
+                     log(QStringLiteral("Erro: ") + QString::fromStdString(erro));
+                   });
   QTimer::singleShot(250, this, &App::_processar_fila);
 }
 
@@ -313,23 +338,15 @@ void App::_tratar(ResultadoTarefa& r) {
   }
   const QString msg = q(r.mensagem);
   log("Erro: " + msg);
-  if (r.codigo == 401 && tem_chave() && site) {
-    _sair_por_401();
+  if (r.codigo == 401 && sessao_->tem_chave() && sessao_->site()) {
+    sessao_->recusar_chave();
     return;
   }
   if (r.quieto) return;
-  if (tela == "principal")
+  if (tela_ == "principal")
     dialogos_->erro(this, msg);
   else
     tela_login_->mensagem(msg, VERMELHO);
-}
-
-void App::_sair_por_401() {
-  cfg.erase("chave");
-  _salvar_cfg();
-  site.reset();
-  tela_login_->mensagem("Entre de novo com seu código e senha.", VERMELHO);
-  mostrar_tela("login");
 }
 
 void App::_tratar_mensagem(const voo::Mensagem& m) {
@@ -369,123 +386,54 @@ void App::_sim(const QString& texto, const QString& cor) {
   cor_texto(sim_, cor);
 }
 
-bool App::tem_chave() const { return !cfg_texto("chave").empty(); }
-
-std::string App::cfg_texto(const char* chave) const {
-  const auto it = cfg.find(chave);
-  return it != cfg.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-void App::_salvar_cfg() {
-  const std::string chave = cfg_texto("chave");
-  cofre_->definir(chave.empty() ? std::nullopt : std::optional(chave));
-  try {
-    site::salvar_cfg(cfg);
-  } catch (const std::exception& e) {
-    log(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
-    dialogos_->erro(this, QString::fromUtf8(e.what()));
-  }
-}
-
-void App::conectar() {
-  if (!tem_chave()) {
-    mostrar_tela("login");
-    return;
-  }
-  site = std::make_shared<const site::Site>(cfg_texto("url"), cfg_texto("chave"));
-  piloto_->setText("Conectando…");
-  ++perfis_em_curso_;
-  inicio_->bt_atualizar()->habilitar(false);
-  auto fim = [this] {
-    if (--perfis_em_curso_ == 0) inicio_->bt_atualizar()->habilitar();
-  };
-  em_thread([s = site] { return site::perfil(*s); },
-            [this, fim, s = site](const site::Perfil& d) {
-              fim();
-              // A profile asked for before a sign-out, or for another key, no
-              // longer belongs in the window.
-              if (site && site->chave() == s->chave()) _conectado(d);
-            },
-            fim);
-  if (aeroportos.empty()) {
-    em_thread([s = site] { return site::aeroportos(*s); },
-              [this](const std::vector<site::Aeroporto>& lista) {
-                for (const auto& a : lista) {
-                  if (!aeroportos_info.count(a.icao)) ordem_aeroportos.push_back(a.icao);
-                  aeroportos[a.icao] = {a.lat, a.lon};
-                  aeroportos_info[a.icao] = a.cidade;
-                }
-              },
-              {}, true);
-  }
-}
-
-void App::_conectado(const site::Perfil& d) {
-  eu = d;
-  piloto_->setText(q(d.piloto.nome + "  ·  " + d.piloto.codigo + "  ·  " + d.patente));
-  inicio_->mostrar_carreira(d);
-  reservas = d.reservas;
-  if (voos_dia) _desenhar_voos();
-  inicio_->preencher();
-  _atualizar_combo_brief();
-  log(q("Conectado como " + d.piloto.codigo + ". " + std::to_string(reservas.size()) + " reserva(s)."));
-  _verificar_voo_salvo(d.voo_aberto);
-  if (cfg.value("mini", Json(false)) == Json(true) && !mini) alternar_mini();
-}
-
-void App::carregar_briefing(std::optional<site::Reserva> reserva) {
-  pag_briefing_->carregar_briefing(std::move(reserva));
-}
-
-void App::_atualizar_combo_brief() { pag_briefing_->_atualizar_combo_brief(); }
-
 void App::sair_conta() {
-  if (voo) {
+  if (controle_->voo) {
     dialogos_->informar(this, "Há um voo em andamento. Encerre ou cancele o voo antes de sair.");
     return;
   }
-  // The window is signed out before anything can show a message: a dialog's own
-  // event loop must not find the key gone and the site client still here.
-  cfg.erase("chave");
-  site.reset();
-  eu.reset();
-  reservas.clear();
-  _salvar_cfg();
-  tela_login_->mensagem("Você saiu. Entre de novo quando quiser.", SUAVE);
-  mostrar_tela("login");
+  sessao_->sair();
 }
 
 void App::configuracoes() {
   // One dialog at a time, built afresh so that it shows the current connection.
   if (dialogo_config_) dialogo_config_->close();
-  dialogo_config_ = new DialogoConfig(*this);
+  dialogo_config_ = new DialogoConfig(*sessao_, tarefas_, _registrar(), this);
+  connect(dialogo_config_, &DialogoConfig::sair_pedido, this, &App::sair_conta);
   dialogo_config_->show();
   dialogo_config_->raise();
   dialogo_config_->activateWindow();
 }
 
 void App::closeEvent(QCloseEvent* e) {
-  if (fechar())
+  if (controle_->fechar())
     e->accept();
   else
     e->ignore();
 }
 
-// ---- The flight lifecycle's slots, and hooks filled by the later pages.
-
-void App::iniciar() { controle_->iniciar(); }
-
-void App::encerrar() { controle_->encerrar(); }
-
-void App::cancelar() { controle_->cancelar(); }
-
-bool App::fechar() { return controle_->fechar(); }
-
-void App::_verificar_voo_salvo(const std::optional<site::VooAberto>& aberto) {
-  controle_->_verificar_voo_salvo(aberto);
+void App::alternar_mini() {
+  if (mini_) {
+    // Also called from the panel's own click: the panel goes once the click is over.
+    mini_->hide();
+    mini_->deleteLater();
+    mini_ = nullptr;
+    sessao_->definir_cfg("mini", false);
+  } else {
+    mini_ = new MiniPainel(
+        this, posicao_mini(sessao_->cfg()), [this] { alternar_mini(); },
+        [this](QPoint p) {
+          sessao_->definir_cfg("mini_xy", Json::array({p.x(), p.y()}));
+          sessao_->salvar_cfg();
+        });
+    mini_->show();
+    sessao_->definir_cfg("mini", true);
+    if (controle_->voo)
+      _mostrar_estado();
+    else
+      mini_->ocioso();
+  }
+  sessao_->salvar_cfg();
 }
-
-void App::alternar_mini() { ui::alternar_mini(*this); }
 
 void App::aviso_pouso(long long fpm) {
   tocar_aviso();
@@ -494,22 +442,19 @@ void App::aviso_pouso(long long fpm) {
 }
 
 void App::_novo_evento(const QString& texto) {
-  if (voo) pagina_voo_->_novo_evento(texto);
+  if (controle_->voo) pagina_voo_->_novo_evento(texto);
 }
 
 void App::_mostrar_estado() {
-  if (!voo) return;
-  const DadosVoo d = pagina_voo_->_mostrar_estado(*voo, info_voo, aeroportos);
-  if (mini) mini->mostrar(d);
+  if (!controle_->voo) return;
+  const DadosVoo d =
+      pagina_voo_->_mostrar_estado(*controle_->voo, controle_->info_voo, sessao_->aeroportos());
+  if (mini_) mini_->mostrar(d);
 }
 
-void App::carregar_voos() { reservar_->carregar_voos(); }
-
-void App::_desenhar_voos() { reservar_->_desenhar_voos(); }
-
-void App::carregar_historico() { historico_->carregar_historico(); }
-
-void App::carregar_estatisticas() { estatisticas_->carregar_estatisticas(); }
-
+void App::_voo_encerrado() {
+  _sim("—", SUAVE);
+  if (mini_) mini_->ocioso();
+}
 
 }  // namespace darevuze::ui

@@ -7,11 +7,11 @@
 
 #include "site/enderecos.h"
 #include "site/mensagens.h"
-#include "ui/app.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
+#include "ui/sessao.h"
 
 namespace darevuze::ui {
 
@@ -30,7 +30,8 @@ QLineEdit* campo(QWidget* pai, QVBoxLayout* lay, const QString& legenda, const Q
 
 }  // namespace
 
-DialogoConfig::DialogoConfig(App& app) : QDialog(&app), app_(app) {
+DialogoConfig::DialogoConfig(Sessao& sessao, voo::Tarefas tarefas, Registrar log, QWidget* janela)
+    : QDialog(janela), sessao_(sessao), tarefas_(std::move(tarefas)), log_(std::move(log)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Configurações");
   setModal(false);
@@ -39,33 +40,38 @@ DialogoConfig::DialogoConfig(App& app) : QDialog(&app), app_(app) {
   auto* lay = coluna(this, 0, {20, 16, 20, 16});
   lay->setSizeConstraint(QLayout::SetFixedSize);
 
-  std::string url = app.cfg_texto("url");
+  std::string url = sessao.cfg_texto("url");
   if (url.empty()) url = site::SITE_PADRAO();
   url_ = campo(this, lay, "Endereço do site", QString::fromStdString(url));
   url_->setObjectName("cfg_url");
-  const std::string sb = app.eu ? app.eu->simbrief_usuario.value_or("") : "";
+  const std::string sb = sessao.perfil() ? sessao.perfil()->simbrief_usuario.value_or("") : "";
   simbrief_ = campo(this, lay, "Usuário do SimBrief (para o briefing)", QString::fromStdString(sb));
   simbrief_->setObjectName("cfg_simbrief");
   chave_ = campo(this, lay, "Chave do Darevuze (opcional — só se preferir o jeito antigo)",
-                 QString::fromStdString(app.cfg_texto("chave")));
+                 QString::fromStdString(sessao.cfg_texto("chave")));
   chave_->setObjectName("cfg_chave");
   chave_->setEchoMode(QLineEdit::Password);
   lay->addSpacing(4);
 
   auto* botoes = new QWidget(this);
   auto* lb = linha(botoes, 8);
-  bt_salvar_ = new Botao(botoes, "Salvar", [this] { salvar(); }, "principal");
+  bt_salvar_ = new Botao(
+      botoes, "Salvar", [this] { salvar(); }, "principal");
   bt_salvar_->setObjectName("cfg_salvar");
-  bt_fechar_ = new Botao(botoes, "Fechar", [this] { close(); }, "secundario");
+  bt_fechar_ = new Botao(
+      botoes, "Fechar", [this] { close(); }, "secundario");
   bt_fechar_->setObjectName("cfg_fechar");
   lb->addWidget(bt_salvar_);
   lb->addWidget(bt_fechar_);
   lb->addStretch(1);
-  if (app.site) {
-    bt_sair_ = new Botao(botoes, "Sair da conta", [this] {
-      close();
-      app_.sair_conta();
-    }, "claro");
+  if (sessao.site()) {
+    bt_sair_ = new Botao(
+        botoes, "Sair da conta",
+        [this] {
+          close();
+          emit sair_pedido();
+        },
+        "claro");
     bt_sair_->setObjectName("cfg_sair");
     lb->addWidget(bt_sair_);
   }
@@ -76,31 +82,22 @@ void DialogoConfig::salvar() {
   std::string url = url_->text().trimmed().toStdString();
   if (url.empty()) url = site::SITE_PADRAO();
   const std::string chave = chave_->text().trimmed().toStdString();
-  const bool mudou = url != app_.cfg_texto("url") || chave != app_.cfg_texto("chave");
-  app_.cfg["url"] = url;
-  if (!chave.empty()) app_.cfg["chave"] = chave;
-  app_._salvar_cfg();
+  const bool mudou = sessao_.configurar(url, chave);
 
   const std::string sb = simbrief_->text().trimmed().toStdString();
-  const std::string sb_antes = app_.eu ? app_.eu->simbrief_usuario.value_or("") : "";
-  if (app_.site && sb != sb_antes) {
-    App* app = &app_;
-    app_.em_thread([s = app_.site, sb] { site::salvar_simbrief(*s, sb); },
-                   [app, sb] {
-                     if (app->eu) {
-                       if (sb.empty())
-                         app->eu->simbrief_usuario.reset();
-                       else
-                         app->eu->simbrief_usuario = sb;
-                     }
-                     app->log("Usuário do SimBrief salvo.");
-                   });
+  const std::string sb_antes =
+      sessao_.perfil() ? sessao_.perfil()->simbrief_usuario.value_or("") : "";
+  if (sessao_.site() && sb != sb_antes) {
+    // The dialog is gone by the reply; the session and the log are not.
+    tarefas_.em_thread([s = sessao_.site(), sb] { site::salvar_simbrief(*s, sb); },
+                       [sessao = &sessao_, log = log_, sb] {
+                         sessao->definir_simbrief(sb);
+                         log("Usuário do SimBrief salvo.");
+                       });
   }
   close();
-  if (mudou && app_.tem_chave()) {
-    app_.mostrar_tela("principal");
-    app_.conectar();
-  }
+  // Connecting shows the main screen.
+  if (mudou && sessao_.tem_chave()) sessao_.conectar();
 }
 
 }  // namespace darevuze::ui

@@ -3,16 +3,21 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include "flight/tarefas.h"
+#include "ui/tarefa.h"
+
 namespace darevuze::ui {
 
-class App;
 class Botao;
+class Sessao;
 
 // Settings: site address, SimBrief user, optional key, and the sign-out when
-// connected. Not modal, above the main window. Window thread only.
+// connected. Not modal, above the main window `janela`. Window thread only.
 class DialogoConfig : public QDialog {
+  Q_OBJECT
+
  public:
-  explicit DialogoConfig(App& app);
+  DialogoConfig(Sessao& sessao, voo::Tarefas tarefas, Registrar log, QWidget* janela);
 
   // "Salvar": stores address and key, updates the SimBrief user on the site,
   // closes, and reconnects when the account changed.
@@ -25,8 +30,14 @@ class DialogoConfig : public QDialog {
   Botao* bt_fechar() const { return bt_fechar_; }
   Botao* bt_sair() const { return bt_sair_; }  // null without a connection
 
+ signals:
+  // "Sair da conta", after the dialog closed.
+  void sair_pedido();
+
  private:
-  App& app_;
+  Sessao& sessao_;
+  voo::Tarefas tarefas_;
+  Registrar log_;
   QLineEdit* url_ = nullptr;
   QLineEdit* simbrief_ = nullptr;
   QLineEdit* chave_ = nullptr;

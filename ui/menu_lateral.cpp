@@ -1,9 +1,9 @@
 #include "ui/menu_lateral.h"
 
 #include <QVBoxLayout>
+#include <functional>
 
 #include "site/site.h"
-#include "ui/app.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/link.h"
@@ -20,7 +20,9 @@ constexpr const char* TEXTO_ITEM = "#E9DCD5";
 class ItemMenu : public QLabel {
  public:
   ItemMenu(QWidget* pai, const Pagina& p, std::function<void()> ir)
-      : QLabel(QStringLiteral("  %1   %2").arg(QString::fromUtf8(p.glifo), QString::fromUtf8(p.titulo)), pai),
+      : QLabel(QStringLiteral("  %1   %2")
+                   .arg(QString::fromUtf8(p.glifo), QString::fromUtf8(p.titulo)),
+               pai),
         ir_(std::move(ir)) {
     setObjectName(QStringLiteral("menu_%1").arg(p.chave));
     setCursor(Qt::PointingHandCursor);
@@ -52,7 +54,8 @@ class ItemMenu : public QLabel {
   void pintar(const QString& fundo, const QString& cor) {
     setProperty("fundo", fundo);
     setProperty("cor", cor);
-    setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 9px 10px; }").arg(fundo, cor));
+    setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; padding: 9px 10px; }").arg(fundo, cor));
   }
 
   std::function<void()> ir_;
@@ -61,7 +64,7 @@ class ItemMenu : public QLabel {
 
 }  // namespace
 
-MenuLateral::MenuLateral(App& app) : QFrame(&app) {
+MenuLateral::MenuLateral(const QPixmap& logo, bool teste, QWidget* pai) : QFrame(pai) {
   setObjectName("menu_lateral");
   pintar_fundo(this, ESCURO);
   setFixedWidth(200);
@@ -74,9 +77,9 @@ MenuLateral::MenuLateral(App& app) : QFrame(&app) {
   lay->addWidget(faixa);
   lay->addSpacing(16);
 
-  if (!app.logo.isNull()) {
+  if (!logo.isNull()) {
     // Half size: every second pixel in both directions.
-    const QImage img = app.logo.toImage();
+    const QImage img = logo.toImage();
     QImage meia((img.width() + 1) / 2, (img.height() + 1) / 2, QImage::Format_ARGB32);
     for (int y = 0; y < meia.height(); ++y)
       for (int x = 0; x < meia.width(); ++x) meia.setPixel(x, y, img.pixel(2 * x, 2 * y));
@@ -97,7 +100,7 @@ MenuLateral::MenuLateral(App& app) : QFrame(&app) {
 
   for (const auto& p : PAGINAS) {
     const QString chave = QString::fromUtf8(p.chave);
-    auto* it = new ItemMenu(this, p, [&app, chave] { app.ir(chave); });
+    auto* it = new ItemMenu(this, p, [this, chave] { emit escolhida(chave); });
     itens_[chave] = it;
     lay->addWidget(it);
   }
@@ -106,16 +109,18 @@ MenuLateral::MenuLateral(App& app) : QFrame(&app) {
   auto* pe = new QWidget(this);
   pe->setContentsMargins(14, 0, 14, 14);
   auto* lp = coluna(pe, 8);
-  bt_mini_ = new Botao(pe, "Mini painel", [&app] { app.alternar_mini(); }, "amarelo");
+  bt_mini_ = new Botao(
+      pe, "Mini painel", [this] { emit mini_pedido(); }, "amarelo");
   bt_mini_->setObjectName("bt_mini");
   lp->addWidget(bt_mini_);
-  auto* cfg = new Link(pe, "⚙  Configurações", [&app] { app.configuracoes(); });
+  auto* cfg = new Link(pe, "⚙  Configurações", [this] { emit configuracoes_pedidas(); });
   cfg->setObjectName("menu_config");
   cfg->setFont(fonte_f(9));
   cor_texto(cfg, "#C9B8B0");
   lp->addWidget(cfg);
-  QString v = QStringLiteral("versão %1").arg(QString::fromUtf8(site::VERSAO.data(), site::VERSAO.size()));
-  if (app.teste) v += "  ·  TESTE";
+  QString v =
+      QStringLiteral("versão %1").arg(QString::fromUtf8(site::VERSAO.data(), site::VERSAO.size()));
+  if (teste) v += "  ·  TESTE";
   versao_ = rotulo(pe, v, fonte_f(8), "#8F6F68");
   versao_->setObjectName("menu_versao");
   lp->addWidget(versao_);

@@ -2,19 +2,41 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
+#include <array>
 #include <map>
 
 namespace darevuze::ui {
 
-class App;
 class Botao;
 
+struct Pagina {
+  const char* chave;
+  const char* titulo;
+  const char* glifo;
+};
+
+// The side menu's pages, in menu order.
+inline constexpr std::array<Pagina, 7> PAGINAS{{
+    {"inicio", "Início", "⌂"},
+    {"reservar", "Reservar", "＋"},
+    {"briefing", "Briefing", "☰"},
+    {"voo", "Voo", "✈"},
+    {"historico", "Meus voos", "◷"},
+    {"estat", "Estatísticas", "▥"},
+    {"registro", "Registro", "≡"},
+}};
+
 // The dark column on the left: brand, one item per page, the mini panel button,
-// the settings link and the version line. Window thread only.
+// the settings link and the version line. Its clicks go out as signals for the
+// shell. Window thread only.
 class MenuLateral : public QFrame {
+  Q_OBJECT
+
  public:
-  explicit MenuLateral(App& app);
+  // `logo` is shown at half size when not null; `teste` marks the version line.
+  MenuLateral(const QPixmap& logo, bool teste, QWidget* pai);
 
   // Restyles every item: the current page red and bold, the others plain.
   void marcar(const QString& atual);
@@ -22,6 +44,11 @@ class MenuLateral : public QFrame {
   QLabel* item(const QString& chave) const { return itens_.at(chave); }
   Botao* bt_mini() const { return bt_mini_; }
   QLabel* versao() const { return versao_; }
+
+ signals:
+  void escolhida(const QString& chave);
+  void mini_pedido();
+  void configuracoes_pedidas();
 
  private:
   std::map<QString, QLabel*> itens_;

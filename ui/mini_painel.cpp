@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flight/voo.h"
-#include "ui/app.h"
 #include "ui/janela_solta.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/link.h"
@@ -149,31 +147,6 @@ QPoint posicao_mini(const Json& cfg) {
     return static_cast<int>(std::lround(std::clamp(v.get<double>(), -1e6, 1e6)));
   };
   return {coord((*it)[0]), coord((*it)[1])};
-}
-
-void alternar_mini(App& app) {
-  if (app.mini) {
-    // Also called from the panel's own click: the panel goes once the click is over.
-    app.mini->hide();
-    app.mini->deleteLater();
-    app.mini = nullptr;
-    app.cfg["mini"] = false;
-  } else {
-    App* a = &app;
-    app.mini = new MiniPainel(
-        &app, posicao_mini(app.cfg), [a] { a->alternar_mini(); },
-        [a](QPoint p) {
-          a->cfg["mini_xy"] = Json::array({p.x(), p.y()});
-          a->_salvar_cfg();
-        });
-    app.mini->show();
-    app.cfg["mini"] = true;
-    if (app.voo)
-      app._mostrar_estado();
-    else
-      app.mini->ocioso();
-  }
-  app._salvar_cfg();
 }
 
 }  // namespace darevuze::ui

@@ -12,8 +12,6 @@
 
 namespace darevuze::ui {
 
-class App;
-
 // The mini panel: a small borderless window above all others with the phase and
 // six figures of the flight, dragged anywhere with the mouse. A top-level window
 // of its own, so that it stays when the main window is minimised; deleted with
@@ -57,9 +55,5 @@ class MiniPainel : public QWidget {
 // Where the panel goes: "mini_xy" of the configuration, [60, 60] when missing or
 // not a list of two numbers.
 QPoint posicao_mini(const Json& cfg);
-
-// Opens the panel when closed, closes it when open; keeps "mini" (and, on each
-// release, "mini_xy") in the configuration and writes it. Window thread only.
-void alternar_mini(App& app);
 
 }  // namespace darevuze::ui

@@ -12,13 +12,13 @@
 #include "site/metar.h"
 #include "tracker/rastreador.h"
 #include "ui/abrir_simbrief.h"
-#include "ui/app.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
+#include "ui/sessao.h"
 
 namespace darevuze::ui {
 
@@ -214,7 +214,13 @@ std::vector<PedacoMetar> pedacos_metar(const std::vector<std::string>& codigos,
   return p;
 }
 
-PaginaBriefing::PaginaBriefing(App& app, QWidget* pai) : QFrame(pai), app_(app) {
+PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialogos,
+                               Registrar log, QWidget* pai)
+    : QFrame(pai),
+      sessao_(sessao),
+      tarefas_(std::move(tarefas)),
+      dialogos_(dialogos),
+      log_(std::move(log)) {
   setObjectName("pagina_briefing");
   auto* lay = coluna(this, 10);
 
@@ -237,8 +243,9 @@ PaginaBriefing::PaginaBriefing(App& app, QWidget* pai) : QFrame(pai), app_(app) 
   bt_simbrief_ = new Botao(
       topo, "Gerar plano no SimBrief ↗",
       [this] {
-        abrir_simbrief(app_,
-                       app_.briefing ? std::optional(app_.briefing->reserva) : _reserva_do_combo());
+        abrir_simbrief(
+            window(), dialogos_, log_,
+            sessao_.briefing() ? std::optional(sessao_.briefing()->reserva) : _reserva_do_combo());
       },
       "claro");
   bt_simbrief_->setObjectName("bt_simbrief");
@@ -338,6 +345,10 @@ PaginaBriefing::PaginaBriefing(App& app, QWidget* pai) : QFrame(pai), app_(app) 
 
   connect(cb_brief_, &QComboBox::activated, this,
           [this](int) { carregar_briefing(_reserva_do_combo()); });
+  connect(&sessao, &Sessao::reservas_mudaram, this, &PaginaBriefing::_atualizar_combo_brief);
+  connect(&sessao, &Sessao::briefing_mudou, this, [this] {
+    if (sessao_.briefing()) _preencher(*sessao_.briefing());
+  });
 }
 
 QLabel* PaginaBriefing::b_vals(std::string_view chave) const {
@@ -355,7 +366,7 @@ QLabel* PaginaBriefing::b_comb(std::string_view chave) const {
 void PaginaBriefing::_atualizar_combo_brief() {
   const QString antes = cb_brief_->currentText();
   QStringList itens;
-  for (const auto& r : app_.reservas) itens << q(texto_combo(r));
+  for (const auto& r : sessao_.reservas()) itens << q(texto_combo(r));
   cb_brief_->clear();
   cb_brief_->addItems(itens);
   const int i = itens.indexOf(antes);
@@ -364,21 +375,22 @@ void PaginaBriefing::_atualizar_combo_brief() {
 
 std::optional<site::Reserva> PaginaBriefing::_reserva_do_combo() const {
   const int i = cb_brief_->currentIndex();
-  if (i < 0 || i >= static_cast<int>(app_.reservas.size())) return std::nullopt;
-  return app_.reservas[static_cast<std::size_t>(i)];
+  if (i < 0 || i >= static_cast<int>(sessao_.reservas().size())) return std::nullopt;
+  return sessao_.reservas()[static_cast<std::size_t>(i)];
 }
 
 void PaginaBriefing::carregar_briefing(std::optional<site::Reserva> r) {
-  if (!app_.site) return;
+  if (!sessao_.site()) return;
+  const std::vector<site::Reserva>& reservas = sessao_.reservas();
   if (!r) r = _reserva_do_combo();
-  if (!r && !app_.reservas.empty()) r = app_.reservas.front();
+  if (!r && !reservas.empty()) r = reservas.front();
   if (!r) {
     lbl_b_voo_->setText("Nenhuma reserva.");
     lbl_b_det_->setText("Reserve um voo para ver o briefing.");
     return;
   }
-  for (std::size_t i = 0; i < app_.reservas.size(); ++i)
-    if (app_.reservas[i].bruto == r->bruto) {
+  for (std::size_t i = 0; i < reservas.size(); ++i)
+    if (reservas[i].bruto == r->bruto) {
       cb_brief_->setCurrentIndex(static_cast<int>(i));
       break;
     }
@@ -398,29 +410,29 @@ void PaginaBriefing::carregar_briefing(std::optional<site::Reserva> r) {
 void PaginaBriefing::_pedir(const site::Reserva& r) {
   em_curso_ = r.id;
   bt_atualizar_->habilitar(false);
-  app_.em_thread([s = app_.site, id = r.id] { return site::briefing(*s, id); },
-                 [this](const site::Briefing& d) {
-                   _fim_pedido();
-                   if (pendente_ && app_.site) {
-                     // A later choice is waiting: this reply is no longer the one asked for.
-                     const site::Reserva proxima = std::move(*pendente_);
-                     pendente_.reset();
-                     _pedir(proxima);
-                     return;
-                   }
-                   pendente_.reset();
-                   _mostrar_briefing(d);
-                 },
-                 [this] {
-                   _fim_pedido();
-                   // After the shell has handled this failure (a 401 signs out first).
-                   QTimer::singleShot(0, this, [this] {
-                     if (em_curso_ || !pendente_) return;
-                     const site::Reserva proxima = std::move(*pendente_);
-                     pendente_.reset();
-                     if (app_.site) _pedir(proxima);
-                   });
-                 });
+  tarefas_.em_thread([s = sessao_.site(), id = r.id] { return site::briefing(*s, id); },
+                     [this](const site::Briefing& d) {
+                       _fim_pedido();
+                       if (pendente_ && sessao_.site()) {
+                         // A later choice is waiting: this reply is no longer the one asked for.
+                         const site::Reserva proxima = std::move(*pendente_);
+                         pendente_.reset();
+                         _pedir(proxima);
+                         return;
+                       }
+                       pendente_.reset();
+                       _mostrar_briefing(d);
+                     },
+                     [this] {
+                       _fim_pedido();
+                       // After the shell has handled this failure (a 401 signs out first).
+                       QTimer::singleShot(0, this, [this] {
+                         if (em_curso_ || !pendente_) return;
+                         const site::Reserva proxima = std::move(*pendente_);
+                         pendente_.reset();
+                         if (sessao_.site()) _pedir(proxima);
+                       });
+                     });
 }
 
 void PaginaBriefing::_fim_pedido() {
@@ -429,8 +441,7 @@ void PaginaBriefing::_fim_pedido() {
 }
 
 void PaginaBriefing::_mostrar_briefing(const site::Briefing& d) {
-  app_.briefing = d;
-  _preencher(d);
+  sessao_.definir_briefing(d);
   carregar_metar();
 }
 
@@ -446,13 +457,13 @@ void PaginaBriefing::_preencher(const site::Briefing& d) {
 }
 
 void PaginaBriefing::carregar_metar() {
-  if (!app_.briefing) return;
-  const std::vector<std::string> codigos = codigos_metar(*app_.briefing);
+  if (!sessao_.briefing()) return;
+  const std::vector<std::string> codigos = codigos_metar(*sessao_.briefing());
   _escrever_metar({{"Buscando o tempo atual…", "suave"}});
   const unsigned geracao = ++geracao_metar_;
   bt_metar_->habilitar(false);
   // No key and no site client go to the weather service.
-  app_.em_thread(
+  tarefas_.em_thread(
       [codigos, base = site::METAR_URL()] { return site::metar(codigos, base); },
       [this, codigos, geracao](const std::map<std::string, Json>& relatorios) {
         if (geracao != geracao_metar_) return;

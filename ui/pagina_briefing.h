@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "base/json.h"
+#include "flight/tarefas.h"
 #include "site/mensagens.h"
+#include "ui/tarefa.h"
 
 namespace darevuze::ui {
 
-class App;
 class Botao;
+class Dialogos;
+class Sessao;
 
 // Keys and captions of the plan's eight values, in grid order.
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 8> VALORES_PLANO{{
@@ -72,17 +75,20 @@ std::vector<PedacoMetar> pedacos_metar(const std::vector<std::string>& codigos,
                                        const std::map<std::string, Json>& relatorios);
 
 // The briefing page: the reservation chooser, the leg, the SimBrief plan with its
-// fuel, and the weather at both ends. Reads App::reservas and keeps App::briefing.
+// fuel, and the weather at both ends. Lists the session's reservations and keeps
+// the briefing it shows in the session; both redraw the page when they change.
 // Window thread only.
 class PaginaBriefing : public QFrame {
  public:
-  PaginaBriefing(App& app, QWidget* pai);
+  PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialogos, Registrar log,
+                 QWidget* pai);
 
   void _atualizar_combo_brief();
   std::optional<site::Reserva> _reserva_do_combo() const;
   // At most one request runs; a request made meanwhile waits, replacing any
   // other waiting one, so the last reservation asked for is the one shown.
   void carregar_briefing(std::optional<site::Reserva> reserva = std::nullopt);
+  // A reply: the session keeps it (the page redraws), then the weather is fetched.
   void _mostrar_briefing(const site::Briefing& d);
   // The briefing's texts without fetching the weather.
   void _preencher(const site::Briefing& d);
@@ -107,7 +113,10 @@ class PaginaBriefing : public QFrame {
   void _fim_pedido();
   void _escrever_metar(const std::vector<PedacoMetar>& pedacos);
 
-  App& app_;
+  Sessao& sessao_;
+  voo::Tarefas tarefas_;
+  Dialogos& dialogos_;
+  Registrar log_;
   QComboBox* cb_brief_ = nullptr;
   Botao* bt_atualizar_ = nullptr;
   Botao* bt_simbrief_ = nullptr;

@@ -3,13 +3,13 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "ui/app.h"
 #include "ui/kit/cartao.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
 #include "ui/kit/visual.h"
+#include "ui/sessao.h"
 
 namespace darevuze::ui {
 
@@ -98,7 +98,8 @@ std::vector<ItemBarra> itens_pousos(const site::Estatisticas& s) {
   return itens;
 }
 
-PaginaEstatisticas::PaginaEstatisticas(App& app, QWidget* pai) : QFrame(pai), app_(app) {
+PaginaEstatisticas::PaginaEstatisticas(const Sessao& sessao, voo::Tarefas tarefas, QWidget* pai)
+    : QFrame(pai), sessao_(sessao), tarefas_(std::move(tarefas)) {
   setObjectName("pagina_estat");
   auto* lay = coluna(this, 8);
 
@@ -157,9 +158,9 @@ QLabel* PaginaEstatisticas::tile(const QString& chave) const {
 }
 
 void PaginaEstatisticas::carregar_estatisticas() {
-  if (!app_.site) return;
-  app_.em_thread([s = app_.site] { return site::estatisticas(*s); },
-                 [this](const site::Estatisticas& s) { _mostrar_estatisticas(s); });
+  if (!sessao_.site()) return;
+  tarefas_.em_thread([s = sessao_.site()] { return site::estatisticas(*s); },
+                     [this](const site::Estatisticas& s) { _mostrar_estatisticas(s); });
 }
 
 void PaginaEstatisticas::_mostrar_estatisticas(const site::Estatisticas& s) {

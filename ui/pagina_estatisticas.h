@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "flight/tarefas.h"
 #include "site/mensagens.h"
 #include "ui/grafico.h"
 
 namespace darevuze::ui {
 
-class App;
+class Sessao;
 class Tabela;
 
 struct Tile {
@@ -49,7 +50,7 @@ std::vector<ItemBarra> itens_pousos(const site::Estatisticas& s);
 // Keeps its content until the next reply. Window thread only.
 class PaginaEstatisticas : public QFrame {
  public:
-  PaginaEstatisticas(App& app, QWidget* pai);
+  PaginaEstatisticas(const Sessao& sessao, voo::Tarefas tarefas, QWidget* pai);
 
   // Asks the site for the statistics; does nothing while signed out.
   void carregar_estatisticas();
@@ -63,7 +64,8 @@ class PaginaEstatisticas : public QFrame {
   Tabela* tv_rotas() const { return tv_rotas_; }
 
  private:
-  App& app_;
+  const Sessao& sessao_;
+  voo::Tarefas tarefas_;
   std::array<QLabel*, 10> tiles_{};
   Grafico* cv_meses_ = nullptr;
   Grafico* cv_pousos_ = nullptr;

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "ui/app.h"
 #include "ui/janela_detalhe.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"
@@ -12,6 +11,7 @@
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
 #include "ui/kit/visual.h"
+#include "ui/sessao.h"
 
 namespace darevuze::ui {
 
@@ -39,7 +39,8 @@ CelulasHistorico celulas_historico(const site::EntradaHistorico& e) {
   return c;
 }
 
-PaginaHistorico::PaginaHistorico(App& app, QWidget* pai) : QFrame(pai), app_(app) {
+PaginaHistorico::PaginaHistorico(const Sessao& sessao, voo::Tarefas tarefas, QWidget* pai)
+    : QFrame(pai), sessao_(sessao), tarefas_(std::move(tarefas)) {
   setObjectName("pagina_historico");
   auto* lay = coluna(this);
   auto c = cartao(this);
@@ -82,19 +83,19 @@ PaginaHistorico::PaginaHistorico(App& app, QWidget* pai) : QFrame(pai), app_(app
 }
 
 void PaginaHistorico::carregar_historico() {
-  if (!app_.site) return;
+  if (!sessao_.site()) return;
   ++carregando_;
   bt_atualizar_->habilitar(false);
   // The page lives as long as the window, which outlives the pump's handlers.
   auto fim = [this] {
     if (--carregando_ == 0) bt_atualizar_->habilitar(true);
   };
-  app_.em_thread([s = app_.site] { return site::historico(*s); },
-                 [this, fim](const std::vector<site::EntradaHistorico>& voos) {
-                   fim();
-                   _mostrar_historico(voos);
-                 },
-                 fim);
+  tarefas_.em_thread([s = sessao_.site()] { return site::historico(*s); },
+                     [this, fim](const std::vector<site::EntradaHistorico>& voos) {
+                       fim();
+                       _mostrar_historico(voos);
+                     },
+                     fim);
 }
 
 void PaginaHistorico::_mostrar_historico(const std::vector<site::EntradaHistorico>& voos) {
@@ -122,22 +123,22 @@ void PaginaHistorico::detalhe_voo() {
   if (!sel || !site::id_so_digitos(Json(sel->toStdString()))) return;
   const std::string id = sel->toStdString();
   // A second click on a flight already asked for: its window is on its way.
-  if (!app_.site || abrindo_.count(id)) return;
+  if (!sessao_.site() || abrindo_.count(id)) return;
   abrindo_.insert(id);
   _atualizar_detalhes();
   auto fim = [this, id] {
     abrindo_.erase(id);
     _atualizar_detalhes();
   };
-  App* app = &app_;
-  app_.em_thread([s = app_.site, id] { return site::detalhe_voo(*s, Json(id)); },
-                 [app, fim](const site::DetalheVoo& d) {
-                   fim();
-                   auto* j = new JanelaDetalhe(app, d);
-                   j->show();
-                   j->raise();
-                 },
-                 fim);
+  tarefas_.em_thread(
+      [s = sessao_.site(), id] { return site::detalhe_voo(*s, Json(id)); },
+      [this, fim](const site::DetalheVoo& d) {
+        fim();
+        auto* j = new JanelaDetalhe(window(), d);
+        j->show();
+        j->raise();
+      },
+      fim);
 }
 
 }  // namespace darevuze::ui

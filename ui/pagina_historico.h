@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "flight/tarefas.h"
 #include "site/mensagens.h"
 
 namespace darevuze::ui {
 
-class App;
 class Botao;
+class Sessao;
 class Tabela;
 
 // Cells of a filed flight as the history table shows them. Pure; any thread.
@@ -24,11 +25,12 @@ CelulasHistorico celulas_historico(const site::EntradaHistorico& e);
 // opens no detail.
 inline constexpr const char* ID_SEM_VOOS = "vazio";
 
-// "Meus voos": the pilot's filed flights with a detail window per flight. Keeps
-// its rows until the next reply. Window thread only.
+// "Meus voos": the pilot's filed flights with a detail window per flight (a
+// window of the main window). Keeps its rows until the next reply. Window thread
+// only.
 class PaginaHistorico : public QFrame {
  public:
-  PaginaHistorico(App& app, QWidget* pai);
+  PaginaHistorico(const Sessao& sessao, voo::Tarefas tarefas, QWidget* pai);
 
   // Asks the site for the history; does nothing while signed out.
   void carregar_historico();
@@ -45,7 +47,8 @@ class PaginaHistorico : public QFrame {
   QLabel* dica() const { return dica_; }
 
  private:
-  App& app_;
+  const Sessao& sessao_;
+  voo::Tarefas tarefas_;
   Tabela* tv_hist_ = nullptr;
   Botao* bt_detalhes_ = nullptr;
   Botao* bt_atualizar_ = nullptr;

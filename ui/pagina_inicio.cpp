@@ -3,7 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "ui/app.h"
+#include "flight/controle_voo.h"
+#include "ui/dialogos.h"
 #include "ui/kit/barra.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"
@@ -12,6 +13,7 @@
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
 #include "ui/kit/visual.h"
+#include "ui/sessao.h"
 
 namespace darevuze::ui {
 
@@ -19,7 +21,9 @@ namespace {
 
 const QString NENHUMA = QStringLiteral("Nenhuma reserva — escolha um voo em Reservar.");
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
 
 QLabel* contador(QWidget* pai, QHBoxLayout* lay, const QString& titulo) {
   auto c = cartao(pai, titulo);
@@ -38,7 +42,8 @@ QLabel* contador(QWidget* pai, QHBoxLayout* lay, const QString& titulo) {
 TextosReserva textos_reserva(const site::Reserva& r) {
   TextosReserva t;
   t.voo = r.numero;
-  if (r.pernas > 1) t.voo += "  " + std::to_string(r.perna.value_or(1)) + "/" + std::to_string(r.pernas);
+  if (r.pernas > 1)
+    t.voo += "  " + std::to_string(r.perna.value_or(1)) + "/" + std::to_string(r.pernas);
   t.data = dia_mes(r.data_voo);
   const std::string utc = hora_utc(r.partida_utc);
   t.partida = r.partida_local + "   (" + utc + "Z)";
@@ -47,16 +52,24 @@ TextosReserva textos_reserva(const site::Reserva& r) {
   t.aviao = r.matricula + " " + modelo;
   t.tempo = hm(static_cast<double>(r.duracao_min));
 
-  t.titulo = r.numero + "   " + r.origem + " " + r.cidade_origem + "  →  " + r.destino + " " + r.cidade_destino;
+  t.titulo = r.numero + "   " + r.origem + " " + r.cidade_origem + "  →  " + r.destino + " " +
+             r.cidade_destino;
   std::string aviao = modelo;
   if (aviao.empty()) aviao = std::string(procurar(TIPOS, r.icao_tipo.value_or("")).value_or(""));
-  t.detalhe = dia_mes(r.data_voo) + " · partida " + r.partida_local + " (Brasília) · " + utc + "Z · chegada " +
-              r.chegada_local + " · " + r.matricula + " " + aviao + " · " + t.tempo + " · " +
-              milhar(r.distancia_nm) + " nm";
+  t.detalhe = dia_mes(r.data_voo) + " · partida " + r.partida_local + " (Brasília) · " + utc +
+              "Z · chegada " + r.chegada_local + " · " + r.matricula + " " + aviao + " · " +
+              t.tempo + " · " + milhar(r.distancia_nm) + " nm";
   return t;
 }
 
-PaginaInicio::PaginaInicio(App& app, QWidget* pai) : QFrame(pai), app_(app) {
+PaginaInicio::PaginaInicio(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialogos, Registrar log,
+                           voo::ControleVoo& controle, QWidget* pai)
+    : QFrame(pai),
+      sessao_(sessao),
+      tarefas_(std::move(tarefas)),
+      dialogos_(dialogos),
+      log_(std::move(log)),
+      controle_(controle) {
   setObjectName("pagina_inicio");
   auto* lay = coluna(this, 12);
 
@@ -105,13 +118,14 @@ PaginaInicio::PaginaInicio(App& app, QWidget* pai) : QFrame(pai), app_(app) {
   lr->addWidget(quadro, 1);
   auto* botoes = new QWidget(res.corpo);
   auto* lb = linha(botoes, 8);
-  bt_iniciar_ = new Botao(botoes, "✈  Iniciar voo", [&app] { app.iniciar(); }, "principal");
-  bt_briefing_ = new Botao(botoes, "Briefing", [this, &app] {
-    app.carregar_briefing(_reserva_sel());
-    app.ir("briefing");
-  }, "secundario");
-  bt_cancelar_ = new Botao(botoes, "Cancelar reserva", [this] { cancelar_reserva(); }, "secundario");
-  bt_atualizar_ = new Botao(botoes, "Atualizar", [&app] { app.conectar(); }, "claro");
+  bt_iniciar_ = new Botao(
+      botoes, "✈  Iniciar voo", [this] { controle_.iniciar(); }, "principal");
+  bt_briefing_ = new Botao(
+      botoes, "Briefing", [this] { emit briefing_pedido(); }, "secundario");
+  bt_cancelar_ = new Botao(
+      botoes, "Cancelar reserva", [this] { cancelar_reserva(); }, "secundario");
+  bt_atualizar_ = new Botao(
+      botoes, "Atualizar", [this] { sessao_.conectar(); }, "claro");
   bt_iniciar_->setObjectName("bt_iniciar");
   bt_briefing_->setObjectName("bt_briefing");
   bt_cancelar_->setObjectName("bt_cancelar_reserva");
@@ -125,6 +139,13 @@ PaginaInicio::PaginaInicio(App& app, QWidget* pai) : QFrame(pai), app_(app) {
   lay->addWidget(res.fora, 1);
 
   connect(tabela_, &QTreeWidget::itemSelectionChanged, this, [this] { _mostrar_proximo(); });
+  connect(&sessao, &Sessao::perfil_mudou, this, [this] {
+    if (sessao_.perfil()) mostrar_carreira(*sessao_.perfil());
+  });
+  connect(&sessao, &Sessao::reservas_mudaram, this, &PaginaInicio::preencher);
+  // "Atualizar" waits for every profile call under way.
+  connect(&sessao, &Sessao::carregando_perfil, this,
+          [this](bool sim) { bt_atualizar_->habilitar(!sim); });
 }
 
 void PaginaInicio::mostrar_carreira(const site::Perfil& d) {
@@ -150,27 +171,28 @@ void PaginaInicio::mostrar_carreira(const site::Perfil& d) {
 void PaginaInicio::preencher() {
   tabela_->limpar();
   int i = 0;
-  for (const auto& r : app_.reservas) {
+  for (const auto& r : sessao_.reservas()) {
     const auto t = textos_reserva(r);
-    tabela_->adicionar(q(site::texto_id(r.id)), {q(t.voo), q(t.data), q(t.partida), q(t.trecho), q(t.aviao), q(t.tempo)},
+    tabela_->adicionar(q(site::texto_id(r.id)),
+                       {q(t.voo), q(t.data), q(t.partida), q(t.trecho), q(t.aviao), q(t.tempo)},
                        i % 2 == 1 ? QStringList{"par"} : QStringList{});
     ++i;
   }
-  if (!app_.reservas.empty()) tabela_->selecionar(tabela_->id(0));
+  if (!sessao_.reservas().empty()) tabela_->selecionar(tabela_->id(0));
   _mostrar_proximo();
 }
 
 std::optional<site::Reserva> PaginaInicio::_reserva_sel() const {
   const auto id = tabela_->selecionado();
   if (!id) return std::nullopt;
-  for (const auto& r : app_.reservas)
+  for (const auto& r : sessao_.reservas())
     if (q(site::texto_id(r.id)) == *id) return r;
   return std::nullopt;
 }
 
 void PaginaInicio::_mostrar_proximo() {
   std::optional<site::Reserva> r = _reserva_sel();
-  if (!r && !app_.reservas.empty()) r = app_.reservas.front();
+  if (!r && !sessao_.reservas().empty()) r = sessao_.reservas().front();
   if (!r) {
     proximo_->setText(NENHUMA);
     detalhe_->setText("");
@@ -185,29 +207,27 @@ void PaginaInicio::cancelar_reserva() {
   if (!bt_cancelar_->habilitado()) return;
   const auto r = _reserva_sel();
   if (!r) {
-    app_.dialogos().informar(&app_, "Escolha a reserva que quer cancelar.");
+    dialogos_.informar(window(), "Escolha a reserva que quer cancelar.");
     return;
   }
-  if (app_.voo) {
-    app_.dialogos().informar(&app_, "Há um voo em andamento. Encerre ou cancele o voo primeiro.");
+  if (controle_.voo) {
+    dialogos_.informar(window(), "Há um voo em andamento. Encerre ou cancele o voo primeiro.");
     return;
   }
-  if (!app_.dialogos().perguntar_sim_nao(
-          &app_,
-          q("Cancelar a reserva do " + r->numero + " " + r->origem + " → " + r->destino + "?"),
-          Dialogos::Resposta::nao))
+  if (!dialogos_.perguntar_sim_nao(window(), q("Cancelar a reserva do " + r->numero + " " +
+                                               r->origem + " → " + r->destino + "?"),
+                                   Dialogos::Resposta::nao))
     return;
-  if (!app_.site) return;
-  App* app = &app_;
+  if (!sessao_.site()) return;
   Botao* bt = bt_cancelar_;
   bt->habilitar(false);
-  app_.em_thread([s = app_.site, id = r->id] { site::cancelar_reserva(*s, id); },
-                 [app, bt, numero = r->numero] {
-                   bt->habilitar();
-                   app->log(q("Reserva do " + numero + " cancelada."));
-                   app->conectar();
-                 },
-                 [bt] { bt->habilitar(); });
+  tarefas_.em_thread([s = sessao_.site(), id = r->id] { site::cancelar_reserva(*s, id); },
+                     [this, bt, numero = r->numero] {
+                       bt->habilitar();
+                       log_(q("Reserva do " + numero + " cancelada."));
+                       sessao_.conectar();
+                     },
+                     [bt] { bt->habilitar(); });
 }
 
 }  // namespace darevuze::ui

@@ -5,24 +5,35 @@
 #include <optional>
 #include <vector>
 
+#include "flight/tarefas.h"
 #include "site/mensagens.h"
+#include "ui/tarefa.h"
+
+namespace darevuze::voo {
+class ControleVoo;
+}
 
 namespace darevuze::ui {
 
-class App;
 class Barra;
 class Botao;
+class Dialogos;
+class Sessao;
 class Tabela;
 
 // Home page: career card, counters, next flight and the reservations table with
-// its actions. Shows App::reservas; keeps no data of its own. Window thread only.
+// its actions. Shows the session's profile and reservations, redrawn when they
+// change; keeps no data of its own. Window thread only.
 class PaginaInicio : public QFrame {
+  Q_OBJECT
+
  public:
-  PaginaInicio(App& app, QWidget* pai);
+  PaginaInicio(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialogos, Registrar log,
+               voo::ControleVoo& controle, QWidget* pai);
 
   // Career card and counters from a profile.
   void mostrar_carreira(const site::Perfil& d);
-  // Refills the table from App::reservas, selects the first row, refreshes the card.
+  // Refills the table from the reservations, selects the first row, refreshes the card.
   void preencher();
   void _mostrar_proximo();
   std::optional<site::Reserva> _reserva_sel() const;
@@ -42,8 +53,16 @@ class PaginaInicio : public QFrame {
   Botao* bt_cancelar() const { return bt_cancelar_; }
   Botao* bt_atualizar() const { return bt_atualizar_; }
 
+ signals:
+  // "Briefing": the shell loads the selected reservation's briefing and shows it.
+  void briefing_pedido();
+
  private:
-  App& app_;
+  Sessao& sessao_;
+  voo::Tarefas tarefas_;
+  Dialogos& dialogos_;
+  Registrar log_;
+  voo::ControleVoo& controle_;
   QLabel* patente_ = nullptr;
   QLabel* progresso_ = nullptr;
   Barra* barra_ = nullptr;
@@ -61,7 +80,7 @@ class PaginaInicio : public QFrame {
 // Texts of a reservation as the home page shows them. Pure; any thread.
 struct TextosReserva {
   std::string voo, data, partida, trecho, aviao, tempo;  // table cells
-  std::string titulo, detalhe;                          // next-flight card
+  std::string titulo, detalhe;                           // next-flight card
 };
 TextosReserva textos_reserva(const site::Reserva& r);
 

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "ui/app.h"
+#include "ui/dialogos.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"
 #include "ui/kit/combo.h"
@@ -15,6 +15,7 @@
 #include "ui/kit/tabela.h"
 #include "ui/kit/visual.h"
 #include "ui/planejador.h"
+#include "ui/sessao.h"
 
 namespace darevuze::ui {
 
@@ -34,8 +35,14 @@ void mostrar_valor(QComboBox* c, const std::string& valor) {
 
 }  // namespace
 
-PaginaReservar::PaginaReservar(App& app, QWidget* pai)
-    : QFrame(pai), app_(app), relogio_(&relogio_sistema()) {
+PaginaReservar::PaginaReservar(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialogos,
+                               Registrar log, QWidget* pai)
+    : QFrame(pai),
+      sessao_(sessao),
+      tarefas_(std::move(tarefas)),
+      dialogos_(dialogos),
+      log_(std::move(log)),
+      relogio_(&relogio_sistema()) {
   setObjectName("pagina_reservar");
   auto* lay = coluna(this);
   auto c = cartao(this);
@@ -107,6 +114,13 @@ PaginaReservar::PaginaReservar(App& app, QWidget* pai)
   lb->addWidget(bt_planejar_);
   lb->addWidget(rodape_, 1);
   lc->addWidget(botoes);
+
+  connect(&sessao, &Sessao::voos_dia_mudaram, this, [this] {
+    _preencher_filtros();
+    _desenhar_voos();
+  });
+  // A new profile brings new rules and a new count of reservations.
+  connect(&sessao, &Sessao::reservas_mudaram, this, &PaginaReservar::_desenhar_voos);
 }
 
 QComboBox* PaginaReservar::combo(const QString& filtro) const {
@@ -130,7 +144,7 @@ void PaginaReservar::escolher(const QString& filtro, const QString& valor) {
 }
 
 void PaginaReservar::carregar_voos() {
-  if (!app_.site) return;
+  if (!sessao_.site()) return;
   ++cargas_;
   bt_atualizar_->habilitar(false);
   auto fim = [this] {
@@ -139,22 +153,20 @@ void PaginaReservar::carregar_voos() {
       bt_atualizar_->habilitar(true);
     }
   };
-  app_.em_thread([s = app_.site] { return site::voos_dia(*s); },
-                 [this, fim](const std::vector<site::VooHorario>& voos) {
-                   fim();
-                   mostrar_voos(voos);
-                 },
-                 fim);
+  tarefas_.em_thread([s = sessao_.site()] { return site::voos_dia(*s); },
+                     [this, fim](const std::vector<site::VooHorario>& voos) {
+                       fim();
+                       mostrar_voos(voos);
+                     },
+                     fim);
 }
 
 void PaginaReservar::mostrar_voos(std::vector<site::VooHorario> voos) {
-  app_.voos_dia = std::move(voos);
-  _preencher_filtros();
-  _desenhar_voos();
+  sessao_.definir_voos_dia(std::move(voos));
 }
 
 void PaginaReservar::_preencher_filtros() {
-  const auto e = escolhas_filtros(app_.voos_dia.value_or(std::vector<site::VooHorario>{}));
+  const auto e = escolhas_filtros(sessao_.voos_dia().value_or(std::vector<site::VooHorario>{}));
   auto encher = [](QComboBox* c, const std::vector<std::string>& escolhas,
                    const std::string& valor) {
     QStringList itens;
@@ -172,9 +184,9 @@ void PaginaReservar::_preencher_filtros() {
 }
 
 void PaginaReservar::_desenhar_voos() {
-  if (!app_.voos_dia) return;
-  const RegrasReserva regras = regras_de(app_.eu);
-  const auto linhas = linhas_voos(*app_.voos_dia, filtros_, regras.tipos);
+  if (!sessao_.voos_dia()) return;
+  const RegrasReserva regras = regras_de(sessao_.perfil());
+  const auto linhas = linhas_voos(*sessao_.voos_dia(), filtros_, regras.tipos);
   tabela_->setUpdatesEnabled(false);
   tabela_->limpar();
   for (const auto& l : linhas) {
@@ -187,16 +199,16 @@ void PaginaReservar::_desenhar_voos() {
     if (l.id.empty()) it->setFirstColumnSpanned(true);
   }
   tabela_->setUpdatesEnabled(true);
-  rodape_->setText(q(rodape_voos(regras, app_.reservas.size())));
+  rodape_->setText(q(rodape_voos(regras, sessao_.reservas().size())));
 }
 
 void PaginaReservar::reservar() {
-  if (!app_.site) return;
+  if (!sessao_.site()) return;
   // A double click while a booking is on its way must not send another.
   if (!bt_reservar_->habilitado()) return;
   const std::vector<site::VooHorario> voos =
-      app_.voos_dia.value_or(std::vector<site::VooHorario>{});
-  const auto tipos = regras_de(app_.eu).tipos;
+      sessao_.voos_dia().value_or(std::vector<site::VooHorario>{});
+  const auto tipos = regras_de(sessao_.perfil()).tipos;
   const auto sel = tabela_->selecionado();
   const site::VooHorario* achado = nullptr;
   if (sel && !sel->isEmpty()) {
@@ -204,34 +216,35 @@ void PaginaReservar::reservar() {
     for (std::size_t i = 0; i < voos.size() && !achado; ++i)
       if (q(ids[i]) == *sel) achado = &voos[i];
   }
-  Dialogos& d = app_.dialogos();
+  Dialogos& d = dialogos_;
+  QWidget* janela = window();
   if (!achado) {
-    d.informar(&app_, "Escolha um voo da lista.");
+    d.informar(janela, "Escolha um voo da lista.");
     return;
   }
   // A copy: the boxes below run the event loop, and a reload may replace the list.
   const site::VooHorario v = *achado;
   if (!_pode(v, tipos)) {
-    d.informar(&app_, q(texto_indisponivel(v)));
+    d.informar(janela, q(texto_indisponivel(v)));
     return;
   }
   std::vector<site::ItemReserva> itens{item_de(v)};
   if (v.pernas > 1) {
     const auto pernas = pernas_do_voo(voos, v);
-    const auto r = d.perguntar_sim_nao_cancelar(&app_, q(pergunta_voo_inteiro(v, pernas.size())),
+    const auto r = d.perguntar_sim_nao_cancelar(janela, q(pergunta_voo_inteiro(v, pernas.size())),
                                                 Dialogos::Resposta::sim);
     if (r == Dialogos::Resposta::cancelar) return;
     if (r == Dialogos::Resposta::sim) {
       for (const auto& p : pernas)
         if (!_pode(p, tipos)) {
-          d.informar(&app_,
+          d.informar(janela,
                      "Algum trecho deste voo não está livre para você. Reserve só o trecho.");
           return;
         }
       itens.clear();
       for (const auto& p : pernas) itens.push_back(item_de(p));
     }
-  } else if (!d.perguntar_sim_nao(&app_, q(pergunta_trecho(v)), Dialogos::Resposta::sim)) {
+  } else if (!d.perguntar_sim_nao(janela, q(pergunta_trecho(v)), Dialogos::Resposta::sim)) {
     return;
   }
   bt_reservar_->habilitar(false);
@@ -243,27 +256,26 @@ void PaginaReservar::reservar() {
 void PaginaReservar::_reservar_itens(const std::vector<site::ItemReserva>& itens,
                                      std::function<void()> reabilitar) {
   // Signed out while a question was open.
-  if (!app_.site) {
+  if (!sessao_.site()) {
     if (reabilitar) reabilitar();
     return;
   }
-  App* app = &app_;
-  app_.em_thread([s = app_.site, itens] { site::reservar_lote(*s, itens); },
-                 [this, app, itens, reabilitar] {
-                   if (reabilitar) reabilitar();
-                   app->log(q(texto_reservado(itens)));
-                   app->conectar();
-                   carregar_voos();
-                   app->ir("inicio");
-                 },
-                 reabilitar);
+  tarefas_.em_thread([s = sessao_.site(), itens] { site::reservar_lote(*s, itens); },
+                     [this, itens, reabilitar] {
+                       if (reabilitar) reabilitar();
+                       log_(q(texto_reservado(itens)));
+                       sessao_.conectar();
+                       carregar_voos();
+                       emit reservado();
+                     },
+                     reabilitar);
 }
 
 JanelaPlanejador* PaginaReservar::planejar_viagem() {
-  if (!app_.site) return nullptr;
+  if (!sessao_.site()) return nullptr;
   auto* j = new JanelaPlanejador(
-      app_, *relogio_,
-      [this](const std::vector<site::ItemReserva>& itens) { _reservar_itens(itens); });
+      sessao_, tarefas_, dialogos_, *relogio_,
+      [this](const std::vector<site::ItemReserva>& itens) { _reservar_itens(itens); }, window());
   j->show();
   j->raise();
   j->activateWindow();

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "base/relogio.h"
+#include "flight/tarefas.h"
 #include "site/mensagens.h"
 #include "ui/horario_dia.h"
+#include "ui/tarefa.h"
 
 class QCheckBox;
 class QComboBox;
@@ -15,21 +17,27 @@ class QLabel;
 
 namespace darevuze::ui {
 
-class App;
 class Botao;
+class Dialogos;
 class JanelaPlanejador;
+class Sessao;
 class Tabela;
 
 // Booking page: the day's timetable under four filters, booking a leg or a whole
-// multi-leg flight, and the trip planner. Shows App::voos_dia with the profile's
-// rules; keeps only the filters' values. Window thread only.
+// multi-leg flight, and the trip planner. Shows the session's timetable with the
+// profile's rules, redrawn when either changes; keeps only the filters' values.
+// Window thread only.
 class PaginaReservar : public QFrame {
+  Q_OBJECT
+
  public:
-  PaginaReservar(App& app, QWidget* pai);
+  PaginaReservar(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialogos, Registrar log,
+                 QWidget* pai);
 
   // Loads the day's flights in the background; nothing without a site connection.
   void carregar_voos();
-  // The load's success: keeps the list, rebuilds the filters' choices, redraws.
+  // The load's success: the session keeps the list; the filters' choices are
+  // rebuilt and the table redrawn.
   void mostrar_voos(std::vector<site::VooHorario> voos);
   // Redraws the table from the loaded list, the filters and the profile.
   void _desenhar_voos();
@@ -55,10 +63,17 @@ class PaginaReservar : public QFrame {
   Botao* bt_atualizar() const { return bt_atualizar_; }
   Botao* bt_planejar() const { return bt_planejar_; }
 
+ signals:
+  // A booking went through; the profile and the timetable are reloading.
+  void reservado();
+
  private:
   void _preencher_filtros();
 
-  App& app_;
+  Sessao& sessao_;
+  voo::Tarefas tarefas_;
+  Dialogos& dialogos_;
+  Registrar log_;
   const Relogio* relogio_;
   Filtros filtros_;
   int cargas_ = 0;  // loads under way

@@ -6,13 +6,14 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "ui/app.h"
+#include "ui/dialogos.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/combo.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
 #include "ui/kit/visual.h"
+#include "ui/sessao.h"
 
 namespace darevuze::ui {
 
@@ -24,12 +25,15 @@ QString q(const std::string& s) {
 
 }  // namespace
 
-JanelaPlanejador::JanelaPlanejador(App& app, const Relogio& relogio, Reservar reservar)
-    : QDialog(&app),
-      app_(app),
+JanelaPlanejador::JanelaPlanejador(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialogos,
+                                   const Relogio& relogio, Reservar reservar, QWidget* janela)
+    : QDialog(janela),
+      sessao_(sessao),
+      tarefas_(std::move(tarefas)),
+      dialogos_(dialogos),
       relogio_(relogio),
       reservar_(std::move(reservar)),
-      aeroportos_(aeroportos_escolha(app.ordem_aeroportos, app.aeroportos_info)) {
+      aeroportos_(aeroportos_escolha(sessao.ordem_aeroportos(), sessao.aeroportos_info())) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Planejar viagem");
   setModal(false);
@@ -94,21 +98,23 @@ void JanelaPlanejador::procurar() {
       d >= static_cast<int>(aeroportos_.size()))
     return;
   // One search at a time; and none once signed out.
-  if (!bt_procurar_->habilitado() || !app_.site) return;
+  if (!bt_procurar_->habilitado() || !sessao_.site()) return;
   status_->setText("Procurando…");
   bt_procurar_->habilitar(false);
   const std::string data = data_brasilia(relogio_.agora());
   QPointer<JanelaPlanejador> eu(this);
-  app_.em_thread([s = app_.site, origem = aeroportos_[o].icao, destino = aeroportos_[d].icao,
-                  data] { return site::conexoes(*s, origem, destino, data); },
-                 [eu](const std::vector<site::Viagem>& v) {
-                   if (!eu) return;
-                   eu->bt_procurar_->habilitar(true);
-                   eu->mostrar_viagens(v);
-                 },
-                 [eu] {
-                   if (eu) eu->bt_procurar_->habilitar(true);
-                 });
+  tarefas_.em_thread(
+      [s = sessao_.site(), origem = aeroportos_[o].icao, destino = aeroportos_[d].icao, data] {
+        return site::conexoes(*s, origem, destino, data);
+      },
+      [eu](const std::vector<site::Viagem>& v) {
+        if (!eu) return;
+        eu->bt_procurar_->habilitar(true);
+        eu->mostrar_viagens(v);
+      },
+      [eu] {
+        if (eu) eu->bt_procurar_->habilitar(true);
+      });
 }
 
 void JanelaPlanejador::mostrar_viagens(std::vector<site::Viagem> viagens) {
@@ -131,7 +137,7 @@ void JanelaPlanejador::reservar_viagem() {
   const auto i = viagem_da_linha(sel->toStdString(), viagens_.size());
   if (!i) return;
   const site::Viagem v = viagens_[*i];
-  Dialogos& d = app_.dialogos();
+  Dialogos& d = dialogos_;
   if (!v.livre) {
     d.informar(this, "Algum trecho desta viagem não está livre.");
     return;

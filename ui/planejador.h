@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/relogio.h"
+#include "flight/tarefas.h"
 #include "site/mensagens.h"
 #include "ui/viagens.h"
 
@@ -13,8 +14,9 @@ class QLabel;
 
 namespace darevuze::ui {
 
-class App;
 class Botao;
+class Dialogos;
+class Sessao;
 class Tabela;
 
 // The trip planner: today's trips between two airports as the site finds them,
@@ -24,8 +26,10 @@ class JanelaPlanejador : public QDialog {
  public:
   using Reservar = std::function<void(const std::vector<site::ItemReserva>&)>;
 
-  // `relogio` dates the searches; `reservar` books the chosen trip's legs.
-  JanelaPlanejador(App& app, const Relogio& relogio, Reservar reservar);
+  // The airports are the session's at opening. `relogio` dates the searches;
+  // `reservar` books the chosen trip's legs. A window of the main window `janela`.
+  JanelaPlanejador(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialogos, const Relogio& relogio,
+                   Reservar reservar, QWidget* janela);
 
   // "Procurar": searches today's trips between the two chosen airports.
   void procurar();
@@ -44,7 +48,9 @@ class JanelaPlanejador : public QDialog {
   Botao* bt_reservar() const { return bt_reservar_; }
 
  private:
-  App& app_;
+  Sessao& sessao_;
+  voo::Tarefas tarefas_;
+  Dialogos& dialogos_;
   const Relogio& relogio_;
   Reservar reservar_;
   std::vector<AeroportoEscolha> aeroportos_;

@@ -4,12 +4,12 @@
 #include <QTimer>
 
 #include "site/mensagens.h"
-#include "ui/app.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/link.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
+#include "ui/sessao.h"
 
 namespace darevuze::ui {
 
@@ -30,7 +30,9 @@ QLabel* legenda(QWidget* pai, const QString& texto) {
 
 }  // namespace
 
-TelaLogin::TelaLogin(App& app) : QFrame(&app), app_(app) {
+TelaLogin::TelaLogin(Sessao& sessao, voo::Tarefas tarefas, const QPixmap& logo, bool teste,
+                     QWidget* pai)
+    : QFrame(pai), sessao_(sessao), tarefas_(std::move(tarefas)) {
   setObjectName("tela_login");
   pintar_fundo(this, ESCURO);
 
@@ -43,10 +45,10 @@ TelaLogin::TelaLogin(App& app) : QFrame(&app), app_(app) {
   pintar_fundo(caixa_, CARTAO);
   auto* lay = coluna(caixa_, 0, {34, 28, 34, 28});
 
-  if (!app.logo.isNull()) {
+  if (!logo.isNull()) {
     auto* lg = new QLabel(caixa_);
     lg->setObjectName("login_logo");
-    lg->setPixmap(app.logo);
+    lg->setPixmap(logo);
     lg->setAlignment(Qt::AlignCenter);
     lay->addWidget(lg);
     lay->addSpacing(6);
@@ -54,7 +56,8 @@ TelaLogin::TelaLogin(App& app) : QFrame(&app), app_(app) {
   auto* marca = rotulo(caixa_, "Darevuze", fonte_georgia(24), VINHO);
   marca->setAlignment(Qt::AlignCenter);
   lay->addWidget(marca);
-  auto* lema = rotulo(caixa_, QStringLiteral("Razurad Virtual · %1").arg(QString::fromUtf8(LEMA)), fonte_f(9), SUAVE);
+  auto* lema = rotulo(caixa_, QStringLiteral("Razurad Virtual · %1").arg(QString::fromUtf8(LEMA)),
+                      fonte_f(9), SUAVE);
   lema->setAlignment(Qt::AlignCenter);
   lay->addWidget(lema);
   lay->addSpacing(18);
@@ -63,7 +66,7 @@ TelaLogin::TelaLogin(App& app) : QFrame(&app), app_(app) {
   lay->addSpacing(3);
   login_ = entrada(caixa_, 34);
   login_->setObjectName("login_login");
-  login_->setText(QString::fromStdString(app.cfg_texto("login")));
+  login_->setText(QString::fromStdString(sessao.cfg_texto("login")));
   lay->addWidget(login_);
   lay->addSpacing(10);
   lay->addWidget(legenda(caixa_, "Senha (a mesma do site)"));
@@ -79,8 +82,8 @@ TelaLogin::TelaLogin(App& app) : QFrame(&app), app_(app) {
   lay->addWidget(bt_entrar_);
   lay->addSpacing(12);
 
-  msg_ = rotulo(caixa_, "Na primeira vez você entra com a senha; depois o Darevuze lembra de você.", fonte_f(8),
-                SUAVE);
+  msg_ = rotulo(caixa_, "Na primeira vez você entra com a senha; depois o Darevuze lembra de você.",
+                fonte_f(8), SUAVE);
   msg_->setObjectName("login_mensagem");
   msg_->setAlignment(Qt::AlignCenter);
   msg_->setWordWrap(true);
@@ -90,14 +93,15 @@ TelaLogin::TelaLogin(App& app) : QFrame(&app), app_(app) {
 
   QFont f = fonte_f(8);
   f.setUnderline(true);
-  link_ = new Link(caixa_, "Configurações avançadas", [&app] { app.configuracoes(); });
+  link_ = new Link(caixa_, "Configurações avançadas", [this] { emit configuracoes_pedidas(); });
   link_->setObjectName("login_config");
   link_->setFont(f);
   cor_texto(link_, VINHO);
   lay->addWidget(link_, 0, Qt::AlignHCenter);
 
-  QString v = QStringLiteral("versão %1").arg(QString::fromUtf8(site::VERSAO.data(), site::VERSAO.size()));
-  if (app.teste) v += "  ·  MODO TESTE";
+  QString v =
+      QStringLiteral("versão %1").arg(QString::fromUtf8(site::VERSAO.data(), site::VERSAO.size()));
+  if (teste) v += "  ·  MODO TESTE";
   versao_ = rotulo(this, v, fonte_f(8), "#B89A92");
   versao_->setObjectName("login_versao");
   versao_->setAlignment(Qt::AlignCenter);
@@ -105,7 +109,8 @@ TelaLogin::TelaLogin(App& app) : QFrame(&app), app_(app) {
   connect(login_, &QLineEdit::returnPressed, senha_, [this] { senha_->setFocus(); });
   // As the button: nothing while a sign-in is under way.
   connect(senha_, &QLineEdit::returnPressed, this, [this] { bt_entrar_->acionar(); });
-  QTimer::singleShot(100, this, [this] { (login_->text().isEmpty() ? login_ : senha_)->setFocus(); });
+  QTimer::singleShot(100, this,
+                     [this] { (login_->text().isEmpty() ? login_ : senha_)->setFocus(); });
 }
 
 void TelaLogin::entrar() {
@@ -118,21 +123,17 @@ void TelaLogin::entrar() {
   }
   bt_entrar_->habilitar(false);
   mensagem("Entrando…", SUAVE);
-  auto s = std::make_shared<const site::Site>(app_.cfg_texto("url"));
-  app_.em_thread([s, login, senha] { return site::entrar(*s, login, senha); },
-                 [this, login](const std::string& chave) {
-                   bt_entrar_->habilitar();
-                   senha_->clear();
-                   app_.cfg["chave"] = chave;
-                   app_.cfg["login"] = login;
-                   app_._salvar_cfg();
-                   app_.mostrar_tela("principal");
-                   app_.conectar();
-                 },
-                 [this] {
-                   bt_entrar_->habilitar();
-                   mensagem("Não deu certo — confira o código e a senha.", VERMELHO);
-                 });
+  auto s = std::make_shared<const site::Site>(sessao_.cfg_texto("url"));
+  tarefas_.em_thread([s, login, senha] { return site::entrar(*s, login, senha); },
+                     [this, login](const std::string& chave) {
+                       bt_entrar_->habilitar();
+                       senha_->clear();
+                       sessao_.entrar(chave, login);
+                     },
+                     [this] {
+                       bt_entrar_->habilitar();
+                       mensagem("Não deu certo — confira o código e a senha.", VERMELHO);
+                     });
 }
 
 void TelaLogin::mensagem(const QString& texto, const QString& cor) {
@@ -150,12 +151,12 @@ void TelaLogin::_posicionar() {
   faixa_->setGeometry(0, 0, width(), 4);
   caixa_->adjustSize();
   const QSize c = caixa_->sizeHint();
-  caixa_->setGeometry((width() - c.width()) / 2, static_cast<int>(height() * 0.48) - c.height() / 2, c.width(),
-                      c.height());
+  caixa_->setGeometry((width() - c.width()) / 2, static_cast<int>(height() * 0.48) - c.height() / 2,
+                      c.width(), c.height());
   versao_->adjustSize();
   const QSize v = versao_->sizeHint();
-  versao_->setGeometry((width() - v.width()) / 2, static_cast<int>(height() * 0.97) - v.height() / 2, v.width(),
-                       v.height());
+  versao_->setGeometry((width() - v.width()) / 2,
+                       static_cast<int>(height() * 0.97) - v.height() / 2, v.width(), v.height());
 }
 
 }  // namespace darevuze::ui

@@ -3,22 +3,29 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QString>
+
+#include "flight/tarefas.h"
 
 namespace darevuze::ui {
 
-class App;
 class Botao;
 class Link;
+class Sessao;
 
 // The airline's line on the login card, after "Razurad Virtual · ".
 inline constexpr const char* LEMA = "diário de bordo dos nossos pilotos";
 
 // The login screen: a white box on the dark background with the two entries, the
-// "Entrar" button and the message line. Window thread only.
+// "Entrar" button and the message line. A sign-in hands its key to the session,
+// which connects. Window thread only.
 class TelaLogin : public QFrame {
+  Q_OBJECT
+
  public:
-  explicit TelaLogin(App& app);
+  // `logo` is shown full size when not null; `teste` marks the version line.
+  TelaLogin(Sessao& sessao, voo::Tarefas tarefas, const QPixmap& logo, bool teste, QWidget* pai);
 
   // Signs in with the two entries; nothing while a sign-in is under way.
   void entrar();
@@ -33,13 +40,18 @@ class TelaLogin : public QFrame {
   Link* link_config() const { return link_; }
   QWidget* caixa() const { return caixa_; }
 
+ signals:
+  // The link "Configurações avançadas".
+  void configuracoes_pedidas();
+
  protected:
   void resizeEvent(QResizeEvent* e) override;
 
  private:
   void _posicionar();
 
-  App& app_;
+  Sessao& sessao_;
+  voo::Tarefas tarefas_;
   QFrame* caixa_ = nullptr;
   QLineEdit* login_ = nullptr;
   QLineEdit* senha_ = nullptr;

@@ -78,10 +78,11 @@ struct Janela {
   Janela() {
     qputenv("APPDATA", pasta.path().toLocal8Bit());
     app = std::make_unique<ui::App>();
-    app->eu = site::ler_perfil(Json{{"piloto", {{"nome", "Ana"}, {"codigo", "ZIV001"}}},
-                                    {"patente", "Copiloto"},
-                                    {"reservas", Json::array()},
-                                    {"tipos", {"C408", "AT76", "A20N"}}});
+    app->sessao()._conectado(
+        site::ler_perfil(Json{{"piloto", {{"nome", "Ana"}, {"codigo", "ZIV001"}}},
+                              {"patente", "Copiloto"},
+                              {"reservas", Json::array()},
+                              {"tipos", {"C408", "AT76", "A20N"}}}));
     app->mostrar_tela("principal");
     app->show();
     app->ir("reservar");

@@ -171,9 +171,10 @@ class Janela : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pasta.isValid());
-    qputenv("APPDATA", pasta.path().toLocal8Bit());
-    qputenv("DAREVUZE_SITE_PADRAO", "http://127.0.0.1:9");
-    qputenv("DAREVUZE_METAR_URL", "http://127.0.0.1:9");
+    // A variable left unset would send the window to the user's own folder or site.
+    ASSERT_TRUE(qputenv("APPDATA", pasta.path().toLocal8Bit()));
+    ASSERT_TRUE(qputenv("DAREVUZE_SITE_PADRAO", "http://127.0.0.1:9"));
+    ASSERT_TRUE(qputenv("DAREVUZE_METAR_URL", "http://127.0.0.1:9"));
     dialogos = std::make_shared<DialogosFalsos>();
   }
   void TearDown() override {
@@ -215,7 +216,7 @@ class Janela : public ::testing::Test {
     site.rota("GET /api/aeroportos", Json::array());
     gravar_cfg({{"url", site.url()}, {"chave", "chave-boa"}});
     abrir();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app->eu.has_value(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->sessao().perfil().has_value(); }, 5000));
     return *app;
   }
 
@@ -234,7 +235,7 @@ class Janela : public ::testing::Test {
       ResultadoTarefa marca;
       marca.ok = true;
       marca.sucesso = [passou] { *passou = true; };
-      app->fila->por(std::move(marca));
+      app->tarefas().fila->por(std::move(marca));
       ESPERAR_QUE(*passou, 10000);
     }
   }

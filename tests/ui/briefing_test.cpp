@@ -271,7 +271,7 @@ TEST_F(Briefing, LinhaDoVooEDetalhe) {
     EXPECT_EQ(texto(pg().lbl_b_voo()), c.voo);
     EXPECT_EQ(texto(pg().lbl_b_det()), c.detalhe);
   }
-  EXPECT_TRUE(app->briefing.has_value());
+  EXPECT_TRUE(app->sessao().briefing().has_value());
 }
 
 TEST_F(Briefing, TempoAgoraEmBlocos) {
@@ -372,7 +372,7 @@ TEST_F(Briefing, ListaDeReservas) {
   abrir();
   QComboBox* cb = pg().cb_brief();
   EXPECT_EQ(cb->currentIndex(), -1);
-  app->_conectado(site::ler_perfil(perfil(tres)));
+  app->sessao()._conectado(site::ler_perfil(perfil(tres)));
   ASSERT_EQ(cb->count(), 3);
   EXPECT_EQ(cb->itemText(0), "ZAV1204  SBGR → SBRJ  ·  07/03 18:30");
   EXPECT_EQ(cb->itemText(1), "ZAV3310 (2/3)  SBGR → SBRJ  ·  07/03 18:30");
@@ -381,17 +381,17 @@ TEST_F(Briefing, ListaDeReservas) {
 
   // The chosen text survives a reload that keeps it, even at another position.
   cb->setCurrentIndex(2);
-  app->_conectado(site::ler_perfil(perfil(Json::array({tres[2], tres[0]}))));
+  app->sessao()._conectado(site::ler_perfil(perfil(Json::array({tres[2], tres[0]}))));
   EXPECT_EQ(cb->currentIndex(), 0);
   EXPECT_EQ(cb->currentText(), "ZAV0907  SBPA → SBRJ  ·  09/03 18:30");
   ASSERT_TRUE(pg()._reserva_do_combo().has_value());
   EXPECT_EQ(pg()._reserva_do_combo()->numero, "ZAV0907");
 
   // When it disappears, the first is chosen; with none, nothing.
-  app->_conectado(site::ler_perfil(perfil(Json::array({tres[1], tres[0]}))));
+  app->sessao()._conectado(site::ler_perfil(perfil(Json::array({tres[1], tres[0]}))));
   EXPECT_EQ(cb->currentIndex(), 0);
   EXPECT_EQ(pg()._reserva_do_combo()->numero, "ZAV3310");
-  app->_conectado(site::ler_perfil(perfil()));
+  app->sessao()._conectado(site::ler_perfil(perfil()));
   EXPECT_EQ(cb->currentIndex(), -1);
   EXPECT_FALSE(pg()._reserva_do_combo().has_value());
 }
@@ -464,7 +464,7 @@ class BriefingCarregando : public Briefing {
     qputenv("DAREVUZE_METAR_URL", QByteArray::fromStdString(lento.url()));
     gravar_cfg({{"url", lento.url()}, {"chave", "chave-boa"}});
     abrir();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app->eu.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->sessao().perfil().has_value(); }, 5000));
   }
   void TearDown() override {
     lento.abrir();
@@ -493,9 +493,9 @@ TEST_F(BriefingCarregando, UmPedidoPorVezEOUltimoEscolhidoFica) {
 
   // The first reply is no longer wanted; only the last choice is asked and shown.
   lento.abrir();
-  ESPERAR_QUE(app->briefing.has_value(), 5000);
+  ESPERAR_QUE(app->sessao().briefing().has_value(), 5000);
   EXPECT_EQ(lento.briefings(), (std::vector<std::string>{"101", "103"}));
-  EXPECT_EQ(app->briefing->reserva.numero, "ZAV1303");
+  EXPECT_EQ(app->sessao().briefing()->reserva.numero, "ZAV1303");
   EXPECT_EQ(texto(pg().lbl_b_voo()).substr(0, 7), "ZAV1303");
   EXPECT_EQ(pg().cb_brief()->currentIndex(), 2);
   EXPECT_TRUE(pg().bt_atualizar()->habilitado());
@@ -516,9 +516,9 @@ TEST_F(BriefingCarregando, BotaoDaPaginaInicialCarregaASelecionadaUmaVez) {
   lento.abrir();
   app->inicio()->tabela()->selecionar("102");
   QTest::mouseClick(app->inicio()->bt_briefing(), Qt::LeftButton);
-  EXPECT_EQ(app->pagina_atual, "briefing");
-  ESPERAR_QUE(app->briefing.has_value(), 5000);
-  EXPECT_EQ(app->briefing->reserva.numero, "ZAV1302");
+  EXPECT_EQ(app->pagina_atual(), "briefing");
+  ESPERAR_QUE(app->sessao().briefing().has_value(), 5000);
+  EXPECT_EQ(app->sessao().briefing()->reserva.numero, "ZAV1302");
   EXPECT_EQ(pg().cb_brief()->currentIndex(), 1);
   esperar_tarefas();
   EXPECT_EQ(lento.briefings(), std::vector<std::string>{"102"});
@@ -526,7 +526,7 @@ TEST_F(BriefingCarregando, BotaoDaPaginaInicialCarregaASelecionadaUmaVez) {
 
 TEST_F(Briefing, SemConexaoOuSemReservas) {
   abrir();
-  app->_conectado(site::ler_perfil(perfil(Json::array({reserva(101, "ZAV1204")}))));
+  app->sessao()._conectado(site::ler_perfil(perfil(Json::array({reserva(101, "ZAV1204")}))));
   // Signed out: nothing is asked.
   pg().carregar_briefing();
   EXPECT_EQ(texto(pg().lbl_b_voo()), "Escolha uma reserva.");
@@ -534,10 +534,10 @@ TEST_F(Briefing, SemConexaoOuSemReservas) {
 
   site.rota("GET /api/acars/eu", perfil());
   site.rota("GET /api/aeroportos", Json::array());
-  app->cfg["url"] = site.url();
-  app->cfg["chave"] = "chave-boa";
-  app->conectar();
-  ESPERAR_QUE(app->reservas.empty(), 5000);
+  app->sessao().definir_cfg("url", site.url());
+  app->sessao().definir_cfg("chave", "chave-boa");
+  app->sessao().conectar();
+  ESPERAR_QUE(app->sessao().reservas().empty(), 5000);
   app->ir("briefing");
   EXPECT_EQ(texto(pg().lbl_b_voo()), "Nenhuma reserva.");
   EXPECT_EQ(texto(pg().lbl_b_det()), "Reserve um voo para ver o briefing.");
@@ -555,14 +555,14 @@ TEST_F(Briefing, RespostaSemCampoObrigatorioVaiParaACaixaDeErro) {
   ESPERAR_IGUAL(dialogos->caixas.size(), 1u, 5000);
   EXPECT_EQ(dialogos->caixas[0].tipo, "erro");
   EXPECT_EQ(dialogos->caixas[0].texto, "Resposta do site sem o campo \"reserva.chegada_utc\".");
-  EXPECT_FALSE(app->briefing.has_value());
+  EXPECT_FALSE(app->sessao().briefing().has_value());
   EXPECT_EQ(texto(pg().lbl_b_aviso()), "Buscando o plano no SimBrief…");
   EXPECT_TRUE(pg().bt_atualizar()->habilitado());
 
   // The pump goes on: the next good reply is shown.
   site.rota("GET /api/acars/briefing/101", briefing(101));
   QTest::mouseClick(pg().bt_atualizar(), Qt::LeftButton);
-  ESPERAR_QUE(app->briefing.has_value(), 5000);
+  ESPERAR_QUE(app->sessao().briefing().has_value(), 5000);
   EXPECT_EQ(texto(pg().lbl_b_aviso()), "");
 }
 
@@ -575,7 +575,8 @@ TEST_F(SimBrief, AbreAReservaDoBriefingOuDaLista) {
   const Json exemplo =
       reserva(57, "ZAV1234", {{"partida_utc", "2025-03-07 09:05:00"}, {"duracao_min", 95}});
   abrir();
-  app->_conectado(site::ler_perfil(perfil(Json::array({reserva(101, "ZAV1204"), exemplo}))));
+  app->sessao()._conectado(
+      site::ler_perfil(perfil(Json::array({reserva(101, "ZAV1204"), exemplo}))));
 
   // No briefing yet: the reservation of the combo box.
   pg().cb_brief()->setCurrentIndex(1);
@@ -607,7 +608,7 @@ TEST_F(SimBrief, SemReservaOuPartidaForaDoPadraoNaoAbre) {
   EXPECT_EQ(dialogos->caixas[0].tipo, "info");
   EXPECT_EQ(dialogos->caixas[0].texto, "Escolha uma reserva.");
 
-  app->_conectado(site::ler_perfil(
+  app->sessao()._conectado(site::ler_perfil(
       perfil(Json::array({reserva(101, "ZAV1204", {{"partida_utc", "07/03/2025 21:30"}})}))));
   QTest::mouseClick(pg().bt_simbrief(), Qt::LeftButton);
   ASSERT_EQ(dialogos->caixas.size(), 2u);

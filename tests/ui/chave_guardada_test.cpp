@@ -36,7 +36,7 @@ TEST_F(ChaveGuardada, ChaveDoCofreAbreAPrincipalEConecta) {
   gravar_cfg({{"url", site.url()}});
   guardar_na_loja("chave-boa");
   abrir();
-  ESPERAR_IGUAL(app->tela, QString("principal"), 3000);
+  ESPERAR_IGUAL(app->tela(), QString("principal"), 3000);
   ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"),
                 5000);
   EXPECT_EQ(site.pedidos().front().autorizacao, "Bearer chave-boa");
@@ -57,13 +57,13 @@ TEST_F(ChaveGuardada, CofreQueRespondeTardeConectaQuandoResponde) {
   ESPERAR_IGUAL(loja->presos(), 1u, 5000);
   esperar_bomba(3);
   esperar_tarefas();
-  EXPECT_EQ(app->tela, "login");
+  EXPECT_EQ(app->tela(), "login");
   EXPECT_TRUE(site.pedidos().empty());
   EXPECT_TRUE(app->tela_login()->bt_entrar()->habilitado()) << "the pilot may sign in meanwhile";
 
   loja->soltar();
-  EXPECT_EQ(app->tela, "principal");
-  ESPERAR_QUE(app->eu.has_value(), 5000);
+  EXPECT_EQ(app->tela(), "principal");
+  ESPERAR_QUE(app->sessao().perfil().has_value(), 5000);
 }
 
 // A sign-out changes the window in one step, whatever the store does, and the
@@ -74,17 +74,17 @@ TEST_F(ChaveGuardada, SairComCofrePresoNaoTrazAChaveDeVolta) {
   gravar_cfg({{"url", site.url()}});
   guardar_na_loja("chave-boa");
   App& a = abrir();
-  ESPERAR_QUE(a.eu.has_value(), 5000);
-  EXPECT_TRUE(a.cofre().em_dia());
+  ESPERAR_QUE(a.sessao().perfil().has_value(), 5000);
+  EXPECT_TRUE(a.sessao().cofre().em_dia());
 
   loja->modo = Modo::trava;
   a.configuracoes();
   QTest::mouseClick(a.dialogo_config()->bt_sair(), Qt::LeftButton);
   // Nothing ran in between: no event was handled during the sign-out.
-  EXPECT_EQ(a.tela, "login");
-  EXPECT_FALSE(a.site);
-  EXPECT_FALSE(a.tem_chave());
-  EXPECT_FALSE(a.eu);
+  EXPECT_EQ(a.tela(), "login");
+  EXPECT_FALSE(a.sessao().site());
+  EXPECT_FALSE(a.sessao().tem_chave());
+  EXPECT_FALSE(a.sessao().perfil());
   EXPECT_FALSE(ler_arquivo_cfg().contains("chave"));
   // The sign-out is written down before the store is asked, later than the key
   // the store still holds (stored at 1000), so that record wins.
@@ -102,8 +102,8 @@ TEST_F(ChaveGuardada, SairComCofrePresoNaoTrazAChaveDeVolta) {
   // A key brought back would connect 300 ms after it was found.
   esperar_bomba(3);
   esperar_tarefas();
-  EXPECT_EQ(app->tela, "login");
-  EXPECT_FALSE(app->tem_chave());
+  EXPECT_EQ(app->tela(), "login");
+  EXPECT_FALSE(app->sessao().tem_chave());
   EXPECT_FALSE(fs::exists(arquivo_chave()));
   EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
 }
@@ -118,9 +118,9 @@ TEST_F(ChaveGuardada, PerfilQueChegaDepoisDaSaidaNaoVoltaAJanela) {
   a.sair_conta();
   ESPERAR_IGUAL(site.contar("GET", "/api/acars/eu"), 2, 3000);
   ESPERAR_QUE(a.inicio()->bt_atualizar()->habilitado(), 5000);
-  EXPECT_FALSE(a.eu);
-  EXPECT_TRUE(a.reservas.empty());
-  EXPECT_EQ(a.tela, "login");
+  EXPECT_FALSE(a.sessao().perfil());
+  EXPECT_TRUE(a.sessao().reservas().empty());
+  EXPECT_EQ(a.tela(), "login");
   EXPECT_EQ(a.inicio()->tabela()->linhas(), 0);
 }
 
@@ -135,7 +135,7 @@ TEST_F(ChaveGuardada, SemCofreAChaveFicaNoArquivoDoUsuario) {
   abrir();
   app->tela_login()->campo_senha()->setText("s");
   app->tela_login()->entrar();
-  ESPERAR_QUE(app->eu.has_value(), 5000);
+  ESPERAR_QUE(app->sessao().perfil().has_value(), 5000);
   ESPERAR_QUE(fs::exists(arquivo_chave()), 3000);
   EXPECT_EQ(site::ler_arquivo_chave(arquivo_chave())->chave, "chave-nova");
   EXPECT_EQ(fs::status(arquivo_chave()).permissions(),
@@ -144,8 +144,8 @@ TEST_F(ChaveGuardada, SemCofreAChaveFicaNoArquivoDoUsuario) {
   app.reset();
 
   abrir();
-  ESPERAR_IGUAL(app->tela, QString("principal"), 3000);
-  EXPECT_EQ(app->cfg_texto("chave"), "chave-nova");
+  ESPERAR_IGUAL(app->tela(), QString("principal"), 3000);
+  EXPECT_EQ(app->sessao().cfg_texto("chave"), "chave-nova");
 }
 
 TEST_F(ChaveGuardada, ConfiguracaoQueNaoGravaELogadaMostradaEMantidaNaMemoria) {
@@ -157,7 +157,7 @@ TEST_F(ChaveGuardada, ConfiguracaoQueNaoGravaELogadaMostradaEMantidaNaMemoria) {
   a.dialogo_config()->campo_url()->setText("http://127.0.0.1:1/outro");
   a.dialogo_config()->salvar();
 
-  EXPECT_EQ(a.cfg["url"], "http://127.0.0.1:1/outro") << "the change stays in memory";
+  EXPECT_EQ(a.sessao().cfg().at("url"), "http://127.0.0.1:1/outro") << "the change stays in memory";
   EXPECT_EQ(ler_arquivo_cfg(), antes);
   ASSERT_FALSE(dialogos->caixas.empty());
   EXPECT_EQ(dialogos->caixas[0].tipo, "erro");
@@ -167,7 +167,7 @@ TEST_F(ChaveGuardada, ConfiguracaoQueNaoGravaELogadaMostradaEMantidaNaMemoria) {
       << dialogos->caixas[0].texto;
   EXPECT_TRUE(no_log("Erro: " + dialogos->caixas[0].texto));
   // And the window goes on with it: the reconnect uses the new address.
-  EXPECT_EQ(a.site->url(), "http://127.0.0.1:1/outro");
+  EXPECT_EQ(a.sessao().site()->url(), "http://127.0.0.1:1/outro");
 }
 
 // The box that says the configuration could not be written comes after the
@@ -176,12 +176,12 @@ TEST_F(ChaveGuardada, SaidaComConfiguracaoQueNaoGravaJaSaiuQuandoAvisa) {
   App& a = conectado(perfil());
   fs::create_directories(pasta_cfg() / "config.json.tmp" / "x");
   std::vector<bool> com_site;
-  dialogos->ao_erro = [&] { com_site.push_back(a.site != nullptr); };
+  dialogos->ao_erro = [&] { com_site.push_back(a.sessao().site() != nullptr); };
   a.sair_conta();
   ASSERT_FALSE(com_site.empty());
   EXPECT_FALSE(com_site[0]);
-  EXPECT_EQ(a.tela, "login");
-  EXPECT_FALSE(a.tem_chave());
+  EXPECT_EQ(a.tela(), "login");
+  EXPECT_FALSE(a.sessao().tem_chave());
 }
 
 // DAREVUZE_SITE_PADRAO (set by the fixture) decides the default address in a
@@ -194,7 +194,7 @@ TEST_F(ChaveGuardada, EnderecoDoAmbienteSoNoModoTeste) {
     SCOPED_TRACE(teste ? "--teste" : "normal");
     gravar_cfg(Json::object());
     abrir(teste);
-    EXPECT_EQ(app->cfg_texto("url"), teste ? "http://127.0.0.1:9" : embutido);
+    EXPECT_EQ(app->sessao().cfg_texto("url"), teste ? "http://127.0.0.1:9" : embutido);
     app.reset();
   }
   site::aceitar_enderecos_do_ambiente(true);
@@ -216,7 +216,7 @@ TEST_F(ChaveGuardada, ChaveNoArquivoSaiDeleNaPartida) {
   const auto guardada = site::ler_registro(*loja->entrada);
   ASSERT_TRUE(guardada.has_value());
   EXPECT_EQ(guardada->chave.value_or(""), "chave-do-arquivo");
-  ESPERAR_QUE(app->eu.has_value(), 5000);
+  ESPERAR_QUE(app->sessao().perfil().has_value(), 5000);
   EXPECT_EQ(site.pedidos().front().autorizacao, "Bearer chave-do-arquivo");
 }
 

@@ -53,8 +53,8 @@ TEST_F(Login, SenhaErradaMostraOErroDoSite) {
   EXPECT_EQ(mensagem(), "Código ou senha incorretos.");
   EXPECT_EQ(cor_de(tela().linha_mensagem()), VERMELHO);
   EXPECT_TRUE(no_log("Erro: Código ou senha incorretos."));
-  EXPECT_EQ(app->tela, "login");
-  EXPECT_FALSE(app->tem_chave());
+  EXPECT_EQ(app->tela(), "login");
+  EXPECT_FALSE(app->sessao().tem_chave());
   EXPECT_TRUE(dialogos->caixas.empty());
   EXPECT_EQ(tela().campo_senha()->displayText(), QString(6, QChar(0x2022)));
   EXPECT_EQ(tela().campo_senha()->text(), "errada");
@@ -92,7 +92,7 @@ TEST_F(Login, SiteForaDoArMostraOMotivo) {
   QTest::mouseClick(tela().bt_entrar(), Qt::LeftButton);
   esperar_entrada();
   EXPECT_TRUE(mensagem().startsWith("Sem conexão com o site (")) << mensagem().toStdString();
-  EXPECT_EQ(app->tela, "login");
+  EXPECT_EQ(app->tela(), "login");
 }
 
 TEST_F(Login, SenhaCertaGuardaAChaveEConecta) {
@@ -112,9 +112,9 @@ TEST_F(Login, SenhaCertaGuardaAChaveEConecta) {
   EXPECT_EQ(Json::parse(site.pedidos()[0].corpo), (Json{{"login", "ZIV001"}, {"senha", " s3nha com espaço "}}));
   EXPECT_EQ(tela().campo_senha()->text(), "");
   EXPECT_EQ(tela().campo_login()->text(), "  ZIV001 ");
-  EXPECT_EQ(app->tela, "principal");
-  EXPECT_EQ(app->cfg["chave"], "chave-nova");
-  EXPECT_EQ(app->cfg["login"], "ZIV001");
+  EXPECT_EQ(app->tela(), "principal");
+  EXPECT_EQ(app->sessao().cfg().at("chave"), "chave-nova");
+  EXPECT_EQ(app->sessao().cfg().at("login"), "ZIV001");
   const Json arquivo = ler_arquivo_cfg();
   EXPECT_EQ(arquivo["login"], "ZIV001");
   EXPECT_EQ(arquivo["mini_xy"], Json::array({10, 20})) << "other keys are kept";
@@ -140,7 +140,7 @@ TEST_F(Configuracoes, CamposEBotaoDeSair) {
   site.rota("GET /api/acars/eu", perfil(Json::array(), {{"simbrief_usuario", "anad"}}));
   site.rota("GET /api/aeroportos", Json::array());
   abrir();
-  ESPERAR_QUE(app->eu.has_value(), 5000);
+  ESPERAR_QUE(app->sessao().perfil().has_value(), 5000);
   auto& d = abrir_dialogo();
   EXPECT_EQ(d.windowTitle(), "Configurações");
   EXPECT_FALSE(d.isModal());
@@ -153,10 +153,10 @@ TEST_F(Configuracoes, CamposEBotaoDeSair) {
 
   QTest::mouseClick(d.bt_sair(), Qt::LeftButton);
   ESPERAR_QUE(app->dialogo_config() == nullptr, 3000);
-  EXPECT_EQ(app->tela, "login");
-  EXPECT_FALSE(app->site);
-  EXPECT_FALSE(app->eu);
-  EXPECT_TRUE(app->reservas.empty());
+  EXPECT_EQ(app->tela(), "login");
+  EXPECT_FALSE(app->sessao().site());
+  EXPECT_FALSE(app->sessao().perfil());
+  EXPECT_TRUE(app->sessao().reservas().empty());
   EXPECT_FALSE(ler_arquivo_cfg().contains("chave"));
   ESPERAR_QUE(!loja->entrada, 3000);
   EXPECT_FALSE(std::filesystem::exists(pasta_cfg() / "chave.dat"));
@@ -171,7 +171,7 @@ TEST_F(Configuracoes, CamposEBotaoDeSair) {
 
 TEST_F(Configuracoes, SairDuranteUmVooERecusado) {
   App& a = conectado(perfil());
-  a.voo = std::make_shared<voo::Voo>(
+  a.controle().voo = std::make_shared<voo::Voo>(
       site::Site(site.url(), "k"), Json{{"voo_id", 9}},
       std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}), nullptr,
       std::nullopt, relogio_sistema(),
@@ -180,10 +180,10 @@ TEST_F(Configuracoes, SairDuranteUmVooERecusado) {
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "info");
   EXPECT_EQ(dialogos->caixas[0].texto, "Há um voo em andamento. Encerre ou cancele o voo antes de sair.");
-  EXPECT_TRUE(a.tem_chave());
-  EXPECT_TRUE(a.site);
-  EXPECT_EQ(a.tela, "principal");
-  a.voo.reset();
+  EXPECT_TRUE(a.sessao().tem_chave());
+  EXPECT_TRUE(a.sessao().site());
+  EXPECT_EQ(a.tela(), "principal");
+  a.controle().voo.reset();
 }
 
 struct CasoSalvar {
@@ -229,17 +229,17 @@ TEST_F(Configuracoes, RegrasDoSalvar) {
     ESPERAR_QUE(app->dialogo_config() == nullptr, 3000);
 
     const std::string url = c.url_guardada.empty() ? site.url() : c.url_guardada;
-    EXPECT_EQ(app->cfg["url"], url);
+    EXPECT_EQ(app->sessao().cfg().at("url"), url);
     EXPECT_EQ(ler_arquivo_cfg()["url"], url);
-    EXPECT_EQ(app->cfg_texto("chave"), c.chave_guardada);
+    EXPECT_EQ(app->sessao().cfg_texto("chave"), c.chave_guardada);
     if (c.posta_simbrief) {
       ESPERAR_QUE(no_log("Usuário do SimBrief salvo."), 3000);
       EXPECT_EQ(Json::parse(site.pedidos().back().corpo), (Json{{"usuario", "novo"}}));
-      EXPECT_EQ(app->eu->simbrief_usuario.value_or(""), "novo");
+      EXPECT_EQ(app->sessao().perfil()->simbrief_usuario.value_or(""), "novo");
     }
     if (c.reconecta) {
       ESPERAR_IGUAL(site.contar("GET", "/api/acars/eu"), perfis + 1, 3000);
-      EXPECT_EQ(app->tela, "principal");
+      EXPECT_EQ(app->tela(), "principal");
     }
     esperar_tarefas();
     EXPECT_EQ(site.contar("POST", "/api/acars/simbrief"), simbrief + (c.posta_simbrief ? 1 : 0));
@@ -258,7 +258,7 @@ TEST_F(Configuracoes, SimbriefVazioApagaONomeDoPerfil) {
   d.salvar();
   ESPERAR_QUE(no_log("Usuário do SimBrief salvo."), 3000);
   EXPECT_EQ(Json::parse(site.pedidos().back().corpo), (Json{{"usuario", ""}}));
-  EXPECT_FALSE(a.eu->simbrief_usuario.has_value());
+  EXPECT_FALSE(a.sessao().perfil()->simbrief_usuario.has_value());
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 
-#include "ui/app.h"
 #include "ui/kit/fontes.h"
+#include "ui/menu_lateral.h"
 
 namespace darevuze::ui {
 namespace {

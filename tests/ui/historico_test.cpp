@@ -8,6 +8,7 @@
 #include "ui/kit/botao.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
+#include "ui/pagina_estatisticas.h"
 #include "ui/pagina_historico.h"
 
 namespace darevuze::ui::teste {
@@ -418,8 +419,8 @@ TEST_F(Historico, RespostaSemCampoExigidoVaiParaOErroEAPaginaFica) {
 TEST_F(Historico, SemConexaoNaoPedeNada) {
   abrir();
   app->ir("historico");
-  app->carregar_historico();
-  app->carregar_estatisticas();
+  app->historico()->carregar_historico();
+  app->estatisticas()->carregar_estatisticas();
   EXPECT_TRUE(pg().bt_atualizar()->habilitado());
   esperar_tarefas();
   EXPECT_TRUE(site.pedidos().empty());

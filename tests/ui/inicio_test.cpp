@@ -101,13 +101,13 @@ TEST_F(Inicio, TabelaECartaoDoProximoVoo) {
   EXPECT_EQ(card(), "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro");
 
   QTest::mouseClick(pg().bt_briefing(), Qt::LeftButton);
-  EXPECT_EQ(app->pagina_atual, "briefing");
+  EXPECT_EQ(app->pagina_atual(), "briefing");
 }
 
 TEST_F(Inicio, PerfilSemReservasEsvaziaTudo) {
   App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
   ASSERT_EQ(pg().tabela()->linhas(), 1);
-  a._conectado(site::ler_perfil(perfil()));
+  a.sessao()._conectado(site::ler_perfil(perfil()));
   EXPECT_EQ(pg().tabela()->linhas(), 0);
   EXPECT_FALSE(pg().tabela()->selecionado().has_value());
   EXPECT_FALSE(pg()._reserva_sel().has_value());
@@ -144,7 +144,7 @@ TEST_F(Inicio, CartaoDaCarreiraEContadores) {
     Json p = perfil(Json::array(), c.extra);
     for (auto it = c.extra.begin(); it != c.extra.end(); ++it)
       if (it.value().is_null() && std::string(c.nome) == "sem horas nem voos") p.erase(it.key());
-    app->_conectado(site::ler_perfil(p));
+    app->sessao()._conectado(site::ler_perfil(p));
     EXPECT_EQ(pg().patente()->text(), "Primeira Oficial");
     EXPECT_EQ(pg().progresso()->text().toStdString(), c.linha);
     EXPECT_DOUBLE_EQ(pg().barra()->valor(), c.barra);
@@ -152,7 +152,8 @@ TEST_F(Inicio, CartaoDaCarreiraEContadores) {
     EXPECT_EQ(pg().voos()->text().toStdString(), c.voos);
   }
   // Null as sent, not only absent.
-  app->_conectado(site::ler_perfil(perfil(Json::array(), {{"horas", nullptr}, {"voos_aprovados", nullptr}})));
+  app->sessao()._conectado(
+      site::ler_perfil(perfil(Json::array(), {{"horas", nullptr}, {"voos_aprovados", nullptr}})));
   EXPECT_EQ(pg().horas()->text(), "0");
   EXPECT_EQ(pg().voos()->text(), "—");
 }
@@ -177,7 +178,7 @@ TEST_F(Inicio, CancelarReserva) {
   EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 1);
   ESPERAR_IGUAL(pg().tabela()->linhas(), 1, 5000);
   EXPECT_EQ(pg().tabela()->id(0), "102");
-  EXPECT_EQ(a.reservas.size(), 1u);
+  EXPECT_EQ(a.sessao().reservas().size(), 1u);
 }
 
 TEST_F(Inicio, CancelarFalhaOuRecusado) {
@@ -192,14 +193,14 @@ TEST_F(Inicio, CancelarFalhaOuRecusado) {
   EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
 
   // A flight in progress, then no selection: information boxes only.
-  a.voo = std::make_shared<voo::Voo>(
+  a.controle().voo = std::make_shared<voo::Voo>(
       site::Site(site.url(), "k"), Json{{"voo_id", 9}},
       std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}), nullptr,
       std::nullopt, relogio_sistema(),
       std::filesystem::path(pasta.path().toStdU16String()) / "voo.json");
   dialogos->caixas.clear();
   pg().cancelar_reserva();
-  a.voo.reset();
+  a.controle().voo.reset();
   pg().tabela()->clearSelection();
   pg().cancelar_reserva();
   ASSERT_EQ(dialogos->caixas.size(), 2u);
@@ -256,7 +257,7 @@ TEST_F(Inicio, TarefaGuardaOSiteDeQuandoComecou) {
   site.rota("DELETE /api/acars/reservas/101", Resposta{200, "{}", 400});
   QTest::mouseClick(pg().bt_cancelar(), Qt::LeftButton);
   a.sair_conta();
-  EXPECT_FALSE(a.site);
+  EXPECT_FALSE(a.sessao().site());
   ESPERAR_QUE(no_log("Reserva do ZAV1204 cancelada."), 5000);
   std::string autorizacao;
   for (const auto& p : site.pedidos())
@@ -264,7 +265,7 @@ TEST_F(Inicio, TarefaGuardaOSiteDeQuandoComecou) {
   EXPECT_EQ(autorizacao, "Bearer chave-boa");
   // The reload that follows finds no key: the login screen stays.
   esperar_tarefas();
-  EXPECT_EQ(a.tela, "login");
+  EXPECT_EQ(a.tela(), "login");
   EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
   EXPECT_TRUE(dialogos->caixas.size() == 1u && dialogos->caixas[0].tipo == "pergunta");
 }

@@ -17,14 +17,14 @@ namespace {
 TEST_F(Janela, SemChaveAbreNoLoginSemChamarOSite) {
   gravar_cfg({{"url", site.url()}, {"login", "ZIV001"}});
   abrir();
-  EXPECT_EQ(app->tela, "login");
+  EXPECT_EQ(app->tela(), "login");
   EXPECT_EQ(app->tela_visivel(), app->tela_login());
   EXPECT_EQ(app->tela_login()->campo_login()->text(), "ZIV001");
   // Past the pump's first passes and the connect delay: still no call.
   esperar_bomba(3);
   esperar_tarefas();
   EXPECT_TRUE(site.pedidos().empty());
-  EXPECT_FALSE(app->site);
+  EXPECT_FALSE(app->sessao().site());
   EXPECT_EQ(app->focusWidget(), app->tela_login()->campo_senha()) << "login known: the password takes the focus";
 }
 
@@ -42,7 +42,7 @@ TEST_F(Janela, ComChaveAbreNaPrincipalEConectaDepoisDe300ms) {
   QElapsedTimer relogio;
   relogio.start();
   abrir();
-  EXPECT_EQ(app->tela, "principal");
+  EXPECT_EQ(app->tela(), "principal");
   EXPECT_EQ(app->tela_visivel(), app->tela_principal());
   EXPECT_EQ(app->rotulo_piloto()->text(), "Conectando…");
   EXPECT_TRUE(site.pedidos().empty()) << "no call while the window is built";
@@ -52,12 +52,12 @@ TEST_F(Janela, ComChaveAbreNaPrincipalEConectaDepoisDe300ms) {
   ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"), 5000);
   EXPECT_EQ(site.pedidos().front().autorizacao, "Bearer chave-boa");
   EXPECT_TRUE(no_log("Conectado como ZIV001. 0 reserva(s)."));
-  ESPERAR_IGUAL(app->aeroportos.size(), std::size_t{1}, 5000);
-  EXPECT_DOUBLE_EQ(app->aeroportos["SBGR"].first, -23.43);
-  EXPECT_EQ(app->aeroportos_info["SBGR"], "São Paulo");
+  ESPERAR_IGUAL(app->sessao().aeroportos().size(), std::size_t{1}, 5000);
+  EXPECT_DOUBLE_EQ(app->sessao().aeroportos().at("SBGR").first, -23.43);
+  EXPECT_EQ(app->sessao().aeroportos_info().at("SBGR"), "São Paulo");
 
   // The airport table is fetched once; later connects ask for the profile only.
-  app->conectar();
+  app->sessao().conectar();
   ESPERAR_IGUAL(site.contar("GET", "/api/acars/eu"), 2, 5000);
   EXPECT_EQ(site.contar("GET", "/api/aeroportos"), 1);
 }
@@ -72,9 +72,9 @@ TEST_F(Janela, FalhaDoPerfilMostraOErroEMantemConectando) {
   EXPECT_EQ(dialogos->caixas[0].tipo, "erro");
   EXPECT_EQ(dialogos->caixas[0].texto, "Erro 500 do site");
   EXPECT_EQ(app->rotulo_piloto()->text(), "Conectando…");
-  EXPECT_EQ(app->tela, "principal");
-  EXPECT_TRUE(app->aeroportos.empty());
-  EXPECT_TRUE(app->tem_chave());
+  EXPECT_EQ(app->tela(), "principal");
+  EXPECT_TRUE(app->sessao().aeroportos().empty());
+  EXPECT_TRUE(app->sessao().tem_chave());
 }
 
 TEST_F(Janela, MarcasDoModoTeste) {
@@ -112,12 +112,12 @@ TEST_F(Janela, LinhaDeLogLongaInteiraNoRegistroCortadaNoRodape) {
 
 TEST_F(Janela, IrTrocaPaginaTituloEMenu) {
   abrir();
-  EXPECT_EQ(app->pagina_atual, "inicio");
+  EXPECT_EQ(app->pagina_atual(), "inicio");
   for (const auto& p : PAGINAS) {
     const QString chave = QString::fromUtf8(p.chave);
     SCOPED_TRACE(chave.toStdString());
     QTest::mouseClick(app->menu()->item(chave), Qt::LeftButton);
-    EXPECT_EQ(app->pagina_atual, chave);
+    EXPECT_EQ(app->pagina_atual(), chave);
     EXPECT_EQ(app->rotulo_titulo()->text(), QString::fromUtf8(p.titulo));
     ASSERT_NE(app->quadro(chave), nullptr);
     EXPECT_TRUE(app->quadro(chave)->isVisibleTo(app->tela_principal()));
@@ -162,9 +162,10 @@ ResultadoTarefa ok(std::function<void()> f) {
 TEST_F(Janela, BombaSegueDepoisDeUmManipuladorQueFalha) {
   abrir();
   std::vector<int> ordem;
-  app->fila->por(ok([&] { ordem.push_back(1); }));
-  app->fila->por(ok([] { throw std::runtime_error("Resposta do site sem o campo \"x\"."); }));
-  app->fila->por(ok([&] { ordem.push_back(3); }));
+  app->tarefas().fila->por(ok([&] { ordem.push_back(1); }));
+  app->tarefas().fila->por(
+      ok([] { throw std::runtime_error("Resposta do site sem o campo \"x\"."); }));
+  app->tarefas().fila->por(ok([&] { ordem.push_back(3); }));
   ESPERAR_IGUAL(ordem.size(), std::size_t{2}, 3000);
   EXPECT_EQ(ordem, (std::vector<int>{1, 3}));
   EXPECT_TRUE(no_log("Erro: Resposta do site sem o campo \"x\"."));
@@ -172,31 +173,32 @@ TEST_F(Janela, BombaSegueDepoisDeUmManipuladorQueFalha) {
 
   // Later passes still run, and a task's result comes back through the pump.
   int valor = 0;
-  app->em_thread([] { return 42; }, [&](int v) { valor = v; });
+  app->tarefas().em_thread([] { return 42; }, [&](int v) { valor = v; });
   ESPERAR_IGUAL(valor, 42, 3000);
   bool vazio = false;
-  app->em_thread([] {}, [&] { vazio = true; });
+  app->tarefas().em_thread([] {}, [&] { vazio = true; });
   ESPERAR_QUE(vazio, 3000);
 }
 
 TEST_F(Janela, ErroDaTarefaLevaOCodigoDoSite) {
   abrir();
   std::vector<std::string> falhas;
-  app->em_thread([]() -> int { throw site::ErroSite("Serviço fora do ar", 503); }, [](int) {},
-                 [&] { falhas.push_back("site"); }, true);
+  app->tarefas().em_thread([]() -> int { throw site::ErroSite("Serviço fora do ar", 503); },
+                           [](int) {}, [&] { falhas.push_back("site"); }, true);
   ESPERAR_IGUAL(falhas.size(), std::size_t{1}, 3000);
-  app->em_thread([]() -> int { throw std::logic_error("outra coisa"); }, [](int) {},
-                 [&] { falhas.push_back("outra"); }, true);
+  app->tarefas().em_thread([]() -> int { throw std::logic_error("outra coisa"); }, [](int) {},
+                           [&] { falhas.push_back("outra"); }, true);
   ESPERAR_IGUAL(falhas.size(), std::size_t{2}, 3000);
   EXPECT_TRUE(no_log("Erro: Serviço fora do ar"));
   EXPECT_TRUE(no_log("Erro: outra coisa"));
 
   // The code itself: a 401 signs out only because the code came along.
-  app->cfg["chave"] = "k";
-  app->site = std::make_shared<const site::Site>(site.url(), "k");
+  app->sessao().definir_cfg("chave", "k");
+  app->sessao()._abrir_conexao();
   app->mostrar_tela("principal");
-  app->em_thread([]() -> int { throw site::ErroSite("Chave recusada", 401); }, [](int) {}, {}, true);
-  ESPERAR_IGUAL(app->tela, QString("login"), 3000);
+  app->tarefas().em_thread([]() -> int { throw site::ErroSite("Chave recusada", 401); }, [](int) {},
+                           {}, true);
+  ESPERAR_IGUAL(app->tela(), QString("login"), 3000);
 }
 
 // How a failed task is shown, by screen, quiet flag, status code and sign-in state.
@@ -227,7 +229,7 @@ TEST_F(Janela, RoteamentoDeErros) {
     if (c.conectado) gravar_cfg({{"url", site.url()}, {"chave", "k"}});
     else gravar_cfg({{"url", site.url()}});
     abrir();
-    if (c.conectado) app->site = std::make_shared<const site::Site>(site.url(), "k");
+    if (c.conectado) app->sessao()._abrir_conexao();
     app->mostrar_tela(c.tela);
     const QString antes = app->tela_login()->linha_mensagem()->text();
 
@@ -237,7 +239,7 @@ TEST_F(Janela, RoteamentoDeErros) {
     r.falha = [&] { ++falhou; };
     r.quieto = c.quieto;
     r.codigo = c.codigo;
-    app->fila->por(std::move(r));
+    app->tarefas().fila->por(std::move(r));
     ESPERAR_QUE(no_log("Erro: Algo deu errado"), 3000);
 
     EXPECT_EQ(falhou, 1);
@@ -247,9 +249,9 @@ TEST_F(Janela, RoteamentoDeErros) {
     }
     const QLabel* linha = app->tela_login()->linha_mensagem();
     if (c.sai) {
-      EXPECT_EQ(app->tela, "login");
-      EXPECT_FALSE(app->site);
-      EXPECT_FALSE(app->tem_chave());
+      EXPECT_EQ(app->tela(), "login");
+      EXPECT_FALSE(app->sessao().site());
+      EXPECT_FALSE(app->sessao().tem_chave());
       EXPECT_FALSE(ler_arquivo_cfg().contains("chave"));
       EXPECT_FALSE(site::ler_cfg().contains("chave")) << "nor in the key store";
       EXPECT_EQ(linha->text(), "Entre de novo com seu código e senha.");
@@ -259,8 +261,8 @@ TEST_F(Janela, RoteamentoDeErros) {
       EXPECT_EQ(cor_de(linha), VERMELHO);
     } else {
       EXPECT_EQ(linha->text(), antes);
-      EXPECT_EQ(app->tela, c.tela);
-      EXPECT_EQ(app->tem_chave(), c.conectado);
+      EXPECT_EQ(app->tela(), c.tela);
+      EXPECT_EQ(app->sessao().tem_chave(), c.conectado);
     }
     app.reset();
   }
@@ -269,11 +271,12 @@ TEST_F(Janela, RoteamentoDeErros) {
 TEST_F(Janela, SaidaPor401DeTarefaQuieta) {
   App& a = conectado(perfil());
   site.rota("GET /api/acars/voos", Resposta{401, R"({"erro":"Chave inválida."})"});
-  a.em_thread([s = a.site] { return s->chamar("GET", "/api/acars/voos"); }, [](const Json&) {}, {}, true);
-  ESPERAR_IGUAL(a.tela, QString("login"), 5000);
+  a.tarefas().em_thread([s = a.sessao().site()] { return s->chamar("GET", "/api/acars/voos"); },
+                        [](const Json&) {}, {}, true);
+  ESPERAR_IGUAL(a.tela(), QString("login"), 5000);
   EXPECT_TRUE(no_log("Erro: Chave inválida."));
   EXPECT_TRUE(dialogos->caixas.empty());
-  EXPECT_FALSE(a.site);
+  EXPECT_FALSE(a.sessao().site());
   EXPECT_FALSE(ler_arquivo_cfg().contains("chave"));
   EXPECT_EQ(ler_arquivo_cfg().value("url", ""), site.url());
   EXPECT_EQ(a.tela_login()->linha_mensagem()->text(), "Entre de novo com seu código e senha.");
@@ -282,7 +285,7 @@ TEST_F(Janela, SaidaPor401DeTarefaQuieta) {
 TEST_F(Janela, MensagensDoVooNaBarraDeStatus) {
   abrir();
   auto saida = std::make_shared<voo::FilaMensagens>();
-  app->voo =
+  app->controle().voo =
       std::make_shared<voo::Voo>(site::Site(site.url(), "k"), Json{{"voo_id", 9}},
                                  std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5},
                                                                       fontes::Coord{-22.8, -43.2}),
@@ -315,7 +318,7 @@ TEST_F(Janela, MensagensDoVooNaBarraDeStatus) {
   EXPECT_EQ(linhas[linhas.size() - 2], "• Decolagem") << "in the order posted";
 
   // Messages left when the worker is dropped are never read.
-  app->voo.reset();
+  app->controle().voo.reset();
   saida->por({"log", "depois do fim"});
   esperar_bomba();
   EXPECT_FALSE(no_log("depois do fim"));

@@ -37,14 +37,14 @@ bool visivel_de_fato(QWidget* w) {
 TEST_F(Janela, PainelEAvisoSaoJanelasSoltasQueAcabamComAJanela) {
   conectado(perfil());
   QTest::mouseClick(app->menu()->bt_mini(), Qt::LeftButton);
-  ASSERT_TRUE(app->mini);
+  ASSERT_TRUE(app->mini());
   app->aviso_pouso(180);
   AvisoPouso* aviso = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* a = qobject_cast<AvisoPouso*>(w)) aviso = a;
   ASSERT_NE(aviso, nullptr) << "the notice is a window of its own";
 
-  QPointer<QWidget> painel = app->mini.data(), o_aviso = aviso;
+  QPointer<QWidget> painel = app->mini(), o_aviso = aviso;
   for (QWidget* w : {painel.data(), o_aviso.data()}) {
     SCOPED_TRACE(w->objectName().toStdString());
     EXPECT_TRUE(w->isVisible());
@@ -72,13 +72,13 @@ TEST_F(Janela, JanelaMinimizadaDeixaOPainelEOAvisoNaTela) {
     GTEST_SKIP() << "só o Windows esconde janelas com a dona; rode com QT_QPA_PLATFORM=windows";
   conectado(perfil());
   QTest::mouseClick(app->menu()->bt_mini(), Qt::LeftButton);
-  ASSERT_TRUE(app->mini);
+  ASSERT_TRUE(app->mini());
   app->aviso_pouso(180);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(app->mini));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(app->mini()));
   app->showMinimized();
   ESPERAR_QUE(app->windowHandle()->windowState() & Qt::WindowMinimized, 5000);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(visivel_de_fato(app->mini));
+  EXPECT_TRUE(visivel_de_fato(app->mini()));
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* a = qobject_cast<AvisoPouso*>(w)) EXPECT_TRUE(visivel_de_fato(a));
 }
@@ -108,11 +108,11 @@ TEST_F(Janela, SemSimConnectALinhaDeStatusDizOQueFalta) {
   o.relogio = &rel;
   app = std::make_unique<App>(o);
   app->show();
-  ESPERAR_QUE(app->eu.has_value(), 5000);
+  ESPERAR_QUE(app->sessao().perfil().has_value(), 5000);
   EXPECT_EQ(app->rotulo_sim()->text(), "●  Simulador: —");
 
-  app->iniciar();
-  ESPERAR_QUE(app->voo != nullptr, 5000);
+  app->controle().iniciar();
+  ESPERAR_QUE(app->controle().voo != nullptr, 5000);
   const QString linha = QString::fromStdString("●  Simulador: " + falta);
   ESPERAR_IGUAL(app->rotulo_sim()->text(), linha, 5000);
   EXPECT_EQ(cor_de(app->rotulo_sim()), VERMELHO);
@@ -127,10 +127,10 @@ TEST_F(Janela, SemSimConnectALinhaDeStatusDizOQueFalta) {
   EXPECT_EQ(app->rotulo_sim()->text(), linha);
 
   // The flight ends: the line goes back to the idle text.
-  app->voo->parar.definir();
-  app->voo->esperar_fim(10);
+  app->controle().voo->parar.definir();
+  app->controle().voo->esperar_fim(10);
   dialogos->respostas = {true};
-  app->cancelar();
+  app->controle().cancelar();
   EXPECT_EQ(app->rotulo_sim()->text(), "●  Simulador: —");
 }
 

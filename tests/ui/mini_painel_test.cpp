@@ -24,8 +24,8 @@ void arrastar(QWidget* w, QPoint de, QPoint para) {
 TEST_F(Janela, MiniPainelGuardaOLugarEVoltaAoConectar) {
   conectado(perfil());
   QTest::mouseClick(app->menu()->bt_mini(), Qt::LeftButton);
-  ASSERT_TRUE(app->mini);
-  MiniPainel* m = app->mini;
+  ASSERT_TRUE(app->mini());
+  MiniPainel* m = app->mini();
   EXPECT_EQ(m->titulo()->text(), "Darevuze");
   EXPECT_EQ(m->selo()->text(), "sem voo");
   for (const char* c : {"alt", "ias", "vs", "gs", "rest", "eta"}) EXPECT_EQ(m->celula(c)->text(), "—") << c;
@@ -41,23 +41,23 @@ TEST_F(Janela, MiniPainelGuardaOLugarEVoltaAoConectar) {
 
   // The glyph acts on the press; the panel is gone before any release.
   QTest::mousePress(m->fechar(), Qt::LeftButton);
-  EXPECT_FALSE(app->mini);
+  EXPECT_FALSE(app->mini());
   EXPECT_EQ(ler_arquivo_cfg()["mini"], false);
   QTest::mouseClick(app->menu()->bt_mini(), Qt::LeftButton);
-  ASSERT_TRUE(app->mini);
-  EXPECT_EQ(app->mini->pos(), QPoint(220, 170)) << "where it was last released";
+  ASSERT_TRUE(app->mini());
+  EXPECT_EQ(app->mini()->pos(), QPoint(220, 170)) << "where it was last released";
 
   // Open at the end of this run: the next start reopens it after the profile.
   app.reset();
   abrir();
-  ESPERAR_QUE(app->mini, 5000);
-  EXPECT_EQ(app->mini->pos(), QPoint(220, 170));
-  QTest::mousePress(app->mini->fechar(), Qt::LeftButton);
+  ESPERAR_QUE(app->mini(), 5000);
+  EXPECT_EQ(app->mini()->pos(), QPoint(220, 170));
+  QTest::mousePress(app->mini()->fechar(), Qt::LeftButton);
   app.reset();
   abrir();
-  ESPERAR_QUE(app->eu.has_value(), 5000);
+  ESPERAR_QUE(app->sessao().perfil().has_value(), 5000);
   esperar_tarefas();
-  EXPECT_FALSE(app->mini) << "closed stays closed";
+  EXPECT_FALSE(app->mini()) << "closed stays closed";
 }
 
 TEST(PosicaoMini, LidaDaConfiguracao) {

@@ -24,7 +24,8 @@ class ReservarNoSiteLocal : public ComSiteLocal {
     chave = site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste");
     gravar_cfg({{"url", servidor->url()}, {"chave", chave}});
     abrir();
-    ESPERAR_QUE(app->eu.has_value() && !app->ordem_aeroportos.empty(), 10000);
+    ESPERAR_QUE(app->sessao().perfil().has_value() && !app->sessao().ordem_aeroportos().empty(),
+                10000);
     pagina = app->pagina_reservar();
     pagina->usar_relogio(relogio);
   }
@@ -42,7 +43,7 @@ class ReservarNoSiteLocal : public ComSiteLocal {
 
 TEST_F(ReservarNoSiteLocal, DemoMostraOsCasosEReservaUmVooInteiro) {
   app->ir("reservar");
-  ESPERAR_QUE(app->voos_dia.has_value(), 10000);
+  ESPERAR_QUE(app->sessao().voos_dia().has_value(), 10000);
   pagina->so_reservaveis()->setChecked(false);
   const auto sit = coluna("sit");
   auto algum = [&](const std::string& parte) {
@@ -61,12 +62,12 @@ TEST_F(ReservarNoSiteLocal, DemoMostraOsCasosEReservaUmVooInteiro) {
   EXPECT_TRUE(coluna("de").count("Próxima madrugada — 08/03 (corujões)"));
 
   // A multi-leg flight the pilot may book whole: its first leg, answered "yes".
-  const auto tipos = app->eu->tipos;
+  const auto tipos = app->sessao().perfil()->tipos;
   std::string numero;
   std::size_t pernas = 0;
-  for (const auto& v : *app->voos_dia) {
+  for (const auto& v : *app->sessao().voos_dia()) {
     if (v.perna != 1 || v.pernas < 2) continue;
-    const auto todas = pernas_do_voo(*app->voos_dia, v);
+    const auto todas = pernas_do_voo(*app->sessao().voos_dia(), v);
     if (std::all_of(todas.begin(), todas.end(), [&](const auto& p) { return _pode(p, tipos); })) {
       numero = v.numero;
       pernas = todas.size();
@@ -75,16 +76,16 @@ TEST_F(ReservarNoSiteLocal, DemoMostraOsCasosEReservaUmVooInteiro) {
     }
   }
   ASSERT_FALSE(numero.empty());
-  const auto antes = app->reservas.size();
+  const auto antes = app->sessao().reservas().size();
   dialogos->respostas3 = {Dialogos::Resposta::sim};
   QTest::mouseClick(pagina->bt_reservar(), Qt::LeftButton);
   std::string log = "Reservado: " + numero;
   for (std::size_t k = 2; k <= pernas; ++k) log += ", " + numero + " trecho " + std::to_string(k);
   ESPERAR_QUE(no_log(log + "."), 10000);
-  ESPERAR_IGUAL(app->reservas.size(), antes + pernas, 10000);
-  EXPECT_EQ(app->pagina_atual, "inicio");
+  ESPERAR_IGUAL(app->sessao().reservas().size(), antes + pernas, 10000);
+  EXPECT_EQ(app->pagina_atual(), "inicio");
   // Back on the page the booked legs are the pilot's.
-  ESPERAR_QUE(std::count_if(app->voos_dia->begin(), app->voos_dia->end(),
+  ESPERAR_QUE(std::count_if(app->sessao().voos_dia()->begin(), app->sessao().voos_dia()->end(),
                             [&](const auto& v) {
                               return v.numero == numero && v.situacao == "reservado";
                             }) == static_cast<long>(pernas),

@@ -447,7 +447,7 @@ class Reservar : public Janela {
     conectado(p);
     pagina = app->pagina_reservar();
     app->ir("reservar");
-    ESPERAR_QUE(app->voos_dia.has_value(), 5000);
+    ESPERAR_QUE(app->sessao().voos_dia().has_value(), 5000);
     t = pagina->tabela();
   }
 
@@ -543,7 +543,7 @@ TEST_F(Reservar, FiltroQueSumiuContinuaFiltrandoDepoisDeRecarregar) {
   site.rota("GET /api/acars/voos", Json{{"voos", sem_sp}});
   QTest::mouseClick(pagina->bt_atualizar(), Qt::LeftButton);
   EXPECT_FALSE(pagina->bt_atualizar()->habilitado());
-  ESPERAR_IGUAL(app->voos_dia->size(), 2u, 5000);
+  ESPERAR_IGUAL(app->sessao().voos_dia()->size(), 2u, 5000);
   EXPECT_TRUE(pagina->bt_atualizar()->habilitado());
   EXPECT_EQ(numeros(), std::vector<std::string>{""});
   EXPECT_EQ(t->celula(0, "de"), "Nenhum voo com esses filtros agora.");
@@ -569,7 +569,7 @@ TEST_F(Reservar, PerfilQueChegaDepoisRedesenhaSituacoesERodape) {
   Json promovido = perfil_piloto(Json::array({reserva(1, "ZAV1")}));
   promovido["tipos"].push_back("B38M");
   site.rota("GET /api/acars/eu", promovido);
-  app->conectar();
+  app->sessao().conectar();
   ESPERAR_IGUAL(t->celula(0, "sit").toStdString(), std::string("Livre"), 5000);
   EXPECT_TRUE(t->tags(0).isEmpty());
   EXPECT_EQ(pagina->rodape()->text(),
@@ -653,7 +653,7 @@ TEST_P(ReservarEscala, TresRespostasDaPergunta) {
   EXPECT_EQ(lotes()[0], c.lote);
   EXPECT_TRUE(pagina->bt_reservar()->habilitado());
   // Then the profile and the day are reloaded and the home page shown.
-  EXPECT_EQ(app->pagina_atual, "inicio");
+  EXPECT_EQ(app->pagina_atual(), "inicio");
   ESPERAR_QUE(site.contar("GET", "/api/acars/eu") > perfis, 5000);
   ESPERAR_IGUAL(site.contar("GET", "/api/acars/voos"), 2, 5000);
 }
@@ -733,7 +733,7 @@ TEST_F(Reservar, RecusaDoSiteReabilitaEMostraAMensagem) {
   esperar_tarefas();
   EXPECT_EQ(site.contar("GET", "/api/acars/voos"), 1);
   EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
-  EXPECT_EQ(app->pagina_atual, "reservar");
+  EXPECT_EQ(app->pagina_atual(), "reservar");
 }
 
 TEST_F(Reservar, SemConexaoNaoCarregaNemReserva) {
@@ -745,7 +745,7 @@ TEST_F(Reservar, SemConexaoNaoCarregaNemReserva) {
   esperar_tarefas();
   EXPECT_TRUE(dialogos->caixas.empty());
   EXPECT_TRUE(site.pedidos().empty());
-  EXPECT_FALSE(app->voos_dia.has_value());
+  EXPECT_FALSE(app->sessao().voos_dia().has_value());
 }
 
 // ---- The planner ------------------------------------------------------------
@@ -814,7 +814,7 @@ class Planejador : public Reservar {
     auto respondeu = [&] {
       for (const auto& l : linhas_log())
         if (l.rfind("Erro: ", 0) == 0) return true;
-      return !app->ordem_aeroportos.empty();
+      return !app->sessao().ordem_aeroportos().empty();
     };
     ESPERAR_QUE(respondeu(), 5000);
     pagina = app->pagina_reservar();
@@ -937,7 +937,7 @@ TEST_F(Planejador, TrechoEscolhidoReservaAViagemEFecha) {
                          {"itens",
                           {{{"numero", "ZAV2"}, {"perna", 1}, {"data_voo", "2025-03-07"}},
                            {{"numero", "ZAV3"}, {"perna", 1}, {"data_voo", "2025-03-07"}}}}}}));
-  EXPECT_EQ(app->pagina_atual, "inicio");
+  EXPECT_EQ(app->pagina_atual(), "inicio");
 }
 
 TEST_F(Planejador, FechadoDuranteABuscaIgnoraAResposta) {

@@ -43,8 +43,8 @@ TEST_F(ComSiteLocal, EntraCancelaUmaReservaESaiQuandoAChaveCai) {
   login.campo_login()->setText("ziv001 ");
   login.campo_senha()->setText("senha-de-teste");
   QTest::mouseClick(login.bt_entrar(), Qt::LeftButton);
-  ESPERAR_QUE(app->eu.has_value(), 10000);
-  EXPECT_EQ(app->tela, "principal");
+  ESPERAR_QUE(app->sessao().perfil().has_value(), 10000);
+  EXPECT_EQ(app->tela(), "principal");
   EXPECT_TRUE(app->rotulo_piloto()->text().contains("ZIV001")) << app->rotulo_piloto()->text().toStdString();
 
   Tabela* t = app->inicio()->tabela();
@@ -60,8 +60,8 @@ TEST_F(ComSiteLocal, EntraCancelaUmaReservaESaiQuandoAChaveCai) {
   // A new password revokes the key: the next refresh signs the pilot out.
   servidor->companhia().definir_piloto("ZIV001", "outra-senha");
   QTest::mouseClick(app->inicio()->bt_atualizar(), Qt::LeftButton);
-  ESPERAR_IGUAL(app->tela, QString("login"), 10000);
-  EXPECT_FALSE(app->tem_chave());
+  ESPERAR_IGUAL(app->tela(), QString("login"), 10000);
+  EXPECT_FALSE(app->sessao().tem_chave());
   EXPECT_EQ(login.linha_mensagem()->text(), "Entre de novo com seu código e senha.");
   EXPECT_EQ(login.campo_login()->text(), "ziv001 ");
   EXPECT_TRUE(dialogos->caixas.size() == 1u && dialogos->caixas[0].tipo == "pergunta");
@@ -87,9 +87,9 @@ TEST_F(ComSiteLocal, BriefingComPlanoETempoDoSiteLocal) {
   qputenv("DAREVUZE_METAR_URL", QByteArray::fromStdString(servidor->url()));
   gravar_cfg({{"url", servidor->url()}, {"chave", direto.chave()}});
   abrir();
-  ESPERAR_QUE(app->eu.has_value(), 10000);
+  ESPERAR_QUE(app->sessao().perfil().has_value(), 10000);
   app->ir("briefing");
-  ESPERAR_QUE(app->briefing.has_value(), 10000);
+  ESPERAR_QUE(app->sessao().briefing().has_value(), 10000);
   PaginaBriefing& pg = *app->pag_briefing();
   EXPECT_TRUE(pg.lbl_b_voo()->text().startsWith(QString::fromStdString(r.numero + "   " + r.origem)))
       << pg.lbl_b_voo()->text().toStdString();
@@ -108,7 +108,7 @@ TEST_F(ComSiteLocal, MeusVoosEEstatisticasDoPilotoSemeado) {
   const auto est = site::estatisticas(direto);
   gravar_cfg({{"url", servidor->url()}, {"chave", direto.chave()}});
   abrir();
-  ESPERAR_QUE(app->eu.has_value(), 10000);
+  ESPERAR_QUE(app->sessao().perfil().has_value(), 10000);
 
   app->ir("historico");
   Tabela* t = app->historico()->tabela();

@@ -36,9 +36,9 @@ class VooNaJanela : public ComSiteLocal {
   }
   void TearDown() override {
     // The worker's last save must not outlive the test's folder.
-    if (app && app->voo) {
-      app->voo->parar.definir();
-      app->voo->esperar_fim(10);
+    if (app && app->controle().voo) {
+      app->controle().voo->parar.definir();
+      app->controle().voo->esperar_fim(10);
     }
     ComSiteLocal::TearDown();
   }
@@ -56,7 +56,7 @@ class VooNaJanela : public ComSiteLocal {
     o.relogio = &voo_rel;
     app = std::make_unique<App>(o);
     app->show();
-    ESPERAR_QUE(app->eu.has_value() && !app->aeroportos.empty(), 10000);
+    ESPERAR_QUE(app->sessao().perfil().has_value() && !app->sessao().aeroportos().empty(), 10000);
   }
 
   std::array<bool, 3> botoes() const {
@@ -87,19 +87,22 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
 
   QTest::mouseClick(a.inicio()->bt_iniciar(), Qt::LeftButton);
   EXPECT_EQ(botoes(), (std::array{false, false, false})) << "starting";
-  ESPERAR_QUE(a.voo != nullptr, 10000);
+  ESPERAR_QUE(a.controle().voo != nullptr, 10000);
   EXPECT_EQ(botoes(), (std::array{false, true, true})) << "in progress";
-  EXPECT_EQ(a.pagina_atual, "voo");
-  const std::string numero = a.info_voo["numero"], origem = a.info_voo["origem"], destino = a.info_voo["destino"];
+  EXPECT_EQ(a.pagina_atual(), "voo");
+  const std::string numero = a.controle().info_voo["numero"],
+                    origem = a.controle().info_voo["origem"],
+                    destino = a.controle().info_voo["destino"];
   EXPECT_EQ(p.lbl_voo_tit()->text().toStdString(), numero + "   " + origem + " → " + destino);
   EXPECT_TRUE(p.lbl_voo_sub()->text().contains("· partida prevista ")) << p.lbl_voo_sub()->text().toStdString();
   EXPECT_EQ(p.lbl_toque()->text(), "Pouso: —");
-  EXPECT_TRUE(no_log("Voo " + numero + " iniciado (nº " + site::texto_id(a.voo->voo_id) + "). Bom voo!"));
+  EXPECT_TRUE(no_log("Voo " + numero + " iniciado (nº " + site::texto_id(a.controle().voo->voo_id) +
+                     "). Bom voo!"));
 
   // The mini panel opened during the flight shows it at once.
   QTest::mouseClick(a.menu()->bt_mini(), Qt::LeftButton);
-  ASSERT_TRUE(a.mini);
-  EXPECT_EQ(a.mini->titulo()->text().toStdString(), numero + "  " + origem + "→" + destino);
+  ASSERT_TRUE(a.mini());
+  EXPECT_EQ(a.mini()->titulo()->text().toStdString(), numero + "  " + origem + "→" + destino);
 
   ESPERAR_QUE(no_log("Pouso com -185 fpm (Suave)."), 30000);
   const auto avisos = avisos_abertos();
@@ -117,7 +120,8 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
 
   ESPERAR_IGUAL(p.lbl_toque()->text(), QString("Pouso: -185 fpm · Suave"), 5000);
   EXPECT_EQ(cor_de(p.lbl_toque()), VERDE);
-  EXPECT_TRUE(a.mini->nota()->text().endsWith(" · pouso -185 fpm")) << a.mini->nota()->text().toStdString();
+  EXPECT_TRUE(a.mini()->nota()->text().endsWith(" · pouso -185 fpm"))
+      << a.mini()->nota()->text().toStdString();
   ESPERAR_IGUAL(p.lbl_fase()->text(), QString("Chegada"), 30000);
   EXPECT_EQ(p.lbl_fase()->property("fundo").toString(), AMARELO);
   EXPECT_EQ(cor_de(p.lbl_fase()), ESCURO);
@@ -138,18 +142,18 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
   p.e_coment()->setText("Pouso suave em SBRJ.");
   QTest::mouseClick(p.bt_enviar(), Qt::LeftButton);
   EXPECT_EQ(botoes(), (std::array{false, false, true})) << "finishing";
-  ESPERAR_QUE(a.voo == nullptr, 15000);
+  ESPERAR_QUE(a.controle().voo == nullptr, 15000);
   EXPECT_EQ(botoes(), (std::array{true, false, false}));
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "info");
   EXPECT_EQ(dialogos->caixas[0].texto, "Voo enviado! Nota 100 — APROVADO ✔\n• Pouso a -185 fpm, sem penalidade.");
-  EXPECT_EQ(a.pagina_atual, "historico");
+  EXPECT_EQ(a.pagina_atual(), "historico");
   EXPECT_EQ(p.lbl_voo_tit()->text(), "Nenhum voo em andamento");
   EXPECT_EQ(p.lbl_fase()->text(), "—");
   EXPECT_EQ(p.lbl_fase()->property("fundo").toString(), "#EFE6DA");
   EXPECT_EQ(a.rotulo_sim()->text(), "●  Simulador: —");
-  EXPECT_EQ(a.mini->selo()->text(), "sem voo");
-  EXPECT_EQ(a.mini->celula("alt")->text(), "—");
+  EXPECT_EQ(a.mini()->selo()->text(), "sem voo");
+  EXPECT_EQ(a.mini()->celula("alt")->text(), "—");
   EXPECT_EQ(p.e_coment()->text(), "Pouso suave em SBRJ.") << "never cleared by the program";
   EXPECT_FALSE(std::filesystem::exists(site::ARQ_VOO()));
   int avisos_no_log = 0;
@@ -161,8 +165,8 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
 TEST_F(VooNaJanela, FecharNoMeioEVoltarNoMesmoVoo) {
   abrir_conectado();
   QTest::mouseClick(app->inicio()->bt_iniciar(), Qt::LeftButton);
-  ESPERAR_QUE(app->voo != nullptr, 10000);
-  const Json id = app->voo->voo_id;
+  ESPERAR_QUE(app->controle().voo != nullptr, 10000);
+  const Json id = app->controle().voo->voo_id;
   ESPERAR_QUE(std::filesystem::exists(site::ARQ_VOO()), 10000);
 
   dialogos->respostas = {false};
@@ -173,23 +177,23 @@ TEST_F(VooNaJanela, FecharNoMeioEVoltarNoMesmoVoo) {
   EXPECT_EQ(dialogos->caixas[1].texto,
             "Há um voo em andamento. Fechar mesmo assim?\n\nO voo fica salvo: ao abrir o Darevuze de novo, ele "
             "oferece para continuar.");
-  EXPECT_TRUE(app->voo->terminou());
+  EXPECT_TRUE(app->controle().voo->terminou());
   app.reset();
   ASSERT_TRUE(std::filesystem::exists(site::ARQ_VOO()));
 
   dialogos->caixas.clear();
   abrir_conectado(false);
-  ESPERAR_QUE(app->voo != nullptr, 5000);
+  ESPERAR_QUE(app->controle().voo != nullptr, 5000);
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].texto.rfind("Há um voo salvo em andamento:\n\n", 0), 0u);
-  EXPECT_EQ(app->voo->voo_id, id);
+  EXPECT_EQ(app->controle().voo->voo_id, id);
   EXPECT_TRUE(no_log("Voo retomado. Volte ao simulador — o Darevuze reconecta sozinho."));
   EXPECT_EQ(botoes(), (std::array{false, true, true}));
 
   // Cancelled: ended here at once, the file goes.
   dialogos->respostas = {true};
   QTest::mouseClick(app->pagina_voo()->bt_cancelar(), Qt::LeftButton);
-  EXPECT_EQ(app->voo, nullptr);
+  EXPECT_EQ(app->controle().voo, nullptr);
   EXPECT_EQ(botoes(), (std::array{true, false, false}));
   EXPECT_FALSE(std::filesystem::exists(site::ARQ_VOO()));
   ESPERAR_QUE(no_log("Voo cancelado."), 10000);

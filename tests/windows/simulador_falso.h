@@ -6,12 +6,6 @@
 // functions the adapter takes. Plain data and a Windows lock only: the DLL and
 // the program each carry their own copy of the C++ runtime.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cmath>

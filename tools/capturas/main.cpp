@@ -1,12 +1,17 @@
-#include "ui/capturas.h"
+// darevuze-capturas PASTA: PNGs of the login screen, of each page, of the side
+// windows and of the settings dialog, at 1120 x 760 with demo data, for reviewing
+// the look. Uses a private application-data folder and never calls the site.
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cstdlib>
+#include <filesystem>
 
 #include "base/relogio.h"
 #include "flight/voo.h"
@@ -15,17 +20,20 @@
 #include "ui/app.h"
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
+#include "ui/dialogos.h"
+#include "ui/janela_detalhe.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/tabela.h"
+#include "ui/menu_lateral.h"
 #include "ui/mini_painel.h"
 #include "ui/pagina_briefing.h"
+#include "ui/pagina_estatisticas.h"
+#include "ui/pagina_historico.h"
 #include "ui/pagina_inicio.h"
 #include "ui/pagina_reservar.h"
 #include "ui/pagina_voo.h"
 #include "ui/planejador.h"
-#include "ui/janela_detalhe.h"
-#include "ui/pagina_estatisticas.h"
-#include "ui/pagina_historico.h"
+#include "ui/sessao.h"
 
 namespace darevuze::ui {
 
@@ -33,13 +41,16 @@ namespace {
 
 // A connected pilot with a few reservations, one of them a leg of a longer flight.
 Json perfil_demo() {
-  auto reserva = [](int id, const char* numero, int perna, int pernas, const char* data, const char* local,
-                    const char* utc, const char* chegada, const char* o, const char* co, const char* d,
-                    const char* cd, const char* mat, Json modelo, const char* tipo, int min, Json dist) {
-    Json r = {{"id", id}, {"numero", numero}, {"pernas", pernas}, {"perna", perna}, {"data_voo", data},
-              {"partida_local", local}, {"partida_utc", utc}, {"chegada_local", chegada}, {"origem", o},
-              {"destino", d}, {"cidade_origem", co}, {"cidade_destino", cd}, {"matricula", mat},
-              {"modelo", modelo}, {"icao_tipo", tipo}, {"duracao_min", min}, {"distancia_nm", dist}};
+  auto reserva = [](int id, const char* numero, int perna, int pernas, const char* data,
+                    const char* local, const char* utc, const char* chegada, const char* o,
+                    const char* co, const char* d, const char* cd, const char* mat, Json modelo,
+                    const char* tipo, int min, Json dist) {
+    Json r = {{"id", id},           {"numero", numero},         {"pernas", pernas},
+              {"perna", perna},     {"data_voo", data},         {"partida_local", local},
+              {"partida_utc", utc}, {"chegada_local", chegada}, {"origem", o},
+              {"destino", d},       {"cidade_origem", co},      {"cidade_destino", cd},
+              {"matricula", mat},   {"modelo", modelo},         {"icao_tipo", tipo},
+              {"duracao_min", min}, {"distancia_nm", dist}};
     return r;
   };
   Json p = {{"piloto", {{"nome", "Ana Duarte"}, {"codigo", "ZIV001"}}},
@@ -50,17 +61,18 @@ Json perfil_demo() {
             {"simbrief_usuario", "anaduarte"},
             {"tipos", {"C408", "AT76", "A20N"}},
             {"reservas", Json::array()}};
-  p["reservas"].push_back(reserva(101, "ZAV1204", 1, 1, "2025-03-07", "18:30", "2025-03-07 21:30:00", "19:45",
-                                  "SBGR", "São Paulo", "SBRJ", "Rio de Janeiro", "PR-ZVA", "Airbus A320neo",
-                                  "A20N", 75, 199.6));
-  p["reservas"].push_back(reserva(102, "ZAV3310", 2, 3, "2025-03-08", "07:10", "2025-03-08 10:10:00", "08:55",
-                                  "SBCF", "Belo Horizonte", "SBBR", "Brasília", "PR-ZVT", nullptr, "AT76", 105,
-                                  Json(324)));
-  p["reservas"].push_back(reserva(103, "ZAV0907", 1, 1, "2025-03-09", "22:40", "2025-03-10 01:40:00", "01:15",
-                                  "SBPA", "Porto Alegre", "SBRF", "Recife", "PR-ZVM", "Boeing 737 MAX 8", "B38M",
-                                  215, Json(1652.4)));
-  p["reservas"].push_back(reserva(104, "ZAV5021", 1, 1, "2025-03-11", "12:00", "2025-03-11 15:00:00", "12:50",
-                                  "SBSP", "", "SBKP", "Campinas", "PR-ZVC", "", "C408", 50, nullptr));
+  p["reservas"].push_back(reserva(101, "ZAV1204", 1, 1, "2025-03-07", "18:30",
+                                  "2025-03-07 21:30:00", "19:45", "SBGR", "São Paulo", "SBRJ",
+                                  "Rio de Janeiro", "PR-ZVA", "Airbus A320neo", "A20N", 75, 199.6));
+  p["reservas"].push_back(reserva(102, "ZAV3310", 2, 3, "2025-03-08", "07:10",
+                                  "2025-03-08 10:10:00", "08:55", "SBCF", "Belo Horizonte", "SBBR",
+                                  "Brasília", "PR-ZVT", nullptr, "AT76", 105, Json(324)));
+  p["reservas"].push_back(reserva(
+      103, "ZAV0907", 1, 1, "2025-03-09", "22:40", "2025-03-10 01:40:00", "01:15", "SBPA",
+      "Porto Alegre", "SBRF", "Recife", "PR-ZVM", "Boeing 737 MAX 8", "B38M", 215, Json(1652.4)));
+  p["reservas"].push_back(reserva(104, "ZAV5021", 1, 1, "2025-03-11", "12:00",
+                                  "2025-03-11 15:00:00", "12:50", "SBSP", "", "SBKP", "Campinas",
+                                  "PR-ZVC", "", "C408", 50, nullptr));
   return p;
 }
 
@@ -205,23 +217,28 @@ std::map<std::string, Json> metar_demo() {
 // Filed flights of every status, one without a number and one of a type the
 // window does not name.
 Json historico_demo() {
-  auto voo = [](int id, const char* data, Json numero, const char* o, const char* d, Json mat, const char* tipo,
-                Json min, Json fpm, Json nota, const char* status) {
-    Json v = {{"id", id},          {"data", data},          {"numero", numero}, {"origem", o},
-              {"destino", d},      {"matricula", mat},      {"icao_tipo", tipo}, {"minutos_voo", min},
-              {"nota", nota},      {"status", status}};
+  auto voo = [](int id, const char* data, Json numero, const char* o, const char* d, Json mat,
+                const char* tipo, Json min, Json fpm, Json nota, const char* status) {
+    Json v = {{"id", id},     {"data", data},     {"numero", numero},  {"origem", o},
+              {"destino", d}, {"matricula", mat}, {"icao_tipo", tipo}, {"minutos_voo", min},
+              {"nota", nota}, {"status", status}};
     if (!fpm.is_null()) v["taxa_pouso_fpm"] = fpm;
     return v;
   };
-  return {{"voos",
-           Json::array({voo(58, "2025-03-06", "ZAV1204", "SBGR", "SBRJ", "PR-ZVA", "A20N", 72, 182, 100, "aprovado"),
-                        voo(57, "2025-03-02", "ZAV3310", "SBCF", "SBBR", "PR-ZVT", "AT76", 101, 342, 95, "aprovado"),
-                        voo(55, "2025-02-25", "ZAV0907", "SBPA", "SBRF", "PR-ZVM", "B38M", 221, 512, 65, "pendente"),
-                        voo(54, "2025-02-18", "ZAV5021", "SBSP", "SBKP", "PR-ZVC", "C408", 48, 95, 100, "aprovado"),
-                        voo(52, "2025-02-11", "ZAV1021", "SBRJ", "SBSP", "PR-ZVA", "A20N", 66, 724, 40, "reprovado"),
-                        voo(49, "2025-01-30", nullptr, "SBKP", "SBCT", nullptr, "E195", nullptr, nullptr, nullptr,
-                            "pendente"),
-                        voo(47, "2025-01-21", "ZAV1010", "SBSP", "SBRJ", "PR-ZVA", "A20N", 61, 240, 100, "aprovado")})}};
+  return {{"voos", Json::array({voo(58, "2025-03-06", "ZAV1204", "SBGR", "SBRJ", "PR-ZVA", "A20N",
+                                    72, 182, 100, "aprovado"),
+                                voo(57, "2025-03-02", "ZAV3310", "SBCF", "SBBR", "PR-ZVT", "AT76",
+                                    101, 342, 95, "aprovado"),
+                                voo(55, "2025-02-25", "ZAV0907", "SBPA", "SBRF", "PR-ZVM", "B38M",
+                                    221, 512, 65, "pendente"),
+                                voo(54, "2025-02-18", "ZAV5021", "SBSP", "SBKP", "PR-ZVC", "C408",
+                                    48, 95, 100, "aprovado"),
+                                voo(52, "2025-02-11", "ZAV1021", "SBRJ", "SBSP", "PR-ZVA", "A20N",
+                                    66, 724, 40, "reprovado"),
+                                voo(49, "2025-01-30", nullptr, "SBKP", "SBCT", nullptr, "E195",
+                                    nullptr, nullptr, nullptr, "pendente"),
+                                voo(47, "2025-01-21", "ZAV1010", "SBSP", "SBRJ", "PR-ZVA", "A20N",
+                                    61, 240, 100, "aprovado")})}};
 }
 
 Json estatisticas_demo() {
@@ -230,12 +247,23 @@ Json estatisticas_demo() {
   const char* nomes[] = {"2024-10", "2024-11", "2024-12", "2025-01", "2025-02", "2025-03"};
   for (int i = 0; i < 6; ++i) meses.push_back({{"mes", nomes[i]}, {"minutos", minutos[i]}});
   return {{"totais",
-           {{"minutos", 3470}, {"voos", 41}, {"distancia", 18342.6}, {"combustivel", 96410}, {"nota_media", 91.4},
-            {"pouso_medio", 236.5}, {"melhor_pouso", 64}, {"pontuais", 35}, {"com_horario", 40},
-            {"mais_longo", 221}, {"notas_100", 17}}},
+           {{"minutos", 3470},
+            {"voos", 41},
+            {"distancia", 18342.6},
+            {"combustivel", 96410},
+            {"nota_media", 91.4},
+            {"pouso_medio", 236.5},
+            {"melhor_pouso", 64},
+            {"pontuais", 35},
+            {"com_horario", 40},
+            {"mais_longo", 221},
+            {"notas_100", 17}}},
           {"por_mes", meses},
-          {"pousos", Json::array({{{"faixa", 0}, {"n", 6}}, {{"faixa", 1}, {"n", 15}}, {{"faixa", 2}, {"n", 12}},
-                                  {{"faixa", 3}, {"n", 5}}, {{"faixa", 4}, {"n", 3}}})},
+          {"pousos", Json::array({{{"faixa", 0}, {"n", 6}},
+                                  {{"faixa", 1}, {"n", 15}},
+                                  {{"faixa", 2}, {"n", 12}},
+                                  {{"faixa", 3}, {"n", 5}},
+                                  {{"faixa", 4}, {"n", 3}}})},
           {"por_tipo", Json::array({{{"icao_tipo", "A20N"}, {"voos", 22}, {"minutos", 1890}},
                                     {{"icao_tipo", "AT76"}, {"voos", 12}, {"minutos", 1105}},
                                     {{"icao_tipo", "C408"}, {"voos", 7}, {"minutos", 475}}})},
@@ -251,21 +279,31 @@ Json detalhe_demo() {
   auto ev = [](Json t, const char* tipo, const char* texto, int pen) {
     return Json{{"t", t}, {"tipo", tipo}, {"texto", texto}, {"penalidade", pen}};
   };
-  return {{"voo",
-           {{"numero", "ZAV1021"}, {"origem", "SBRJ"}, {"destino", "SBSP"}, {"status", "reprovado"}, {"nota", 40},
-            {"minutos_voo", 66}, {"distancia_nm", 201.3}, {"taxa_pouso_fpm", 724},
-            {"comentario_admin", "Simulação acelerada e pouso muito duro. Refaça o trecho com a simulação em "
-                                 "tempo real e uma aproximação estabilizada."}}},
-          {"eventos", Json::array({ev("2025-02-11 21:15:02", "info", "Darevuze iniciado — combustível a bordo 3400 kg", 0),
-                                   ev("2025-02-11 21:30:10", "info", "Saída do portão — combustível a bordo 3400 kg", 0),
-                                   ev("2025-02-11 21:31:10", "fase", "Táxi", 0),
-                                   ev("2025-02-11 21:42:10", "fase", "Decolagem", 0),
-                                   ev("2025-02-11 21:43:10", "fase", "Subida", 0),
-                                   ev("2025-02-11 21:45:10", "alerta", "Simulação acelerada (4x) em voo", 10),
-                                   ev(nullptr, "alerta", "Freio de estacionamento acionado em movimento", 10),
-                                   ev("2025-02-11 22:10:40", "fase", "Descida", 0),
-                                   ev("2025-02-11 22:30:12", "info", "Toque a -724 fpm", 0),
-                                   ev("2025-02-11 22:36:12", "fase", "Chegada", 0)})}};
+  return {
+      {"voo",
+       {{"numero", "ZAV1021"},
+        {"origem", "SBRJ"},
+        {"destino", "SBSP"},
+        {"status", "reprovado"},
+        {"nota", 40},
+        {"minutos_voo", 66},
+        {"distancia_nm", 201.3},
+        {"taxa_pouso_fpm", 724},
+        {"comentario_admin",
+         "Simulação acelerada e pouso muito duro. Refaça o trecho com a simulação em "
+         "tempo real e uma aproximação estabilizada."}}},
+      {"eventos",
+       Json::array(
+           {ev("2025-02-11 21:15:02", "info", "Darevuze iniciado — combustível a bordo 3400 kg", 0),
+            ev("2025-02-11 21:30:10", "info", "Saída do portão — combustível a bordo 3400 kg", 0),
+            ev("2025-02-11 21:31:10", "fase", "Táxi", 0),
+            ev("2025-02-11 21:42:10", "fase", "Decolagem", 0),
+            ev("2025-02-11 21:43:10", "fase", "Subida", 0),
+            ev("2025-02-11 21:45:10", "alerta", "Simulação acelerada (4x) em voo", 10),
+            ev(nullptr, "alerta", "Freio de estacionamento acionado em movimento", 10),
+            ev("2025-02-11 22:10:40", "fase", "Descida", 0),
+            ev("2025-02-11 22:30:12", "info", "Toque a -724 fpm", 0),
+            ev("2025-02-11 22:36:12", "fase", "Chegada", 0)})}};
 }
 
 bool salvar(QWidget* w, const QDir& dir, const QString& nome, QTextStream& out) {
@@ -294,8 +332,9 @@ bool salvar_pronto(QWidget* w, const QDir& dir, const QString& nome, QTextStream
 // Feeds the test flight's readings from second `de` to `ate` straight into a
 // worker that never runs, and lists the new events on the flight page as the
 // pump would.
-void voar(App& app, const fontes::FonteTeste& fonte, const RelogioVirtual& relogio, int de, int ate) {
-  voo::Voo& v = *app.voo;
+void voar(App& app, const fontes::FonteTeste& fonte, const RelogioVirtual& relogio, int de,
+          int ate) {
+  voo::Voo& v = *app.controle().voo;
   for (int t = de; t <= ate; ++t) {
     relogio.avancar(1);
     const auto a = fonte.ler_em(t);
@@ -317,16 +356,20 @@ void voar(App& app, const fontes::FonteTeste& fonte, const RelogioVirtual& relog
 // landing notice, from a test flight between São Paulo and Rio.
 bool capturar_voo(App& app, const QDir& dir, const QString& pasta_voo, QTextStream& out) {
   const fontes::Coord sbgr{-23.4356, -46.4731}, sbrj{-22.9105, -43.1631};
-  app.aeroportos = {{"SBGR", sbgr}, {"SBRJ", sbrj}};
-  const Json info = {{"voo_id", 5123},          {"numero", "ZAV1204"},        {"origem", "SBGR"},
-                     {"destino", "SBRJ"},       {"matricula", "PR-ZVA"},      {"partida_local", "18:30"},
+  site::Aeroporto gr{"SBGR", sbgr.first, sbgr.second, "Guarulhos", {}};
+  site::Aeroporto rj{"SBRJ", sbrj.first, sbrj.second, "Rio de Janeiro", {}};
+  app.sessao().acrescentar_aeroportos({gr, rj});
+  const Json info = {{"voo_id", 5123},          {"numero", "ZAV1204"},   {"origem", "SBGR"},
+                     {"destino", "SBRJ"},       {"matricula", "PR-ZVA"}, {"partida_local", "18:30"},
                      {"chegada_local", "19:45"}};
   RelogioVirtual relogio;
   auto fonte = std::make_unique<fontes::FonteTeste>(sbgr, sbrj, 24000, 240, false, relogio);
   const fontes::FonteTeste& leituras = *fonte;
-  app.voo = std::make_shared<voo::Voo>(site::Site("http://127.0.0.1:9"), info, std::move(fonte), nullptr,
-                                       std::nullopt, relogio, (pasta_voo + "/voo.json").toStdString());
-  app.info_voo = info;
+  voo::ControleVoo& controle = app.controle();
+  controle.voo = std::make_shared<voo::Voo>(
+      site::Site("http://127.0.0.1:9"), info, std::move(fonte), nullptr, std::nullopt, relogio,
+      std::filesystem::path(pasta_voo.toStdU16String()) / "voo.json");
+  controle.info_voo = info;
   app.pagina_voo()->iniciado(info);
   app.pagina_voo()->botoes(true, true);
   app.inicio()->bt_iniciar()->habilitar(false);
@@ -338,38 +381,43 @@ bool capturar_voo(App& app, const QDir& dir, const QString& pasta_voo, QTextStre
   app._novo_evento("⚠ Luz de pouso apagada abaixo de 10.000 ft  (-5)");
   ok = salvar_pronto(&app, dir, "voo_em_cruzeiro", out) && ok;
 
-  app.mini = new MiniPainel(&app, {60, 60}, {}, {});
-  app._mostrar_estado();
-  app.mini->show();
-  ok = salvar_pronto(app.mini, dir, "mini_painel", out) && ok;
+  app.alternar_mini();
+  ok = salvar_pronto(app.mini(), dir, "mini_painel", out) && ok;
 
   int toque = 0;
   for (int t = 131; t < 240 && !toque; ++t) {
     voar(app, leituras, relogio, t, t);
-    std::lock_guard lk(app.voo->trava);
-    if (app.voo->r.toque_fpm) toque = t;
+    std::lock_guard lk(controle.voo->trava);
+    if (controle.voo->r.toque_fpm) toque = t;
   }
   voar(app, leituras, relogio, toque + 1, toque + 12);
   ok = salvar_pronto(&app, dir, "voo_depois_do_pouso", out) && ok;
-  ok = salvar_pronto(app.mini, dir, "mini_painel_pouso", out) && ok;
+  ok = salvar_pronto(app.mini(), dir, "mini_painel_pouso", out) && ok;
 
   std::optional<long long> fpm;
   {
-    std::lock_guard lk(app.voo->trava);
-    fpm = app.voo->r.toque_fpm;
+    std::lock_guard lk(controle.voo->trava);
+    fpm = controle.voo->r.toque_fpm;
   }
   auto* aviso = new AvisoPouso(&app, fpm.value_or(0));
   ok = salvar_pronto(aviso, dir, "aviso_pouso", out) && ok;
   aviso->close();
 
-  app.mini->ocioso();
-  ok = salvar_pronto(app.mini, dir, "mini_painel_sem_voo", out) && ok;
-  delete app.mini.data();
-  app.voo.reset();
+  app.mini()->ocioso();
+  ok = salvar_pronto(app.mini(), dir, "mini_painel_sem_voo", out) && ok;
+  app.alternar_mini();
+  controle.voo.reset();
   return ok;
 }
 
-}  // namespace
+// The private folder as APPDATA, whatever characters its path holds.
+void apontar_appdata(const QString& pasta) {
+#ifdef _WIN32
+  _wputenv_s(L"APPDATA", QDir::toNativeSeparators(pasta).toStdWString().c_str());
+#else
+  qputenv("APPDATA", QFile::encodeName(pasta));
+#endif
+}
 
 int capturar(const QString& pasta) {
   QTextStream out(stdout);
@@ -381,23 +429,24 @@ int capturar(const QString& pasta) {
   // A private, empty configuration and an empty credential store (never the
   // pilot's own): no stored key, so nothing connects.
   QTemporaryDir dados;
-  qputenv("APPDATA", dados.path().toLocal8Bit());
+  apontar_appdata(dados.path());
 
   OpcoesApp opcoes;
   opcoes.chaveiro = std::make_shared<ChaveiroVazio>();
   App app(opcoes);
-  app.cfg.erase("chave");
   app.resize(1120, 760);
   app.show();
   app.mostrar_tela("login");
   bool ok = salvar(&app, dir, "login", out);
 
   app.mostrar_tela("principal");
-  app._conectado(site::ler_perfil(perfil_demo()));
+  app.sessao()._conectado(site::ler_perfil(perfil_demo()));
   app.pagina_reservar()->mostrar_voos(voos_demo());
   app.historico()->_mostrar_historico(site::ler_historico(historico_demo()));
   app.estatisticas()->_mostrar_estatisticas(site::ler_estatisticas(estatisticas_demo()));
-  app.log("Exemplo de uma linha de registro bem comprida, para ver como a barra de status corta o texto quando ele passa de cento e dez caracteres.");
+  app.log(
+      "Exemplo de uma linha de registro bem comprida, para ver como a barra de status corta o "
+      "texto quando ele passa de cento e dez caracteres.");
   for (const auto& p : PAGINAS) {
     app.ir(QString::fromUtf8(p.chave));
     ok = salvar(&app, dir, QStringLiteral("pagina_%1").arg(p.chave), out) && ok;
@@ -410,8 +459,7 @@ int capturar(const QString& pasta) {
   // The briefing page with a plan and the weather (the alternate has no report).
   if (PaginaBriefing* pb = app.pag_briefing()) {
     const site::Briefing b = site::ler_briefing(briefing_demo());
-    app.briefing = b;
-    pb->_preencher(b);
+    app.sessao().definir_briefing(b);
     pb->_mostrar_metar(codigos_metar(b), metar_demo());
     app.ir("briefing");
     ok = salvar(&app, dir, "pagina_briefing_plano", out) && ok;
@@ -419,6 +467,7 @@ int capturar(const QString& pasta) {
   app.ir("inicio");
 
   {
+    std::vector<site::Aeroporto> lista;
     for (const auto& [icao, cidade] :
          std::vector<std::pair<std::string, std::string>>{{"SBGR", "Guarulhos"},
                                                           {"SBSP", "São Paulo"},
@@ -427,11 +476,11 @@ int capturar(const QString& pasta) {
                                                           {"SBGL", "Rio de Janeiro"},
                                                           {"SBPA", "Porto Alegre"},
                                                           {"SBCF", "Belo Horizonte"},
-                                                          {"SBBE", "Belém"}}) {
-      app.ordem_aeroportos.push_back(icao);
-      app.aeroportos_info[icao] = cidade;
-    }
-    auto* p = new JanelaPlanejador(app, relogio_sistema(), {});
+                                                          {"SBBE", "Belém"}})
+      lista.push_back({icao, 0, 0, cidade, {}});
+    app.sessao().acrescentar_aeroportos(lista);
+    auto* p = new JanelaPlanejador(app.sessao(), app.tarefas(), app.dialogos(), relogio_sistema(),
+                                   {}, &app);
     p->show();
     p->saindo()->setCurrentText("Campinas — SBKP");
     p->indo()->setCurrentText("Porto Alegre — SBPA");
@@ -458,4 +507,16 @@ int capturar(const QString& pasta) {
   return ok ? 0 : 1;
 }
 
+}  // namespace
 }  // namespace darevuze::ui
+
+int main(int argc, char** argv) {
+  QApplication qa(argc, argv);
+  darevuze::ui::carregar_traducao_qt();
+  const QStringList args = QApplication::arguments();
+  if (args.size() != 2) {
+    QTextStream(stderr) << "uso: darevuze-capturas PASTA\n";
+    return 2;
+  }
+  return darevuze::ui::capturar(args[1]);
+}

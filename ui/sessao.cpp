@@ -1,0 +1,150 @@
+#include "ui/sessao.h"
+
+#include "site/arquivo_chave.h"
+#include "site/chaveiro.h"
+#include "site/cofre.h"
+#include "site/config.h"
+
+namespace darevuze::ui {
+
+Sessao::Sessao(voo::Tarefas tarefas, std::shared_ptr<site::Chaveiro> chaveiro, QObject* pai)
+    : QObject(pai),
+      tarefas_(std::move(tarefas)),
+      cfg_(site::ler_cfg()),
+      cofre_(std::make_unique<site::Cofre>(std::move(chaveiro), site::ARQ_CHAVE())) {
+  cofre_->ao_erro = [this](const std::string& m) { emit erro(QString::fromStdString(m)); };
+}
+
+Sessao::~Sessao() = default;
+
+std::string Sessao::cfg_texto(const char* chave) const {
+  const auto it = cfg_.find(chave);
+  return it != cfg_.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool Sessao::tem_chave() const {
+  return !cfg_texto("chave").empty();
+}
+
+void Sessao::definir_cfg(const std::string& chave, Json valor) {
+  cfg_[chave] = std::move(valor);
+}
+
+void Sessao::salvar_cfg() {
+  const std::string chave = cfg_texto("chave");
+  cofre_->definir(chave.empty() ? std::nullopt : std::optional(chave));
+  try {
+    site::salvar_cfg(cfg_);
+  } catch (const std::exception& e) {
+    emit erro(QString::fromUtf8(e.what()));
+  }
+}
+
+void Sessao::procurar_chave(std::function<void()> achou) {
+  cofre_->procurar([this, achou = std::move(achou)](const std::optional<std::string>& chave) {
+    if (!chave || cfg_texto("chave") == *chave) return;
+    cfg_["chave"] = *chave;
+    achou();
+  });
+}
+
+void Sessao::entrar(const std::string& chave, const std::string& login) {
+  cfg_["chave"] = chave;
+  cfg_["login"] = login;
+  salvar_cfg();
+  conectar();
+}
+
+bool Sessao::configurar(const std::string& url, const std::string& chave) {
+  const bool mudou = url != cfg_texto("url") || chave != cfg_texto("chave");
+  cfg_["url"] = url;
+  if (!chave.empty()) cfg_["chave"] = chave;
+  salvar_cfg();
+  return mudou;
+}
+
+void Sessao::_abrir_conexao() {
+  site_ = std::make_shared<const site::Site>(cfg_texto("url"), cfg_texto("chave"));
+  emit entrou();
+}
+
+void Sessao::conectar() {
+  if (!tem_chave()) {
+    emit saiu(Saida::sem_chave);
+    return;
+  }
+  _abrir_conexao();
+  if (perfis_em_curso_++ == 0) emit carregando_perfil(true);
+  auto fim = [this] {
+    if (--perfis_em_curso_ == 0) emit carregando_perfil(false);
+  };
+  tarefas_.em_thread([s = site_] { return site::perfil(*s); },
+                     [this, fim, s = site_](const site::Perfil& p) {
+                       fim();
+                       // A profile asked for before a sign-out, or for another key,
+                       // no longer belongs in the window.
+                       if (site_ && site_->chave() == s->chave()) _conectado(p);
+                     },
+                     fim);
+  if (aeroportos_.empty())
+    tarefas_.em_thread(
+        [s = site_] { return site::aeroportos(*s); },
+        [this](const std::vector<site::Aeroporto>& lista) { acrescentar_aeroportos(lista); }, {},
+        true);
+}
+
+void Sessao::_conectado(const site::Perfil& perfil) {
+  perfil_ = perfil;
+  reservas_ = perfil.reservas;
+  emit perfil_mudou();
+  emit reservas_mudaram();
+  emit conectado();
+}
+
+void Sessao::sair() {
+  // Signed out before anything can show a box: a box's own event loop must not
+  // find the key gone and the site client still here.
+  cfg_.erase("chave");
+  site_.reset();
+  perfil_.reset();
+  reservas_.clear();
+  salvar_cfg();
+  emit saiu(Saida::pedida);
+}
+
+void Sessao::recusar_chave() {
+  cfg_.erase("chave");
+  site_.reset();
+  salvar_cfg();
+  emit saiu(Saida::chave_recusada);
+}
+
+void Sessao::definir_simbrief(const std::string& usuario) {
+  if (!perfil_) return;
+  if (usuario.empty())
+    perfil_->simbrief_usuario.reset();
+  else
+    perfil_->simbrief_usuario = usuario;
+  emit perfil_mudou();
+}
+
+void Sessao::definir_voos_dia(std::vector<site::VooHorario> voos) {
+  voos_dia_ = std::move(voos);
+  emit voos_dia_mudaram();
+}
+
+void Sessao::definir_briefing(site::Briefing briefing) {
+  briefing_ = std::move(briefing);
+  emit briefing_mudou();
+}
+
+void Sessao::acrescentar_aeroportos(const std::vector<site::Aeroporto>& lista) {
+  for (const auto& a : lista) {
+    if (!aeroportos_info_.count(a.icao)) ordem_aeroportos_.push_back(a.icao);
+    aeroportos_[a.icao] = {a.lat, a.lon};
+    aeroportos_info_[a.icao] = a.cidade;
+  }
+  emit aeroportos_mudaram();
+}
+
+}  // namespace darevuze::ui
