@@ -90,7 +90,9 @@ ControleVoo::~ControleVoo() {
   if (voo) voo->parar.definir();
 }
 
-fs::path ControleVoo::arq_voo() const { return o_.arq_voo.empty() ? site::ARQ_VOO() : o_.arq_voo; }
+fs::path ControleVoo::arq_voo() const {
+  return o_.arq_voo.empty() ? site::ARQ_VOO() : o_.arq_voo;
+}
 
 void ControleVoo::_mudar(EstadoVoo e) {
   estado_ = e;
@@ -144,13 +146,15 @@ void ControleVoo::iniciar() {
   struct Inicio {
     Json info;
     std::unique_ptr<fontes::Fonte> fonte;
+    std::string tipo;
   };
   // Everything the task needs is copied now, on the window thread.
   tarefas_.em_thread(
       [s, id = r->id, origem = r->origem, destino = r->destino, teste = o_.teste,
-       falhas = o_.falhas, tabela = a_.aeroportos(), relogio = &relogio_,
-       simulador = o_.simulador]() -> Inicio {
+       falhas = o_.falhas, tabela = a_.aeroportos(), relogio = &relogio_, simulador = o_.simulador,
+       tipo = r->icao_tipo.value_or(r->modelo.value_or(""))]() -> Inicio {
         Inicio i;
+        i.tipo = tipo;
         i.info = site::iniciar_voo(*s, id, teste ? "TESTE" : "MSFS");
         if (teste) {
           const auto [o, d] = _coords(origem, destino, tabela, s.get());
@@ -162,7 +166,7 @@ void ControleVoo::iniciar() {
       },
       [this, s](Inicio& i) {
         try {
-          _comecou(std::move(i.info), std::move(i.fonte), std::nullopt, s);
+          _comecou(std::move(i.info), std::move(i.fonte), std::nullopt, s, std::move(i.tipo));
         } catch (...) {
           _mudar(EstadoVoo::sem_voo);
           throw;
@@ -172,15 +176,21 @@ void ControleVoo::iniciar() {
 }
 
 void ControleVoo::_comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
-                           std::optional<Json> registro, std::shared_ptr<const site::Site> cliente) {
+                           std::optional<Json> registro, std::shared_ptr<const site::Site> cliente,
+                           std::string tipo) {
   const bool novo = !registro;
   auto s = a_.site();
   if (!s) s = std::move(cliente);
   if (!s) throw std::runtime_error("Sem conexão com o site: entre de novo para voar.");
   info_voo = info;
+  InicioDiario inicio;
+  if (o_.diario) {
+    inicio.piloto = a_.piloto();
+    inicio.tipo = std::move(tipo);
+  }
   voo = std::make_shared<Voo>(*s, std::move(info), std::move(fonte),
                               std::make_shared<FilaMensagens>(), std::move(registro), relogio_,
-                              arq_voo());
+                              arq_voo(), o_.diario, std::move(inicio));
   voo->iniciar();
   _mudar(EstadoVoo::em_andamento);
   a_.voo_iniciado(info_voo);
@@ -199,9 +209,8 @@ void ControleVoo::encerrar() {
     std::lock_guard lk(voo->trava);
     chegou = voo->r.terminou;
   }
-  if (!chegou &&
-      !a_.perguntar("O Darevuze ainda não detectou a chegada (avião parado com motores "
-                    "cortados).\nEnviar mesmo assim?"))
+  if (!chegou && !a_.perguntar("O Darevuze ainda não detectou a chegada (avião parado com motores "
+                               "cortados).\nEnviar mesmo assim?"))
     return;
 
   voo->parar.definir();
@@ -210,7 +219,7 @@ void ControleVoo::encerrar() {
   auto s = a_.site();
   if (!s) s = std::make_shared<const site::Site>(w->site);
   tarefas_.em_thread(
-      [w, s, comentario = a_.comentario(), relogio = &relogio_] {
+      [w, s, comentario = a_.comentario(), relogio = &relogio_, diario = o_.diario] {
         w->esperar_fim(ESPERA_FIM_S);
         // Uploads are serialised with any the worker still runs, so nothing goes twice.
         for (int i = 0; i < TENTATIVAS_ENVIO; ++i) {
@@ -219,12 +228,19 @@ void ControleVoo::encerrar() {
           relogio->esperar(nunca, PAUSA_ENVIO_S);
         }
         Json relatorio;
+        double quando = 0;
         {
           std::lock_guard lk(w->trava);
+          quando = relogio->agora();
           relatorio = w->r.pirep(comentario);
         }
+        if (diario) diario->relatorio(w->chave_diario, relatorio, quando);
         // Also when every upload failed: the site grades what it has.
-        return site::finalizar_voo(*s, w->voo_id, relatorio);
+        site::RespostaFim r = site::finalizar_voo(*s, w->voo_id, relatorio);
+        // Here, not on the window thread: the site graded it even if the flight
+        // was cancelled meanwhile.
+        if (diario) diario->resposta(w->chave_diario, r.bruto);
+        return r;
       },
       [this, w](const site::RespostaFim& r) {
         if (voo == w) {
@@ -255,6 +271,7 @@ void ControleVoo::_enviado(const site::RespostaFim& resposta) {
 void ControleVoo::cancelar() {
   if (!voo || !a_.perguntar("Cancelar este voo? Nada será registrado.")) return;
   voo->parar.definir();
+  if (o_.diario) o_.diario->cancelado(voo->chave_diario);
   auto s = a_.site();
   if (!s) s = std::make_shared<const site::Site>(voo->site);
   tarefas_.em_thread([s, id = voo->voo_id] { site::cancelar_voo(*s, id); },
@@ -281,6 +298,7 @@ bool ControleVoo::fechar() {
     return false;
   voo->parar.definir();
   voo->esperar_fim(ESPERA_FIM_S);
+  if (o_.diario) o_.diario->nao_enviado(voo->chave_diario);
   return true;
 }
 
@@ -301,8 +319,8 @@ void ControleVoo::_verificar_voo_salvo(const std::optional<site::VooAberto>& abe
     apagar();
     return;
   }
-  Json info = registro.contains("info") && registro["info"].is_object() ? registro["info"]
-                                                                         : Json::object();
+  Json info =
+      registro.contains("info") && registro["info"].is_object() ? registro["info"] : Json::object();
   const auto s = a_.site();
   // The site's word decides: a flight it no longer holds open is never offered.
   const Json voo_id = info.contains("voo_id") ? info["voo_id"] : Json();
