@@ -47,6 +47,10 @@ void AnfitriaoJanela::botoes(const voo::BotoesVoo& b) {
 
 void AnfitriaoJanela::voo_iniciado(const Json& info) { app_.pagina_voo()->iniciado(info); }
 
+std::string AnfitriaoJanela::piloto() const {
+  return app_.eu ? app_.eu->piloto.codigo : std::string();
+}
+
 void AnfitriaoJanela::voo_encerrado() {
   app_.pagina_voo()->encerrado();
   app_.rotulo_sim()->setText("●  Simulador: —");

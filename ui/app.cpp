@@ -18,6 +18,8 @@
 #include "site/cofre.h"
 #include "site/config.h"
 #include "site/enderecos.h"
+#include "site/pastas.h"
+#include "ui/diario/diario.h"
 #include "ui/anfitriao_janela.h"
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
@@ -46,8 +48,9 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString versao() { return QString::fromUtf8(site::VERSAO.data(), static_cast<int>(site::VERSAO.size())); }
 
-voo::OpcoesControle opcoes_controle(const OpcoesApp& o) {
+voo::OpcoesControle opcoes_controle(const OpcoesApp& o, std::shared_ptr<diario::Diario> d) {
   voo::OpcoesControle c;
+  c.diario = std::move(d);
   c.teste = o.teste;
   c.falhas = o.falhas;
   c.relogio = o.relogio;
@@ -74,8 +77,17 @@ QString recurso(const QString& nome) {
 }
 
 App::App(OpcoesApp opcoes)
-    : anfitriao_(std::make_unique<AnfitriaoJanela>(*this)),
-      controle_(std::make_unique<voo::ControleVoo>(*anfitriao_, tarefas_, opcoes_controle(opcoes))),
+    : diario_(std::make_shared<diario::Diario>(
+          site::ARQ_DIARIO(),
+          // From the logbook's own thread.
+          [app = QPointer<App>(this)](const std::string& l) {
+            QMetaObject::invokeMethod(app, [app, l] {
+              if (app) app->log(QString::fromStdString(l));
+            });
+          })),
+      anfitriao_(std::make_unique<AnfitriaoJanela>(*this)),
+      controle_(std::make_unique<voo::ControleVoo>(*anfitriao_, tarefas_,
+                                                   opcoes_controle(opcoes, diario_))),
       teste(opcoes.teste),
       falhas(opcoes.falhas),
       voo(controle_->voo),
@@ -129,7 +141,8 @@ void App::_chave_achada(const std::optional<std::string>& chave) {
   QTimer::singleShot(300, this, &App::conectar);
 }
 
-App::~App() = default;
+// A worker that outlives the window may still hand the logbook a step.
+App::~App() { diario_->definir_log({}); }
 
 void App::_estilos() {
   if (!dynamic_cast<EstiloDarevuze*>(QApplication::style())) QApplication::setStyle(new EstiloDarevuze);

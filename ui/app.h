@@ -35,6 +35,9 @@ namespace darevuze::site {
 class Chaveiro;
 class Cofre;
 }  // namespace darevuze::site
+namespace darevuze::diario {
+class Diario;
+}
 
 namespace darevuze::ui {
 
@@ -92,6 +95,8 @@ QString recurso(const QString& nome);
 class App : public QWidget {
   // Built before the shared state below, which refers into the lifecycle.
   voo::Tarefas tarefas_;
+  // The pilot's logbook, before the lifecycle that hands it the flights.
+  std::shared_ptr<diario::Diario> diario_;
   std::unique_ptr<AnfitriaoJanela> anfitriao_;
   std::unique_ptr<voo::ControleVoo> controle_;
 
