@@ -205,6 +205,8 @@ void Voo::_ciclo(double& anterior) {
   std::vector<Evento> novos;
   std::optional<long long> pouso;
   PassoDiario passo;
+  // Room for any phase name, so that copying it under the lock allocates nothing.
+  if (diario_) passo.fase.reserve(32);
   {
     std::lock_guard lk(trava);
     const size_t n_eventos = r.eventos.size();

@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "tests/comum/pasta_temporaria.h"
 #include "ui/diario/banco_diario.h"
@@ -59,31 +61,67 @@ voo::PassoDiario passo(long long i) {
   return p;
 }
 
-// CPU of the whole logbook (hand-over and writer) per hour of flight.
+// Single hand-overs, timed one by one: the median, the 99.9th percentile and the
+// worst, in microseconds.
+struct Entregas {
+  std::vector<double> ns;
+  template <class F>
+  void medir(F&& f) {
+    const auto a = std::chrono::steady_clock::now();
+    f();
+    const auto b = std::chrono::steady_clock::now();
+    ns.push_back(static_cast<double>(std::chrono::nanoseconds(b - a).count()));
+  }
+  void contar(benchmark::State& s) {
+    if (ns.empty()) return;
+    std::sort(ns.begin(), ns.end());
+    auto q = [&](double f) {
+      return ns[static_cast<std::size_t>(f * static_cast<double>(ns.size() - 1))] / 1000;
+    };
+    s.counters["mediana_entrega_us"] = q(0.5);
+    s.counters["p999_entrega_us"] = q(0.999);
+    s.counters["pior_entrega_us"] = ns.back() / 1000;
+  }
+};
+
+// CPU of the whole logbook (hand-over and writer) per hour of flight; each
+// hour starts with a new logbook, whose writer opens the file while the first
+// steps come.
 void BM_DiarioCustoPorHora(benchmark::State& s) {
   darevuze::teste::PastaTemporaria pasta;
   int voo = 0;
-  double pior_ns = 0;
+  Entregas e;
   for (auto _ : s) {
     Diario d(pasta.caminho() / "diario.sqlite");
     auto i = inicio(++voo);
-    d.comecou(i);
+    e.medir([&] { d.comecou(i); });
     for (long long k = 0; k < 3600; ++k) {
       auto p = passo(k);
-      const auto a = std::chrono::steady_clock::now();
-      d.passo(i.chave, std::move(p));
-      const auto b = std::chrono::steady_clock::now();
-      pior_ns = std::max(pior_ns, static_cast<double>(std::chrono::nanoseconds(b - a).count()));
+      e.medir([&] { d.passo(i.chave, std::move(p)); });
     }
     d.sincronizar();
   }
   // Per flight hour, as a share of one core: CPU seconds / 3600 s.
-  s.counters["pior_entrega_us"] = pior_ns / 1000;
+  e.contar(s);
 }
 BENCHMARK(BM_DiarioCustoPorHora)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// The same timing of a step built and dropped, with no logbook: what the
+// machine's own scheduling adds to any single measurement under its load.
+void BM_SemDiarioMesmaMedida(benchmark::State& s) {
+  Entregas e;
+  for (auto _ : s) {
+    for (long long k = 0; k < 3600; ++k) {
+      auto p = passo(k);
+      e.medir([&] { benchmark::DoNotOptimize(voo::PassoDiario(std::move(p))); });
+    }
+  }
+  e.contar(s);
+}
+BENCHMARK(BM_SemDiarioMesmaMedida)->Unit(benchmark::kMillisecond);
 
 // The worker's hand-over alone while the writer commits beside it.
 void BM_DiarioEntrega(benchmark::State& s) {

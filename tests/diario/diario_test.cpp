@@ -10,9 +10,12 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <sstream>
 
 #include "apoio_diario.h"
@@ -339,6 +342,60 @@ TEST(DiarioDoVoo, SemComoGravarOVooSegueIgual) {
     EXPECT_EQ(v.estado, puro.estado);
     EXPECT_EQ(v.relatorio, puro.relatorio);
   }
+}
+
+// A writer held up inside its work (here in the line it logs while it sets a
+// foreign file aside) never holds the flight up: every hand-over returns while
+// it is stuck, and all of them are written once it goes on.
+TEST(DiarioDoVoo, EntregaNaoEsperaPeloEscritor) {
+  PastaTemporaria pasta;
+  const fs::path arq = pasta.caminho() / "diario.sqlite";
+  banco_alheio(arq);
+  std::mutex m;
+  std::condition_variable cv;
+  bool dentro = false, liberado = false, esgotado = false;
+  std::vector<std::string> linhas;
+  auto d = std::make_shared<Diario>(arq, [&](const std::string& l) {
+    std::unique_lock lk(m);
+    linhas.push_back(l);
+    dentro = true;
+    cv.notify_all();
+    // Bounded, so that a writer that does hold the flight up fails the test
+    // instead of hanging it.
+    esgotado = !cv.wait_for(lk, std::chrono::seconds(60), [&] { return liberado; });
+  });
+  {
+    std::unique_lock lk(m);
+    cv.wait(lk, [&] { return dentro; });
+  }
+  const voo::InicioDiario i = inicio_exemplo();
+  d->comecou(i);
+  for (int k = 0; k < 100; ++k) {
+    voo::PassoDiario p;
+    const Leitura l = leitura(k);
+    p.agora = l.agora;
+    p.dt = 1;
+    p.amostra = l.a;
+    p.fase = "Embarque";
+    d->passo(i.chave, std::move(p));
+  }
+  {
+    std::lock_guard lk(m);
+    liberado = true;
+  }
+  cv.notify_all();
+  d->sincronizar();
+  {
+    std::lock_guard lk(m);
+    EXPECT_FALSE(esgotado) << "a hand-over waited for the writer";
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].rfind("Diário de bordo desconhecido: guardado como ", 0), 0u) << linhas[0];
+  }
+  EXPECT_TRUE(d->gravando());
+  const VooDiario v = ler_unico(arq);
+  ASSERT_EQ(v.leituras.size(), 100u);
+  for (int k = 0; k < 100; ++k)
+    EXPECT_EQ(v.leituras[static_cast<std::size_t>(k)].a, leitura(k).a) << k;
 }
 
 // ---- Resume

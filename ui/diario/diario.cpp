@@ -1,5 +1,7 @@
 #include "ui/diario/diario.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -15,8 +17,10 @@ Diario::~Diario() {
     std::lock_guard lk(m_);
     parar_ = true;
   }
-  cv_.notify_all();
+  cv_.notify_one();
   escritor_.join();
+  // Whatever came after the writer's last look.
+  for (No* n = topo_.exchange(nullptr); n;) delete std::exchange(n, n->prox);
 }
 
 void Diario::definir_log(std::function<void(const std::string&)> log) {
@@ -30,20 +34,45 @@ void Diario::_log(const std::string& linha) {
 }
 
 bool Diario::gravando() const {
-  std::lock_guard lk(m_);
   return !desligado_;
 }
 
-void Diario::_por(Item item, bool urgente) {
-  {
-    std::lock_guard lk(m_);
-    if (desligado_) return;
-    fila_.push_back(std::move(item));
-    ++recebidos_;
-    if (!urgente) return;
-    urgente_ = true;
-  }
+void Diario::_acordar() {
+  pedido_ = true;
+  // Taken for an instant when free, so that a writer already asleep is woken for
+  // sure; when the writer holds it, it is looking at the request right now or
+  // is about to sleep, and then its poll finds the request within a second.
+  { std::unique_lock lk(m_, std::try_to_lock); }
   cv_.notify_one();
+}
+
+void Diario::_por(Item item, bool urgente) {
+  if (desligado_) return;
+  // Built before it is linked: nothing below waits or allocates.
+  No* no = new No{std::move(item)};
+  no->prox = topo_.load();
+  while (!topo_.compare_exchange_weak(no->prox, no)) {
+  }
+  if (urgente) _acordar();
+}
+
+std::vector<Diario::Item> Diario::_tirar() {
+  std::vector<Item> itens;
+  No* n = topo_.exchange(nullptr);
+  // The list holds the newest first.
+  No* antes = nullptr;
+  std::size_t quantos = 0;
+  while (n) {
+    No* prox = std::exchange(n->prox, antes);
+    antes = std::exchange(n, prox);
+    ++quantos;
+  }
+  itens.reserve(quantos);
+  while (antes) {
+    itens.push_back(std::move(antes->item));
+    delete std::exchange(antes, antes->prox);
+  }
+  return itens;
 }
 
 void Diario::comecou(voo::InicioDiario inicio) {
@@ -51,19 +80,14 @@ void Diario::comecou(voo::InicioDiario inicio) {
 }
 
 void Diario::passo(const voo::ChaveDiario& chave, voo::PassoDiario p) {
-  bool urgente = false;
-  {
-    std::lock_guard lk(m_);
-    if (desligado_) return;
-    // Flight time, so that a virtual clock keeps the same promise as the real one.
-    if (p.agora - ult_urgente_ >= PERIODO_S) {
-      ult_urgente_ = p.agora;
-      urgente = urgente_ = true;
-    }
-    fila_.push_back(Passo{chave, std::move(p)});
-    ++recebidos_;
-  }
-  if (urgente) cv_.notify_one();
+  if (desligado_) return;
+  // Flight time, so that a virtual clock keeps the same promise as the real one;
+  // a clock that went back asks at once rather than staying quiet until it
+  // catches up. Only the flight's own thread hands steps over.
+  const double ult = ult_urgente_.load(std::memory_order_relaxed);
+  const bool urgente = p.agora < ult || p.agora - ult >= PERIODO_S;
+  if (urgente) ult_urgente_.store(p.agora, std::memory_order_relaxed);
+  _por(Passo{chave, std::move(p)}, urgente);
 }
 
 void Diario::relatorio(const voo::ChaveDiario& chave, Json r, double agora) {
@@ -83,38 +107,60 @@ void Diario::nao_enviado(const voo::ChaveDiario& chave) {
 }
 
 void Diario::sincronizar() {
-  std::unique_lock lk(m_);
-  const auto alvo = recebidos_;
-  urgente_ = true;
-  cv_.notify_one();
-  cv_feito_.wait(lk, [&] { return gravados_ >= alvo || desligado_; });
+  // Everything this thread handed over before comes before the mark.
+  const unsigned long long n = ++marcas_;
+  _por(Marca{n}, true);
+  std::unique_lock lk(m_feito_);
+  cv_feito_.wait(lk, [&] { return feito_ >= n || desligado_; });
+}
+
+void Diario::_desligar() {
+  {
+    std::lock_guard lk(m_feito_);
+    desligado_ = true;
+  }
+  cv_feito_.notify_all();
 }
 
 void Diario::_escrever() {
-  std::unique_lock lk(m_);
   try {
     banco_ = BancoDiario::abrir(arquivo_, [this](const std::string& l) { _log(l); });
     banco_->encerrar_pendentes();
   } catch (const std::exception& e) {
-    desligado_ = true;
-    fila_.clear();
-    cv_feito_.notify_all();
-    lk.unlock();
+    _desligar();
     _log(std::string("Diário de bordo desligado: ") + e.what());
-    lk.lock();
   }
+  using Tempo = std::chrono::steady_clock;
+  const auto periodo =
+      std::chrono::duration_cast<Tempo::duration>(std::chrono::duration<double>(PERIODO_S));
+  auto ult = Tempo::now();
   while (!desligado_) {
-    cv_.wait_for(lk, std::chrono::duration<double>(PERIODO_S), [&] { return urgente_ || parar_; });
-    urgente_ = false;
-    std::vector<Item> itens;
-    itens.swap(fila_);
+    {
+      std::unique_lock lk(m_);
+      const auto limite = ult + periodo;
+      // A short poll besides the wake-up: a request that came while this thread
+      // held the lock is seen within a second.
+      while (!pedido_ && !parar_ && Tempo::now() < limite)
+        cv_.wait_until(lk, std::min(limite, Tempo::now() + std::chrono::seconds(1)));
+    }
+    ult = Tempo::now();
+    // Cleared before taking the list: a later request finds its item in the next turn.
+    pedido_ = false;
     const bool fim = parar_;
-    lk.unlock();
+    std::vector<Item> itens = _tirar();
+    unsigned long long marca = 0;
+    for (const Item& i : itens)
+      if (const auto* m = std::get_if<Marca>(&i)) marca = std::max(marca, m->n);
     if (!itens.empty()) _gravar(itens);
-    lk.lock();
-    gravados_ += itens.size();
-    cv_feito_.notify_all();
-    if (fim && fila_.empty()) break;
+    itens.clear();
+    if (marca) {
+      {
+        std::lock_guard lk(m_feito_);
+        feito_ = std::max(feito_, marca);
+      }
+      cv_feito_.notify_all();
+    }
+    if (fim) break;
   }
   banco_.reset();
 }
@@ -137,11 +183,7 @@ void Diario::_gravar(std::vector<Item>& itens) {
   } catch (const std::exception& e) {
     // Disk full, a folder turned read-only, a file damaged under us: once in
     // the log, and the flight goes on without its logbook.
-    {
-      std::lock_guard lk(m_);
-      desligado_ = true;
-      fila_.clear();
-    }
+    _desligar();
     gravacoes_.clear();
     _log(std::string(
              "Não consegui gravar o diário de bordo; ele fica desligado até o Darevuze abrir "
