@@ -104,6 +104,10 @@ void Reproducao::_cabecalho(const Json& j, long long numero) {
       throw erro(std::string("chave \"") + chave + "\" de tipo errado");
     return it->get<double>();
   };
+  // A later version may mean something else by the same keys.
+  if (const Json& v = j["darevuze_replay"];
+      !v.is_number_unsigned() || v.get<unsigned long long>() != 1)
+    throw erro("versão do cabeçalho desconhecida: " + json_texto(v));
   std::optional<double> inicio = numero_de("inicio_s");
   if (!inicio) {
     if (const auto it = j.find("inicio"); it != j.end()) {
