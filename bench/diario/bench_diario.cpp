@@ -86,9 +86,12 @@ struct Entregas {
 
 // CPU of the whole logbook (hand-over and writer) per hour of flight; each
 // hour starts with a new logbook, whose writer opens the file while the first
-// steps come.
+// steps come. With `commit_a_cada` = 20 the test waits for a commit every 20
+// steps, as a flight in real time gets one every 20 s; with 0 the steps come as
+// fast as they can and the writer gathers them into fewer commits.
 void BM_DiarioCustoPorHora(benchmark::State& s) {
   darevuze::teste::PastaTemporaria pasta;
+  const long long a_cada = s.range(0);
   int voo = 0;
   Entregas e;
   for (auto _ : s) {
@@ -98,6 +101,7 @@ void BM_DiarioCustoPorHora(benchmark::State& s) {
     for (long long k = 0; k < 3600; ++k) {
       auto p = passo(k);
       e.medir([&] { d.passo(i.chave, std::move(p)); });
+      if (a_cada > 0 && k % a_cada == a_cada - 1) d.sincronizar();
     }
     d.sincronizar();
   }
@@ -105,6 +109,9 @@ void BM_DiarioCustoPorHora(benchmark::State& s) {
   e.contar(s);
 }
 BENCHMARK(BM_DiarioCustoPorHora)
+    ->ArgName("commit_a_cada")
+    ->Arg(0)
+    ->Arg(20)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
