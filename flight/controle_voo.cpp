@@ -90,7 +90,9 @@ ControleVoo::~ControleVoo() {
   if (voo) voo->parar.definir();
 }
 
-fs::path ControleVoo::arq_voo() const { return o_.arq_voo.empty() ? site::ARQ_VOO() : o_.arq_voo; }
+fs::path ControleVoo::arq_voo() const {
+  return o_.arq_voo.empty() ? site::ARQ_VOO() : o_.arq_voo;
+}
 
 void ControleVoo::_mudar(EstadoVoo e) {
   estado_ = e;
@@ -154,13 +156,15 @@ void ControleVoo::iniciar() {
   struct Inicio {
     Json info;
     std::unique_ptr<fontes::Fonte> fonte;
+    std::string tipo;
   };
   // Everything the task needs is copied now, on the window thread.
   tarefas_.em_thread(
       [s, id = r->id, origem = r->origem, destino = r->destino, teste = o_.teste,
-       falhas = o_.falhas, tabela = a_.aeroportos(), relogio = &relogio_,
-       simulador = o_.simulador]() -> Inicio {
+       falhas = o_.falhas, tabela = a_.aeroportos(), relogio = &relogio_, simulador = o_.simulador,
+       tipo = r->icao_tipo.value_or(r->modelo.value_or(""))]() -> Inicio {
         Inicio i;
+        i.tipo = tipo;
         i.info = site::iniciar_voo(*s, id, teste ? "TESTE" : "MSFS");
         if (teste) {
           const auto [o, d] = _coords(origem, destino, tabela, s.get());
@@ -172,7 +176,7 @@ void ControleVoo::iniciar() {
       },
       [this, s](Inicio& i) {
         try {
-          _comecou(std::move(i.info), std::move(i.fonte), std::nullopt, s);
+          _comecou(std::move(i.info), std::move(i.fonte), std::nullopt, s, std::move(i.tipo));
         } catch (...) {
           // A flight that came meanwhile keeps its own state.
           if (!voo) _mudar(EstadoVoo::sem_voo);
@@ -185,7 +189,8 @@ void ControleVoo::iniciar() {
 }
 
 void ControleVoo::_comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
-                           std::optional<Json> registro, std::shared_ptr<const site::Site> cliente) {
+                           std::optional<Json> registro, std::shared_ptr<const site::Site> cliente,
+                           std::string tipo) {
   // Two workers would write the resume file in turn and upload to two flights.
   if (voo)
     throw std::runtime_error("Já há um voo em andamento; o outro voo não foi iniciado aqui.");
@@ -194,9 +199,14 @@ void ControleVoo::_comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
   if (!s) s = std::move(cliente);
   if (!s) throw std::runtime_error("Sem conexão com o site: entre de novo para voar.");
   info_voo = info;
+  InicioDiario inicio;
+  if (o_.diario) {
+    inicio.piloto = a_.piloto();
+    inicio.tipo = std::move(tipo);
+  }
   voo = std::make_shared<Voo>(*s, std::move(info), std::move(fonte),
                               std::make_shared<FilaMensagens>(), std::move(registro), relogio_,
-                              arq_voo());
+                              arq_voo(), o_.diario, std::move(inicio));
   voo->iniciar();
   _mudar(EstadoVoo::em_andamento);
   a_.voo_iniciado(info_voo);
@@ -230,7 +240,7 @@ void ControleVoo::encerrar() {
   auto s = a_.site();
   if (!s) s = std::make_shared<const site::Site>(w->site);
   tarefas_.em_thread(
-      [w, s, comentario = a_.comentario(), relogio = &relogio_] {
+      [w, s, comentario = a_.comentario(), relogio = &relogio_, diario = o_.diario] {
         w->esperar_fim(ESPERA_FIM_S);
         // Uploads are serialised with any the worker still runs, so nothing goes twice.
         for (int i = 0; i < TENTATIVAS_ENVIO; ++i) {
@@ -239,12 +249,19 @@ void ControleVoo::encerrar() {
           relogio->esperar(nunca, PAUSA_ENVIO_S);
         }
         Json relatorio;
+        double quando = 0;
         {
           std::lock_guard lk(w->trava);
+          quando = relogio->agora();
           relatorio = w->r.pirep(comentario);
         }
+        if (diario) diario->relatorio(w->chave_diario, relatorio, quando);
         // Also when every upload failed: the site grades what it has.
-        return site::finalizar_voo(*s, w->voo_id, relatorio);
+        site::RespostaFim r = site::finalizar_voo(*s, w->voo_id, relatorio);
+        // Here, not on the window thread: the site graded it even if the flight
+        // was cancelled meanwhile.
+        if (diario) diario->resposta(w->chave_diario, r.bruto);
+        return r;
       },
       [this, w](const site::RespostaFim& r) {
         if (voo == w) {
@@ -280,6 +297,7 @@ void ControleVoo::cancelar() {
   // ended meanwhile, or another flight taken its place. Nothing left to cancel.
   if (voo != w) return;
   voo->parar.definir();
+  if (o_.diario) o_.diario->cancelado(voo->chave_diario);
   auto s = a_.site();
   if (!s) s = std::make_shared<const site::Site>(voo->site);
   tarefas_.em_thread([s, id = voo->voo_id] { site::cancelar_voo(*s, id); },
@@ -310,6 +328,7 @@ bool ControleVoo::fechar() {
   if (voo) {
     voo->parar.definir();
     voo->esperar_fim(ESPERA_FIM_S);
+    if (o_.diario) o_.diario->nao_enviado(voo->chave_diario);
   }
   return true;
 }
@@ -331,8 +350,8 @@ void ControleVoo::_verificar_voo_salvo(const std::optional<site::VooAberto>& abe
     apagar();
     return;
   }
-  Json info = registro.contains("info") && registro["info"].is_object() ? registro["info"]
-                                                                         : Json::object();
+  Json info =
+      registro.contains("info") && registro["info"].is_object() ? registro["info"] : Json::object();
   const auto s = a_.site();
   // The site's word decides: a flight it no longer holds open is never offered.
   const Json voo_id = info.contains("voo_id") ? info["voo_id"] : Json();

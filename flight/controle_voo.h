@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "base/relogio.h"
+#include "flight/diario_voo.h"
 #include "flight/tarefas.h"
 #include "flight/voo.h"
 #include "site/mensagens.h"
@@ -26,11 +27,11 @@ inline constexpr double PAUSA_ENVIO_S = 2;
 
 // The flight as the window sees it.
 enum class EstadoVoo {
-  sem_voo,      // program start; a flight ended
-  iniciando,    // start confirmed, the start task runs
-  em_andamento, // a worker flies (new or resumed)
-  encerrando,   // finish confirmed, worker told to stop, the finishing task runs
-  falha_envio,  // the finishing task failed: the stopped worker stays the flight
+  sem_voo,       // program start; a flight ended
+  iniciando,     // start confirmed, the start task runs
+  em_andamento,  // a worker flies (new or resumed)
+  encerrando,    // finish confirmed, worker told to stop, the finishing task runs
+  falha_envio,   // the finishing task failed: the stopped worker stays the flight
 };
 
 // Whether the start, send and cancel buttons are enabled.
@@ -72,15 +73,19 @@ class AnfitriaoVoo {
   // resumed) and at its end.
   virtual void voo_iniciado(const Json& info) = 0;
   virtual void voo_encerrado() = 0;
+  // The signed-in pilot's code, for the logbook; empty when unknown.
+  virtual std::string piloto() const { return {}; }
 };
 
 struct OpcoesControle {
-  bool teste = false;   // the test flight replaces the simulator
-  bool falhas = false;  // a new test flight injects its gaps and drop; needs `teste`
+  bool teste = false;                // the test flight replaces the simulator
+  bool falhas = false;               // a new test flight injects its gaps and drop; needs `teste`
   const Relogio* relogio = nullptr;  // the system clock when null
   std::filesystem::path arq_voo;     // the resume file; site::ARQ_VOO() when empty
   // Builds the simulator's source; FonteMSFS when empty. Any thread.
   std::function<std::unique_ptr<fontes::Fonte>()> simulador;
+  // The pilot's logbook; nothing is logged when null.
+  std::shared_ptr<DiarioVoo> diario;
 };
 
 // Starts, finishes, cancels, closes and resumes the flight of the window that
@@ -108,14 +113,14 @@ class ControleVoo {
   // Any thread (it calls the site when the table is empty).
   static std::pair<fontes::Coord, fontes::Coord> _coords(const std::string& origem,
                                                          const std::string& destino,
-                                                         Aeroportos tabela,
-                                                         const site::Site* site);
+                                                         Aeroportos tabela, const site::Site* site);
   // Set up a started or resumed flight. `cliente` stands in for the window's site
-  // client when the window has none any more. Never replaces a flight in
-  // progress: with a worker already flying it throws and changes nothing.
+  // client when the window has none any more; `tipo` is the reservation's
+  // aircraft type, for the logbook. Never replaces a flight in progress: with a
+  // worker already flying it throws and changes nothing.
   void _comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
                 std::optional<Json> registro = std::nullopt,
-                std::shared_ptr<const site::Site> cliente = nullptr);
+                std::shared_ptr<const site::Site> cliente = nullptr, std::string tipo = "");
   // Finish and send the flight.
   void encerrar();
   // Show the site's grade and end the flight.

@@ -67,18 +67,40 @@ std::string linha_evento(const Evento& e) {
 }
 
 Voo::Voo(site::Site site_voo, Json info_voo, std::unique_ptr<fontes::Fonte> fonte,
-         std::shared_ptr<FilaMensagens> fila, std::optional<Json> registro,
-         const Relogio& relogio, std::filesystem::path arq_voo)
+         std::shared_ptr<FilaMensagens> fila, std::optional<Json> registro, const Relogio& relogio,
+         std::filesystem::path arq_voo, std::shared_ptr<DiarioVoo> diario, InicioDiario inicio)
     : site(std::move(site_voo)),
       info(std::move(info_voo)),
       saida(fila ? std::move(fila) : std::make_shared<FilaMensagens>()),
       voo_id(campo(info, "voo_id")),
+      chave_diario{site.url(), voo_id.is_null() ? std::string() : site::texto_id(voo_id)},
       r(rastreador_inicial(registro, fonte.get(), relogio)),
       enviados_pos(contador(registro, "enviados_pos", r.posicoes.size())),
       enviados_ev(contador(registro, "enviados_ev", r.eventos.size())),
       fonte_(std::move(fonte)),
       relogio_(relogio),
-      arq_voo_(arq_voo.empty() ? site::ARQ_VOO() : std::move(arq_voo)) {}
+      diario_(std::move(diario)),
+      arq_voo_(arq_voo.empty() ? site::ARQ_VOO() : std::move(arq_voo)) {
+  if (!diario_) return;
+  // Here rather than on the worker thread: whatever the lifecycle hands the
+  // logbook later (cancel, close, report) comes after the start.
+  inicio.chave = chave_diario;
+  inicio.info = info;
+  inicio.sim = fonte_->nome_sim();
+  inicio.agora = relogio_.agora();
+  inicio.intervalo = r.intervalo;
+  inicio.retomado = registro.has_value();
+  if (inicio.retomado) {
+    inicio.t = r.t;
+    inicio.ult = r.ult;
+    inicio.eventos = r.eventos;
+  }
+  try {
+    diario_->comecou(std::move(inicio));
+  } catch (...) {
+    // The logbook never stands in the way of a flight.
+  }
+}
 
 void Voo::iniciar() {
   if (iniciado_.exchange(true)) return;
@@ -87,17 +109,25 @@ void Voo::iniciar() {
   std::thread([self = shared_from_this()] { self->run(); }).detach();
 }
 
-bool Voo::esperar_fim(double s) { return fim_.esperar(s); }
+bool Voo::esperar_fim(double s) {
+  return fim_.esperar(s);
+}
 
-bool Voo::terminou() const { return fim_.definida(); }
+bool Voo::terminou() const {
+  return fim_.definida();
+}
 
-void Voo::log(const std::string& texto) { _postar("log", texto); }
+void Voo::log(const std::string& texto) {
+  _postar("log", texto);
+}
 
 void Voo::_postar(std::string tipo, Json carga) {
   saida->por(Mensagem{std::move(tipo), std::move(carga)});
 }
 
-bool Voo::_esperar(double s) { return relogio_.esperar(parar, s); }
+bool Voo::_esperar(double s) {
+  return relogio_.esperar(parar, s);
+}
 
 void Voo::run() {
   struct AoSair {
@@ -180,16 +210,39 @@ void Voo::_ciclo(double& anterior) {
   _postar("sim", true);
   std::vector<Evento> novos;
   std::optional<long long> pouso;
+  PassoDiario passo;
+  // Room for any phase name, so that copying it under the lock allocates nothing.
+  if (diario_) passo.fase.reserve(32);
   {
     std::lock_guard lk(trava);
     const size_t n_eventos = r.eventos.size();
     const bool tinha_toque = r.toque_fpm.has_value();
-    r.amostra(*leitura, t - anterior);
+    const double dt = t - anterior;
+    // The logbook keeps the step exactly as the tracker takes it, its clock
+    // reading included, so that a replay gives the same times.
+    if (diario_) {
+      passo.agora = relogio_.agora();
+      passo.dt = dt;
+      passo.amostra = *leitura;
+      passo.primeiro_evento = n_eventos;
+    }
+    r.amostra(*leitura, dt);
     novos.assign(r.eventos.begin() + static_cast<std::ptrdiff_t>(n_eventos), r.eventos.end());
     if (!tinha_toque && r.toque_fpm) pouso = r.toque_fpm;
+    if (diario_) {
+      passo.fase = r.fase;
+      passo.toque_fpm = r.toque_fpm;
+    }
     amostra = std::move(leitura);
   }
   anterior = t;
+  if (diario_) {
+    passo.eventos = novos;
+    try {
+      diario_->passo(chave_diario, std::move(passo));
+    } catch (...) {
+    }
+  }
 
   for (const Evento& e : novos) log(linha_evento(e));
   if (pouso) _postar("pouso", *pouso);

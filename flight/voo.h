@@ -10,12 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
+#include "base/relogio.h"
+#include "flight/diario_voo.h"
 #include "flight/fila.h"
 #include "site/site.h"
 #include "sources/fontes.h"
-#include "base/json.h"
 #include "tracker/rastreador.h"
-#include "base/relogio.h"
 
 namespace darevuze::voo {
 
@@ -39,10 +40,13 @@ std::string linha_evento(const rastreio::Evento& e);
 // and a test's clock both do).
 class Voo : public std::enable_shared_from_this<Voo> {
  public:
-  // `registro` is a resume record; without it the flight starts afresh.
+  // `registro` is a resume record; without it the flight starts afresh. With a
+  // logbook, the start (or resume) is handed to it here, completed from `inicio`
+  // (pilot and aircraft type), and every tracker step after it.
   Voo(site::Site site, Json info, std::unique_ptr<fontes::Fonte> fonte,
       std::shared_ptr<FilaMensagens> saida, std::optional<Json> registro = std::nullopt,
-      const Relogio& relogio = relogio_sistema(), std::filesystem::path arq_voo = {});
+      const Relogio& relogio = relogio_sistema(), std::filesystem::path arq_voo = {},
+      std::shared_ptr<DiarioVoo> diario = nullptr, InicioDiario inicio = {});
 
   Voo(const Voo&) = delete;
   Voo& operator=(const Voo&) = delete;
@@ -69,6 +73,8 @@ class Voo : public std::enable_shared_from_this<Voo> {
   const Json info;
   const std::shared_ptr<FilaMensagens> saida;
   const Json voo_id;
+  // This flight in the logbook: the site's address and the id's text.
+  const ChaveDiario chave_diario;
 
   // Set from any thread to end the flight; wakes every wait of the worker.
   Parada parar;
@@ -98,6 +104,7 @@ class Voo : public std::enable_shared_from_this<Voo> {
 
   std::unique_ptr<fontes::Fonte> fonte_;
   const Relogio& relogio_;
+  const std::shared_ptr<DiarioVoo> diario_;
   const std::filesystem::path arq_voo_;
   std::mutex trava_envio_;  // taken before trava, never inside it
 

@@ -47,9 +47,20 @@ fs::path pasta_dados_usuario() {
   return pasta_pessoal();
 }
 
-fs::path PASTA_CFG() { return pasta_dados_usuario() / "Darevuze"; }
-fs::path ARQ_CFG() { return PASTA_CFG() / "config.json"; }
-fs::path ARQ_VOO() { return PASTA_CFG() / "voo_em_andamento.json"; }
-fs::path ARQ_CFG_ANTERIOR() { return pasta_dados_usuario() / "Ridiviri" / "config.json"; }
+fs::path PASTA_CFG() {
+  return pasta_dados_usuario() / "Darevuze";
+}
+fs::path ARQ_CFG() {
+  return PASTA_CFG() / "config.json";
+}
+fs::path ARQ_VOO() {
+  return PASTA_CFG() / "voo_em_andamento.json";
+}
+fs::path ARQ_DIARIO() {
+  return PASTA_CFG() / "diario.sqlite";
+}
+fs::path ARQ_CFG_ANTERIOR() {
+  return pasta_dados_usuario() / "Ridiviri" / "config.json";
+}
 
 }  // namespace darevuze::site

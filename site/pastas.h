@@ -12,6 +12,8 @@ std::filesystem::path PASTA_CFG();
 std::filesystem::path ARQ_CFG();
 // PASTA_CFG()/"voo_em_andamento.json": the resume file.
 std::filesystem::path ARQ_VOO();
+// PASTA_CFG()/"diario.sqlite": the pilot's logbook.
+std::filesystem::path ARQ_DIARIO();
 // "config.json" of the predecessor program, in "Ridiviri" beside PASTA_CFG(); read only.
 std::filesystem::path ARQ_CFG_ANTERIOR();
 

@@ -79,6 +79,10 @@ void AnfitriaoJanela::voo_iniciado(const Json& info) {
   voo_->iniciado(info);
 }
 
+std::string AnfitriaoJanela::piloto() const {
+  return sessao_.perfil() ? sessao_.perfil()->piloto.codigo : std::string();
+}
+
 void AnfitriaoJanela::voo_encerrado() {
   voo_->encerrado();
   encerrado_();

@@ -41,6 +41,7 @@ class AnfitriaoJanela final : public voo::AnfitriaoVoo {
   void botoes(const voo::BotoesVoo& b) override;
   void voo_iniciado(const Json& info) override;
   void voo_encerrado() override;
+  std::string piloto() const override;
 
  private:
   Sessao& sessao_;

@@ -15,6 +15,8 @@
 #include "flight/voo.h"
 #include "site/chaveiro.h"
 #include "site/enderecos.h"
+#include "site/pastas.h"
+#include "ui/diario/diario.h"
 #include "ui/anfitriao_janela.h"
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
@@ -47,8 +49,9 @@ QString versao() {
   return QString::fromUtf8(site::VERSAO.data(), static_cast<int>(site::VERSAO.size()));
 }
 
-voo::OpcoesControle opcoes_controle(const OpcoesApp& o) {
+voo::OpcoesControle opcoes_controle(const OpcoesApp& o, std::shared_ptr<diario::Diario> d) {
   voo::OpcoesControle c;
+  c.diario = std::move(d);
   c.teste = o.teste;
   c.falhas = o.falhas;
   c.relogio = o.relogio;
@@ -83,10 +86,19 @@ QString recurso(const QString& nome) {
 App::App(OpcoesApp opcoes)
     : dialogos_(opcoes.dialogos ? opcoes.dialogos : std::make_shared<DialogosQt>()),
       sessao_(abrir_sessao(opcoes, tarefas_)),
+      diario_(std::make_shared<diario::Diario>(
+          site::ARQ_DIARIO(),
+          // From the logbook's own thread.
+          [app = QPointer<App>(this)](const std::string& l) {
+            QMetaObject::invokeMethod(app, [app, l] {
+              if (app) app->log(QString::fromStdString(l));
+            });
+          })),
       anfitriao_(std::make_unique<AnfitriaoJanela>(
           *sessao_, *dialogos_, this, _registrar(), [this](const QString& p) { ir(p); },
           [this] { _voo_encerrado(); })),
-      controle_(std::make_unique<voo::ControleVoo>(*anfitriao_, tarefas_, opcoes_controle(opcoes))),
+      controle_(std::make_unique<voo::ControleVoo>(*anfitriao_, tarefas_,
+                                                   opcoes_controle(opcoes, diario_))),
       teste_(opcoes.teste) {
   setWindowTitle(teste_ ? "Darevuze — Razurad Virtual [MODO TESTE]" : "Darevuze — Razurad Virtual");
   setObjectName("app");
@@ -125,7 +137,8 @@ App::App(OpcoesApp opcoes)
   }
 }
 
-App::~App() = default;
+// A worker that outlives the window may still hand the logbook a step.
+App::~App() { diario_->definir_log({}); }
 
 Registrar App::_registrar() {
   return [this](const QString& texto) { log(texto); };

@@ -21,6 +21,9 @@ class QStackedWidget;
 
 namespace darevuze::site {
 class Chaveiro;
+}  // namespace darevuze::site
+namespace darevuze::diario {
+class Diario;
 }
 
 namespace darevuze::ui {
@@ -65,6 +68,8 @@ class App : public QWidget {
   std::shared_ptr<Dialogos> dialogos_;
   // Built before the lifecycle and the pages, which refer to it.
   std::unique_ptr<Sessao> sessao_;
+  // The pilot's logbook, before the lifecycle that hands it the flights.
+  std::shared_ptr<diario::Diario> diario_;
   std::unique_ptr<AnfitriaoJanela> anfitriao_;
   std::unique_ptr<voo::ControleVoo> controle_;
 

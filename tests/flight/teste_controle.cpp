@@ -20,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using darevuze::teste::PastaTemporaria;
 
-const std::vector<std::string> FASES_DO_VOO = {"Táxi",        "Decolagem", "Subida",
-                                               "Cruzeiro",    "Descida",   "Aproximação",
-                                               "Pouso",       "Táxi de chegada", "Chegada"};
+const std::vector<std::string> FASES_DO_VOO = {"Táxi",     "Decolagem",       "Subida",
+                                               "Cruzeiro", "Descida",         "Aproximação",
+                                               "Pouso",    "Táxi de chegada", "Chegada"};
 
 std::vector<std::string> fases(const rastreio::Rastreador& r) {
   std::vector<std::string> fs;
@@ -30,111 +30,6 @@ std::vector<std::string> fases(const rastreio::Rastreador& r) {
     if (e.tipo == "fase") fs.push_back(e.texto);
   return fs;
 }
-
-bool chegou(const Voo& w) {
-  std::lock_guard lk(w.trava);
-  return w.r.terminou;
-}
-
-// Never destroyed, and reachable to the end, so a leak checker does not count it.
-RelogioVirtual& relogio_do_processo() {
-  static auto* const todos = new std::vector<std::unique_ptr<RelogioVirtual>>;
-  return *todos->emplace_back(std::make_unique<RelogioVirtual>());
-}
-
-class Ciclo : public ::testing::Test {
- protected:
-  void SetUp() override {
-    site_local::OpcoesServidor o;
-    o.banco = pasta.caminho() / "site.db";
-    o.iteracoes_senha = 1000;
-    o.log = &log_servidor;
-    o.relogio = &relogio_site;
-    servidor = std::make_unique<site_local::ServidorLocal>(o);
-    servidor->companhia().definir_piloto("ZIV001", "senha-de-teste");
-    servidor->iniciar(0);
-    rele = std::make_unique<Rele>(servidor->url(), rel);
-
-    const std::string chave =
-        site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste");
-    direto = std::make_unique<site::Site>(servidor->url(), chave);
-    // The demo pilot starts with reservations of the day.
-    const auto reservas = site::perfil(*direto).reservas;
-    ASSERT_FALSE(reservas.empty());
-
-    a.cliente = std::make_shared<const site::Site>(rele->url(), chave, 5.0);
-    a.reserva = reservas.front();
-    for (const auto& ap : site::aeroportos(*direto)) a.tabela[ap.icao] = {ap.lat, ap.lon};
-    // A millisecond per wait: the four-minute test flight takes about a second,
-    // and the worker never spins while the test looks elsewhere.
-    rel.ao_esperar = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-  }
-
-  void TearDown() override {
-    // Every worker ends before the folder and the servers go.
-    for (auto& c : controles)
-      if (c->voo) {
-        c->voo->parar.definir();
-        c->voo->esperar_fim(10);
-      }
-    for (auto& w : voos) {
-      w->parar.definir();
-      w->esperar_fim(10);
-    }
-    controles.clear();
-    rele.reset();
-    if (servidor) servidor->parar();
-  }
-
-  ControleVoo& novo_controle(AnfitriaoTeste& anf, bool teste = true) {
-    OpcoesControle o;
-    o.teste = teste;
-    o.relogio = &rel;
-    o.arq_voo = arq;
-    controles.push_back(std::make_unique<ControleVoo>(anf, tarefas, o));
-    return *controles.back();
-  }
-  ControleVoo& novo_controle() { return novo_controle(a); }
-
-  // A flight closed mid-way: its resume file stays and the site holds it open.
-  std::optional<site::VooAberto> voo_interrompido() {
-    ControleVoo& c = novo_controle();
-    EXPECT_TRUE(iniciar(c, bomba));
-    EXPECT_TRUE(bomba.ate(c, [&] { return fs::exists(arq); }));
-    EXPECT_TRUE(c.fechar());
-    return site::perfil(*direto).voo_aberto;
-  }
-  // The next run's window: the same site and airports.
-  void proxima_abertura(AnfitriaoTeste& b) const {
-    b.cliente = a.cliente;
-    b.tabela = a.tabela;
-  }
-
-  // Starts the selected reservation and pumps until the worker exists.
-  std::shared_ptr<Voo> iniciar(ControleVoo& c, Bomba& b) {
-    c.iniciar();
-    EXPECT_TRUE(b.ate(c, [&] { return c.voo != nullptr; }));
-    if (c.voo) voos.push_back(c.voo);
-    return c.voo;
-  }
-
-  PastaTemporaria pasta;
-  const fs::path arq = pasta.caminho() / "voo_em_andamento.json";
-  // Noon in Brasília on a Friday, so the day's timetable has free legs ahead.
-  RelogioVirtual relogio_site{1741359600.0};
-  // Detached worker threads may read their clock after a test gives up on them:
-  // it lives as long as the process.
-  RelogioVirtual& rel = relogio_do_processo();
-  std::ostringstream log_servidor;
-  std::unique_ptr<site_local::ServidorLocal> servidor;
-  std::unique_ptr<Rele> rele;
-  std::unique_ptr<site::Site> direto;
-  AnfitriaoTeste a;
-  Tarefas tarefas;
-  Bomba bomba{a, tarefas};
-  std::vector<std::unique_ptr<ControleVoo>> controles;
-  std::vector<std::shared_ptr<Voo>> voos;
-};
 
 TEST_F(Ciclo, VooDeTesteInteiroAteANota) {
   ControleVoo& c = novo_controle();
@@ -157,8 +52,8 @@ TEST_F(Ciclo, VooDeTesteInteiroAteANota) {
   EXPECT_EQ(c.info_voo["numero"], a.reserva->numero);
   EXPECT_EQ(a.paginas.back(), "voo");
   const Json id = w->voo_id;
-  EXPECT_TRUE(a.no_log("Voo " + a.reserva->numero + " iniciado (nº " + site::texto_id(id) +
-                       "). Bom voo!"));
+  EXPECT_TRUE(
+      a.no_log("Voo " + a.reserva->numero + " iniciado (nº " + site::texto_id(id) + "). Bom voo!"));
 
   ASSERT_TRUE(bomba.ate(c, [&] { return chegou(*w) && !bomba.pousos.empty(); }));
   EXPECT_EQ(bomba.pousos, std::vector<long long>{185});
@@ -383,8 +278,9 @@ TEST_F(Ciclo, FecharNoMeioERetomarNaProximaAbertura) {
   ASSERT_TRUE(aberto);
   c2._verificar_voo_salvo(aberto);
   ASSERT_EQ(a2.perguntas.size(), 1u);
-  EXPECT_EQ(a2.perguntas[0], "Há um voo salvo em andamento:\n\n" + c1.info_voo["numero"].get<std::string>() +
-                                 " " + c1.info_voo["origem"].get<std::string>() + " → " +
+  EXPECT_EQ(a2.perguntas[0], "Há um voo salvo em andamento:\n\n" +
+                                 c1.info_voo["numero"].get<std::string>() + " " +
+                                 c1.info_voo["origem"].get<std::string>() + " → " +
                                  c1.info_voo["destino"].get<std::string>() + "\nFase: " + fase +
                                  "\n\nContinuar este voo de onde parou?");
   const auto w2 = c2.voo;
@@ -420,7 +316,8 @@ TEST_F(Ciclo, FecharNoMeioERetomarNaProximaAbertura) {
     EXPECT_EQ(detalhe.eventos[i].texto, w2->r.eventos[i].texto) << i;
   std::vector<std::string> tempos;
   for (const auto& p : rele->pedidos("POST", "/posicao"))
-    for (const auto& pos : p.corpo["posicoes"]) tempos.push_back(pos["t"].get<std::string>() + pos["fase"].get<std::string>());
+    for (const auto& pos : p.corpo["posicoes"])
+      tempos.push_back(pos["t"].get<std::string>() + pos["fase"].get<std::string>());
   EXPECT_EQ(tempos.size(), w2->r.posicoes.size());
   EXPECT_EQ(std::set<std::string>(tempos.begin(), tempos.end()).size(), tempos.size());
 }
@@ -451,13 +348,14 @@ TEST(VerificarVooSalvo, ApagaSemPerguntarOuOferece) {
   const fs::path arq = pasta.caminho() / "voo_em_andamento.json";
   const std::string url = "http://127.0.0.1:9";
   auto registro = [&](Json extra) {
-    Json r = {{"versao", "2.1"},
-              {"url", url},
-              {"info", {{"voo_id", 57}, {"numero", "ZAV1204"}, {"origem", "SBGR"}, {"destino", "SBRJ"}}},
-              {"rastreador", {{"fase", "Cruzeiro"}}},
-              {"enviados_pos", 3},
-              {"enviados_ev", 4},
-              {"salvo_em", 1.0}};
+    Json r = {
+        {"versao", "2.1"},
+        {"url", url},
+        {"info", {{"voo_id", 57}, {"numero", "ZAV1204"}, {"origem", "SBGR"}, {"destino", "SBRJ"}}},
+        {"rastreador", {{"fase", "Cruzeiro"}}},
+        {"enviados_pos", 3},
+        {"enviados_ev", 4},
+        {"salvo_em", 1.0}};
     for (auto& [k, v] : extra.items()) {
       if (v.is_null())
         r.erase(k);
@@ -488,7 +386,8 @@ TEST(VerificarVooSalvo, ApagaSemPerguntarOuOferece) {
       {"o mesmo voo", registro({}), aberto57, true},
   };
   for (const auto& f : site::SITES_ANTIGOS())
-    casos.push_back({"endereço antigo", registro({{"url", "https://razurad-virtual." + f}}), aberto57, true});
+    casos.push_back(
+        {"endereço antigo", registro({{"url", "https://razurad-virtual." + f}}), aberto57, true});
 
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -534,8 +433,8 @@ TEST(BotoesDoVoo, UmEstadoPorLinhaDaTabela) {
     BotoesVoo botoes;
   };
   const std::vector<Caso> casos = {
-      {EstadoVoo::sem_voo, {true, false, false}},      {EstadoVoo::iniciando, {false, false, false}},
-      {EstadoVoo::em_andamento, {false, true, true}},  {EstadoVoo::encerrando, {false, false, true}},
+      {EstadoVoo::sem_voo, {true, false, false}},     {EstadoVoo::iniciando, {false, false, false}},
+      {EstadoVoo::em_andamento, {false, true, true}}, {EstadoVoo::encerrando, {false, false, true}},
       {EstadoVoo::falha_envio, {false, true, true}},
   };
   for (const auto& c : casos) {
@@ -554,7 +453,9 @@ TEST(MensagemDeEnvio, SituacaoEObservacoes) {
   const std::vector<Caso> casos = {
       {"aprovado", 95, {}, "Voo enviado! Nota 95 — APROVADO ✔"},
       {"pendente", 62.5, {}, "Voo enviado! Nota 62.5 — em análise pela administração"},
-      {"reprovado", 30, {"Pouso duro (-25)", "Luzes (-5)"},
+      {"reprovado",
+       30,
+       {"Pouso duro (-25)", "Luzes (-5)"},
        "Voo enviado! Nota 30 — reprovado\n• Pouso duro (-25)\n• Luzes (-5)"},
       {"aprovado", "A+", {}, "Voo enviado! Nota A+ — APROVADO ✔"},
   };
@@ -573,7 +474,8 @@ TEST_F(Ciclo, InicioSemReservaSemSiteOuComFalha) {
   ControleVoo& c = novo_controle();
   a.reserva.reset();
   c.iniciar();
-  EXPECT_EQ(a.infos, std::vector<std::string>{"Escolha uma reserva. Para reservar, use Reservar no menu."});
+  EXPECT_EQ(a.infos,
+            std::vector<std::string>{"Escolha uma reserva. Para reservar, use Reservar no menu."});
   EXPECT_EQ(c.estado(), EstadoVoo::sem_voo);
 
   // An airport the table lacks (test mode builds the test flight from positions).
@@ -621,7 +523,8 @@ TEST_F(Ciclo, ForaDoModoTestePerguntaEUsaOSimulador) {
   std::atomic<int> construidas{0};
   o.simulador = [&construidas]() -> std::unique_ptr<fontes::Fonte> {
     ++construidas;
-    return std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5}, fontes::Coord{-22.8, -43.2});
+    return std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5},
+                                                fontes::Coord{-22.8, -43.2});
   };
   controles.push_back(std::make_unique<ControleVoo>(a, tarefas, o));
   ControleVoo& c = *controles.back();
@@ -629,10 +532,11 @@ TEST_F(Ciclo, ForaDoModoTestePerguntaEUsaOSimulador) {
   a.respostas = {false};
   c.iniciar();
   ASSERT_EQ(a.perguntas.size(), 1u);
-  EXPECT_EQ(a.perguntas[0], "Iniciar " + a.reserva->numero + " " + a.reserva->origem + " → " +
-                                a.reserva->destino + " com o " + a.reserva->matricula +
-                                "?\n\nEsteja no portão de origem, com o avião parado, antes de tirar o "
-                                "calço.");
+  EXPECT_EQ(a.perguntas[0],
+            "Iniciar " + a.reserva->numero + " " + a.reserva->origem + " → " + a.reserva->destino +
+                " com o " + a.reserva->matricula +
+                "?\n\nEsteja no portão de origem, com o avião parado, antes de tirar o "
+                "calço.");
   EXPECT_EQ(c.estado(), EstadoVoo::sem_voo);
   bomba.passar(c);
   EXPECT_TRUE(rele->pedidos("POST", "/api/acars/iniciar").empty());

@@ -3,7 +3,6 @@
 // reported or of the save that was completing when the child died.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "tests/comum/processo_filho.h"
 #include "tracker/rastreador.h"
 
 #ifndef VOO_FILHO
@@ -30,53 +30,14 @@ namespace darevuze::voo::teste {
 namespace {
 
 namespace fs = std::filesystem;
+using darevuze::teste::lancar;
+using darevuze::teste::ler_tudo;
+using darevuze::teste::primeira_linha;
 
 struct Salvo {
   double salvo_em;
   size_t posicoes, eventos;
 };
-
-// Starts the child with its stdout on a pipe; returns (pid, read end).
-std::pair<pid_t, int> lancar(const fs::path& arq, const std::string& escala) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {-1, -1};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    ::execl(VOO_FILHO, VOO_FILHO, arq.c_str(), escala.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  return {pid, fds[0]};
-}
-
-std::string ler_tudo(int fd) {
-  std::string s;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<size_t>(n));
-  ::close(fd);
-  return s;
-}
-
-// Reads from `fd` until the first complete line, for at most `limite_ms`; returns
-// what was read (empty when nothing came in time).
-std::string primeira_linha(int fd, int limite_ms) {
-  std::string s;
-  const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limite_ms);
-  while (s.find('\n') == std::string::npos) {
-    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
-        fim - std::chrono::steady_clock::now());
-    if (resta.count() <= 0) return {};
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(resta.count())) <= 0) return {};
-    char c;
-    if (::read(fd, &c, 1) != 1) return {};
-    s.push_back(c);
-  }
-  return s;
-}
 
 std::vector<Salvo> salvos(const std::string& saida) {
   std::vector<Salvo> v;
@@ -97,7 +58,8 @@ TEST(VooQueda, ArquivoSempreCompletoAposSIGKILL) {
   const std::string escala = "1000";
   std::mt19937 gerador(20250101);
   std::uniform_int_distribution<int> atraso_ms(5, 230);
-  const fs::path pasta = fs::temp_directory_path() / ("darevuze-queda-" + std::to_string(::getpid()));
+  const fs::path pasta =
+      fs::temp_directory_path() / ("darevuze-queda-" + std::to_string(::getpid()));
   fs::create_directories(pasta);
   const fs::path arq = pasta / "voo_em_andamento.json";
 
@@ -110,7 +72,7 @@ TEST(VooQueda, ArquivoSempreCompletoAposSIGKILL) {
     SCOPED_TRACE("rodada " + std::to_string(rodada) + ", morte aos " + std::to_string(atraso) +
                  (apos_salvar ? " ms após o primeiro salvamento" : " ms"));
     fs::remove(arq);
-    auto [pid, fd] = lancar(arq, escala);
+    auto [pid, fd] = lancar(VOO_FILHO, {arq.string(), escala});
     ASSERT_GT(pid, 0);
     std::string saida;
     if (apos_salvar) {
@@ -136,8 +98,8 @@ TEST(VooQueda, ArquivoSempreCompletoAposSIGKILL) {
     Json reg;
     ASSERT_NO_THROW(reg = Json::parse(bruto.str())) << bruto.str().substr(0, 200);
     ASSERT_TRUE(reg.is_object());
-    for (const char* k : {"versao", "url", "info", "rastreador", "enviados_pos", "enviados_ev",
-                          "salvo_em"})
+    for (const char* k :
+         {"versao", "url", "info", "rastreador", "enviados_pos", "enviados_ev", "salvo_em"})
       ASSERT_TRUE(reg.contains(k)) << k;
     const auto r = rastreio::Rastreador::de_dict(reg["rastreador"]);
     EXPECT_EQ(r.para_dict(), reg["rastreador"]);

@@ -58,12 +58,14 @@ TEST(ReplayArgumentos, Validos) {
   EXPECT_FALSE(padrao.arquivo);
   EXPECT_FALSE(padrao.voo_teste);
 
-  const Opcoes o = ler_argumentos({"--inicio", "2024-02-29 23:59:59", "--intervalo", "5", "voo.jsonl"});
+  const Opcoes o =
+      ler_argumentos({"--inicio", "2024-02-29 23:59:59", "--intervalo", "5", "voo.jsonl"});
   EXPECT_EQ(o.inicio, "2024-02-29 23:59:59");
   EXPECT_EQ(o.intervalo, 5);
   EXPECT_EQ(o.arquivo, "voo.jsonl");
 
-  const Opcoes t = ler_argumentos({"--voo-teste", "-23.43,-46.47", "-22.81,-43.25", "--falhas", "--duracao", "300"});
+  const Opcoes t = ler_argumentos(
+      {"--voo-teste", "-23.43,-46.47", "-22.81,-43.25", "--falhas", "--duracao", "300"});
   EXPECT_TRUE(t.voo_teste);
   EXPECT_EQ(t.origem, (fontes::Coord{-23.43, -46.47}));
   EXPECT_EQ(t.destino, (fontes::Coord{-22.81, -43.25}));
@@ -150,15 +152,16 @@ TEST(ReplayEntrada, LinhasPuladasEDt) {
       {"null", 1, 1},
       {"{\"falha\": \"simulador sumiu (teste)\"}", 1, 1},
       {linha_de(a, 0.5), 1.5, 1.5},
-      {linha_de(a, 10), 11.5, 6.5},   // the tracker counts at most 5 s
-      {linha_de(a, -3), 8.5, 6.5},    // the clock goes back; the tracker counts 0
+      {linha_de(a, 10), 11.5, 6.5},  // the tracker counts at most 5 s
+      {linha_de(a, -3), 8.5, 6.5},   // the clock goes back; the tracker counts 0
       {linha_de(a, std::nullopt), 9.5, 7.5},
   };
   long long n = 0;
   for (const auto& p : passos) {
     SCOPED_TRACE(p.linha);
     rep.linha(p.linha, ++n);
-    EXPECT_DOUBLE_EQ(rep.relogio().agora() - *rastreio::ler_utc("2025-01-01 12:00:00"), p.relogio_s);
+    EXPECT_DOUBLE_EQ(rep.relogio().agora() - *rastreio::ler_utc("2025-01-01 12:00:00"),
+                     p.relogio_s);
     EXPECT_DOUBLE_EQ(rep.rastreador().t, p.t);
   }
   EXPECT_EQ(rep.rastreador().ult, a);
@@ -177,6 +180,174 @@ TEST(ReplayEntrada, InicioEIntervaloValem) {
   EXPECT_EQ(pos[2]["t"], "2025-01-01 00:00:09");
   EXPECT_EQ(r["estado"]["intervalo"], 5.0);
   EXPECT_EQ(r["pirep"]["hora_chegada"], "2025-01-01 00:00:10");
+}
+
+// A file exported from the logbook starts with a header line carrying the start
+// and the position interval; options given on the command line win over it.
+TEST(ReplayCabecalho, AceitoEOpcoesVencem) {
+  const double inicio = *rastreio::ler_utc("2024-12-31 23:59:58");
+  auto cabecalho = [](Json extra) {
+    Json c{{"darevuze_replay", 1}};
+    c.update(extra);
+    return c.dump() + "\n";
+  };
+  std::string paradas;
+  for (int i = 0; i < 12; ++i) paradas += linha_de(parado());
+  // The same twelve samples, each with the clock the tracker read, an hour on.
+  std::string com_agora;
+  for (int i = 0; i < 12; ++i) {
+    Json j = rastreio::para_json(parado());
+    j["agora"] = inicio + 3600 + i + 1;
+    com_agora += j.dump() + "\n";
+  }
+  const Json completo{{"inicio_s", inicio}, {"intervalo", 5}};
+  struct Caso {
+    const char* nome;
+    Args args;
+    std::string entrada;
+    std::vector<std::string> posicoes;  // their times
+    double intervalo;
+    std::string chegada;
+    std::string comentario;
+  } casos[] = {
+      {"sem cabeçalho, como antes",
+       {},
+       paradas,
+       {"2025-01-01 12:00:01"},
+       30,
+       "2025-01-01 12:00:12",
+       ""},
+      {"início em segundos e intervalo",
+       {},
+       cabecalho(completo) + paradas,
+       {"2024-12-31 23:59:59", "2025-01-01 00:00:04", "2025-01-01 00:00:09"},
+       5,
+       "2025-01-01 00:00:10",
+       ""},
+      {"início como texto",
+       {},
+       cabecalho({{"inicio", "2024-12-31 23:59:58"}, {"intervalo", 5}}) + paradas,
+       {"2024-12-31 23:59:59", "2025-01-01 00:00:04", "2025-01-01 00:00:09"},
+       5,
+       "2025-01-01 00:00:10",
+       ""},
+      {"segundos valem mais que o texto",
+       {},
+       cabecalho({{"inicio_s", inicio}, {"inicio", "2030-01-01 00:00:00"}, {"intervalo", 5}}) +
+           paradas,
+       {"2024-12-31 23:59:59", "2025-01-01 00:00:04", "2025-01-01 00:00:09"},
+       5,
+       "2025-01-01 00:00:10",
+       ""},
+      {"linhas em branco antes",
+       {},
+       "\n  \r\n" + cabecalho(completo) + paradas,
+       {"2024-12-31 23:59:59", "2025-01-01 00:00:04", "2025-01-01 00:00:09"},
+       5,
+       "2025-01-01 00:00:10",
+       ""},
+      {"só a versão",
+       {},
+       cabecalho(Json::object()) + paradas,
+       {"2025-01-01 12:00:01"},
+       30,
+       "2025-01-01 12:00:12",
+       ""},
+      {"hora do envio e comentário",
+       {},
+       cabecalho({{"inicio_s", inicio},
+                  {"intervalo", 5},
+                  {"fim_s", inicio + 100.5},
+                  {"comentario", "Pouso suave — obrigado"}}) +
+           paradas,
+       {"2024-12-31 23:59:59", "2025-01-01 00:00:04", "2025-01-01 00:00:09"},
+       5,
+       "2025-01-01 00:01:38",
+       "Pouso suave — obrigado"},
+      {"relógio de cada leitura",
+       {},
+       cabecalho(completo) + com_agora,
+       {"2025-01-01 00:59:59", "2025-01-01 01:00:04", "2025-01-01 01:00:09"},
+       5,
+       "2025-01-01 01:00:10",
+       ""},
+      {"--inicio vence",
+       {"--inicio", "2025-03-01 08:00:00"},
+       cabecalho(completo) + paradas,
+       {"2025-03-01 08:00:01", "2025-03-01 08:00:06", "2025-03-01 08:00:11"},
+       5,
+       "2025-03-01 08:00:12",
+       ""},
+      {"--intervalo vence",
+       {"--intervalo", "10"},
+       cabecalho(completo) + paradas,
+       {"2024-12-31 23:59:59", "2025-01-01 00:00:09"},
+       10,
+       "2025-01-01 00:00:10",
+       ""},
+      {"os dois vencem",
+       {"--inicio", "2025-03-01 08:00:00", "--intervalo", "10"},
+       cabecalho(completo) + paradas,
+       {"2025-03-01 08:00:01", "2025-03-01 08:00:11"},
+       10,
+       "2025-03-01 08:00:12",
+       ""},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const Execucao e = executar(c.args, c.entrada);
+    ASSERT_EQ(e.status, 0) << e.erro;
+    const Json r = Json::parse(e.saida);
+    Textos posicoes;
+    for (const auto& p : r["estado"]["posicoes"]) posicoes.push_back(p["t"]);
+    EXPECT_EQ(posicoes, c.posicoes);
+    EXPECT_EQ(r["estado"]["intervalo"], c.intervalo);
+    EXPECT_EQ(r["pirep"]["hora_chegada"], c.chegada);
+    EXPECT_EQ(r["pirep"]["comentario"], c.comentario);
+    EXPECT_EQ(r["estado"]["eventos"].size(), 1u) << "the header is no sample";
+  }
+}
+
+TEST(ReplayCabecalho, MalFeitoDaMensagemComONumeroEStatus2) {
+  const std::string amostra = linha_de(parado());
+  auto cabecalho = [](Json extra = Json::object()) {
+    Json c{{"darevuze_replay", 1}, {"inicio_s", 1735732800}, {"intervalo", 5}};
+    c.update(extra);
+    return c.dump() + "\n";
+  };
+  Json agora_texto = rastreio::para_json(parado());
+  agora_texto["agora"] = "12:00";
+  struct Caso {
+    std::string entrada;
+    const char* mensagem;
+  } casos[] = {
+      {cabecalho({{"inicio_s", "ontem"}}), "linha 1: chave \"inicio_s\" de tipo errado"},
+      {cabecalho({{"inicio_s", nullptr}, {"inicio", "2025-02-30 12:00:00"}}),
+       "linha 1: chave \"inicio\" de tipo errado"},
+      {cabecalho({{"inicio_s", nullptr}, {"inicio", 42}}),
+       "linha 1: chave \"inicio\" de tipo errado"},
+      {cabecalho({{"intervalo", 0}}), "linha 1: chave \"intervalo\" deve ser maior que 0"},
+      {cabecalho({{"intervalo", -5}}), "linha 1: chave \"intervalo\" deve ser maior que 0"},
+      {cabecalho({{"intervalo", "5"}}), "linha 1: chave \"intervalo\" de tipo errado"},
+      {cabecalho({{"fim_s", true}}), "linha 1: chave \"fim_s\" de tipo errado"},
+      {cabecalho({{"comentario", 7}}), "linha 1: chave \"comentario\" de tipo errado"},
+      {cabecalho({{"darevuze_replay", 2}}), "linha 1: versão do cabeçalho desconhecida: 2"},
+      {cabecalho({{"darevuze_replay", "1"}}), "linha 1: versão do cabeçalho desconhecida: \"1\""},
+      {amostra + cabecalho(), "linha 2: cabeçalho fora da primeira linha"},
+      {cabecalho() + amostra + "\n" + cabecalho(), "linha 4: cabeçalho fora da primeira linha"},
+      {cabecalho() + agora_texto.dump() + "\n", "linha 2: chave \"agora\" de tipo errado"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    // Even with both options given, a broken header is no file of ours.
+    for (const Args& args :
+         {Args{}, Args{"--inicio", "2025-03-01 08:00:00", "--intervalo", "10"}}) {
+      const Execucao e = executar(args, c.entrada + amostra);
+      EXPECT_EQ(e.status, 2);
+      EXPECT_TRUE(e.saida.empty());
+      EXPECT_EQ(e.erro, std::string("darevuze-replay: ") + c.mensagem + "\n");
+    }
+  }
 }
 
 TEST(ReplaySaida, ChavesNaOrdemEApenasAscii) {
@@ -205,9 +376,16 @@ TEST(ReplayVooTeste, UmaLinhaPorSegundo) {
     std::vector<int> nulas, falhas;
   } casos[] = {
       {"padrão", {"--voo-teste", "0,0", "1,1"}, 271, {}, {}},
-      {"com falhas", {"--voo-teste", "0,0", "1,1", "--falhas"}, 271, {61, 62, 63, 64, 65}, {109, 110, 111}},
-      {"duração 100 com falhas", {"--voo-teste", "0,0", "1,1", "--duracao", "100", "--falhas"}, 131,
-       {26, 27, 28, 29, 30}, {46, 47, 48}},
+      {"com falhas",
+       {"--voo-teste", "0,0", "1,1", "--falhas"},
+       271,
+       {61, 62, 63, 64, 65},
+       {109, 110, 111}},
+      {"duração 100 com falhas",
+       {"--voo-teste", "0,0", "1,1", "--duracao", "100", "--falhas"},
+       131,
+       {26, 27, 28, 29, 30},
+       {46, 47, 48}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -259,7 +437,9 @@ TEST(ReplayVooTeste, PelaReproducaoEUmVooInteiro) {
 }
 
 // Recorded real flights: what real dynamics must give.
-std::filesystem::path voo_real(const char* nome) { return std::filesystem::path(DAREVUZE_VOOS_REAIS) / nome; }
+std::filesystem::path voo_real(const char* nome) {
+  return std::filesystem::path(DAREVUZE_VOOS_REAIS) / nome;
+}
 
 struct VooReal {
   Reproducao rep{*rastreio::ler_utc("2025-01-01 12:00:00"), 30};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include "site/enderecos.h"
 
@@ -12,6 +13,12 @@ int main(int argc, char** argv) {
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/darevuze-tests");
   // The fixtures point the default site and the weather service at loopback.
   darevuze::site::aceitar_enderecos_do_ambiente();
+  // Every window test points APPDATA at a folder of its own; this one catches a
+  // window built outside those fixtures, so that no configuration, resume file
+  // or logbook of a run ever lands in the developer's own folders.
+  QTemporaryDir appdata;
+  if (!appdata.isValid()) return 1;
+  qputenv("APPDATA", appdata.path().toLocal8Bit());
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

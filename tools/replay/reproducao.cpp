@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <utility>
 
 #include "base/texto.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr const char* USO =
     "uso: darevuze-replay [--inicio \"AAAA-MM-DD HH:MM:SS\"] [--intervalo S] [ARQUIVO]\n"
+    "     (um ARQUIVO exportado do diário traz na primeira linha o início e o intervalo)\n"
     "     darevuze-replay --voo-teste LAT,LON LAT,LON [--falhas] [--duracao S]\n";
 
 double ler_decimal(std::string_view s, const std::string& opcao) {
@@ -49,6 +51,7 @@ Opcoes ler_argumentos(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "--inicio") {
       op.inicio = valor(i);
+      op.inicio_dado = true;
       if (!rastreio::ler_utc(op.inicio))
         throw ErroReplay("valor inválido para --inicio (use \"AAAA-MM-DD HH:MM:SS\"): \"" +
                          op.inicio + "\"");
@@ -56,7 +59,7 @@ Opcoes ler_argumentos(const std::vector<std::string>& args) {
     } else if (a == "--intervalo") {
       op.intervalo = ler_decimal(valor(i), a);
       if (!(op.intervalo > 0)) throw ErroReplay("--intervalo deve ser maior que 0");
-      tem_intervalo = true;
+      tem_intervalo = op.intervalo_dado = true;
     } else if (a == "--voo-teste") {
       if (i + 2 >= args.size()) throw ErroReplay("--voo-teste pede duas coordenadas LAT,LON");
       op.voo_teste = true;
@@ -83,8 +86,47 @@ Opcoes ler_argumentos(const std::vector<std::string>& args) {
   return op;
 }
 
-Reproducao::Reproducao(double inicio_epoch_s, double intervalo)
-    : relogio_(inicio_epoch_s), r_(intervalo, relogio_) {}
+Reproducao::Reproducao(double inicio_epoch_s, double intervalo, bool inicio_fixo,
+                       bool intervalo_fixo)
+    : relogio_(inicio_epoch_s),
+      r_(intervalo, relogio_),
+      inicio_fixo_(inicio_fixo),
+      intervalo_fixo_(intervalo_fixo) {}
+
+void Reproducao::_cabecalho(const Json& j, long long numero) {
+  auto erro = [&](const std::string& msg) {
+    return ErroReplay("linha " + std::to_string(numero) + ": " + msg);
+  };
+  auto numero_de = [&](const char* chave) -> std::optional<double> {
+    const auto it = j.find(chave);
+    if (it == j.end() || it->is_null()) return std::nullopt;
+    if (!it->is_number() || !std::isfinite(it->get<double>()))
+      throw erro(std::string("chave \"") + chave + "\" de tipo errado");
+    return it->get<double>();
+  };
+  // A later version may mean something else by the same keys.
+  if (const Json& v = j["darevuze_replay"];
+      !v.is_number_unsigned() || v.get<unsigned long long>() != 1)
+    throw erro("versão do cabeçalho desconhecida: " + json_texto(v));
+  std::optional<double> inicio = numero_de("inicio_s");
+  if (!inicio) {
+    if (const auto it = j.find("inicio"); it != j.end()) {
+      if (!it->is_string() || !rastreio::ler_utc(it->get<std::string>()))
+        throw erro("chave \"inicio\" de tipo errado");
+      inicio = rastreio::ler_utc(it->get<std::string>());
+    }
+  }
+  const auto intervalo = numero_de("intervalo");
+  if (intervalo && !(*intervalo > 0)) throw erro("chave \"intervalo\" deve ser maior que 0");
+  fim_ = numero_de("fim_s");
+  if (const auto it = j.find("comentario"); it != j.end() && !it->is_null()) {
+    if (!it->is_string()) throw erro("chave \"comentario\" de tipo errado");
+    comentario_ = it->get<std::string>();
+  }
+  if (inicio && !inicio_fixo_) relogio_.definir(*inicio);
+  // No sample was taken yet: a new tracker with the flight's interval.
+  if (intervalo && !intervalo_fixo_) r_ = rastreio::Rastreador(*intervalo, relogio_);
+}
 
 void Reproducao::linha(std::string_view texto, long long numero) {
   if (em_branco(texto)) return;
@@ -93,6 +135,12 @@ void Reproducao::linha(std::string_view texto, long long numero) {
   };
   const Json j = Json::parse(texto.begin(), texto.end(), nullptr, false);
   if (j.is_discarded()) throw erro("JSON inválido");
+  const bool primeira = std::exchange(primeira_, false);
+  if (j.is_object() && j.contains("darevuze_replay")) {
+    if (!primeira) throw erro("cabeçalho fora da primeira linha");
+    _cabecalho(j, numero);
+    return;
+  }
   // Incomplete readings and failures of the test flight never reach the tracker.
   if (j.is_null()) return;
   if (!j.is_object()) throw erro("esperava um objeto JSON");
@@ -109,7 +157,14 @@ void Reproducao::linha(std::string_view texto, long long numero) {
     if (!it->is_number()) throw erro("chave \"dt\" de tipo errado");
     dt = it->get<double>();
   }
+  std::optional<double> agora;
+  if (auto it = j.find("agora"); it != j.end() && !it->is_null()) {
+    if (!it->is_number() || !std::isfinite(it->get<double>()))
+      throw erro("chave \"agora\" de tipo errado");
+    agora = it->get<double>();
+  }
   relogio_.avancar(dt);
+  if (agora) relogio_.definir(*agora);
   r_.amostra(a, dt);
 }
 
@@ -118,6 +173,8 @@ void Reproducao::ler_tudo(std::istream& entrada) {
   long long n = 0;
   while (std::getline(entrada, s)) linha(s, ++n);
   if (entrada.bad()) throw ErroReplay("erro de leitura depois da linha " + std::to_string(n));
+  // The report is built when it was sent.
+  if (fim_) relogio_.definir(*fim_);
 }
 
 Json Reproducao::resultado() const {
@@ -126,7 +183,7 @@ Json Reproducao::resultado() const {
               {"nota_prevista", r_.nota_prevista()},
               {"minutos", r_.minutos()},
               {"combustivel_usado", comb ? Json(*comb) : Json(nullptr)},
-              {"pirep", r_.pirep("")}};
+              {"pirep", r_.pirep(comentario_)}};
 }
 
 void escrever_voo_teste(const Opcoes& op, std::ostream& saida) {
@@ -164,7 +221,7 @@ int principal(const std::vector<std::string>& args, std::istream& entrada, std::
       escrever_voo_teste(op, saida);
       return saida.good() ? 0 : 1;
     }
-    Reproducao rep(*rastreio::ler_utc(op.inicio), op.intervalo);
+    Reproducao rep(*rastreio::ler_utc(op.inicio), op.intervalo, op.inicio_dado, op.intervalo_dado);
     if (op.arquivo && *op.arquivo != "-") {
       std::ifstream arq(*op.arquivo, std::ios::binary);
       if (!arq) throw ErroReplay("não foi possível abrir " + *op.arquivo);

@@ -1,0 +1,714 @@
+// The logbook without a window: the packed readings, the file and what happens
+// to one that is not ours, the writer behind a flight on the virtual clock, the
+// resume of a record, the exports and the command-line tool.
+
+#include "ui/diario/diario.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+
+#include "apoio_diario.h"
+#include "comando.h"
+#include "reproducao.h"
+#include "tests/comum/pasta_temporaria.h"
+#include "ui/diario/banco_diario.h"
+#include "ui/diario/exportar.h"
+
+namespace darevuze::diario::teste {
+namespace {
+
+namespace fs = std::filesystem;
+using darevuze::teste::PastaTemporaria;
+
+std::string ler_arquivo(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void escrever(const fs::path& p, const std::string& texto) {
+  std::ofstream f(p, std::ios::binary);
+  f << texto;
+}
+
+struct Linhas {
+  std::vector<std::string> v;
+  void operator()(const std::string& l) { v.push_back(l); }
+};
+
+// ---- Packed readings
+
+Leitura leitura(double i) {
+  Leitura l;
+  l.agora = 1735732800.0 + i;
+  l.dt = 1.0 + i / 1000;
+  l.a.lat = -23.4356 + i * 1e-4;
+  l.a.lon = -46.4731 - i * 1e-4;
+  l.a.alt_ft = 2460 + i * 10.123456789;
+  l.a.agl_ft = i * 10;
+  l.a.ias_kt = 140.5;
+  l.a.gs_kt = 150.25;
+  l.a.proa = 45;
+  l.a.vs_fpm = -180.0625;
+  l.a.combustivel_kg = 4000 - i;
+  l.fase = static_cast<std::uint8_t>(static_cast<int>(i) % 11);
+  return l;
+}
+
+TEST(BlocoDeLeituras, VoltaIgualBitABit) {
+  std::vector<Leitura> varias;
+  for (int i = 0; i < 700; ++i) varias.push_back(leitura(i));
+  Leitura extremos = leitura(3);
+  extremos.a.combustivel_kg.reset();
+  extremos.a.toque_fpm = -184.5;
+  extremos.a.no_chao = extremos.a.motores = extremos.a.freio_estac = extremos.a.luz_pouso = true;
+  extremos.a.slew = extremos.a.pushback = true;
+  extremos.a.vs_fpm = -0.0;
+  extremos.a.taxa_sim = 4;
+  extremos.a.ias_kt = std::numeric_limits<double>::max();
+  extremos.dt = std::numeric_limits<double>::denorm_min();
+  extremos.fase = FASE_DESCONHECIDA;
+  Leitura so_toque = leitura(4);
+  so_toque.a.combustivel_kg.reset();
+  so_toque.a.toque_fpm = 0.0;
+
+  struct Caso {
+    const char* nome;
+    std::vector<Leitura> leituras;
+  } casos[] = {
+      {"vazio", {}},
+      {"uma", {leitura(1)}},
+      {"setecentas", varias},
+      {"opcionais e extremos", {leitura(1), extremos, so_toque, leitura(5)}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string dados = empacotar(c.leituras);
+    const auto volta = desempacotar(dados);
+    ASSERT_EQ(volta.size(), c.leituras.size());
+    for (std::size_t i = 0; i < volta.size(); ++i) {
+      EXPECT_EQ(volta[i], c.leituras[i]) << i;
+      EXPECT_EQ(std::signbit(volta[i].a.vs_fpm), std::signbit(c.leituras[i].a.vs_fpm)) << i;
+    }
+  }
+  // Ten minutes of slowly changing readings pack small.
+  EXPECT_LT(empacotar(std::vector<Leitura>(varias.begin(), varias.begin() + 600)).size(),
+            600u * 40);
+}
+
+TEST(BlocoDeLeituras, DanificadoEErro) {
+  const std::string bom = empacotar(std::vector<Leitura>{leitura(1), leitura(2)});
+  std::string cortado = bom.substr(0, bom.size() / 2);
+  std::string trocado = bom;
+  trocado[trocado.size() / 2] ^= 0x5a;
+  for (const std::string& ruim : {std::string(), std::string("não é um bloco"), cortado, trocado}) {
+    SCOPED_TRACE(ruim.size());
+    EXPECT_THROW(desempacotar(ruim), ErroDiario);
+  }
+}
+
+TEST(Fases, IndiceENome) {
+  for (std::size_t i = 0; i < rastreio::FASES.size(); ++i) {
+    EXPECT_EQ(indice_fase(rastreio::FASES[i]), i);
+    EXPECT_EQ(nome_fase(static_cast<std::uint8_t>(i)), rastreio::FASES[i]);
+  }
+  EXPECT_EQ(indice_fase("Taxi"), FASE_DESCONHECIDA);
+  EXPECT_EQ(nome_fase(FASE_DESCONHECIDA), "");
+}
+
+// ---- The file
+
+// An SQLite file of someone else's, with a table.
+void banco_alheio(const fs::path& p, int versao = 0, int app = 0) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(p.string().c_str(), &db), SQLITE_OK);
+  const std::string sql =
+      "CREATE TABLE fotos (x); INSERT INTO fotos VALUES (1); PRAGMA user_version = " +
+      std::to_string(versao) + "; PRAGMA application_id = " + std::to_string(app) + ";";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+voo::InicioDiario inicio_exemplo(const std::string& id = "4321") {
+  voo::InicioDiario i;
+  i.chave = {"https://site", id};
+  i.info = info_teste();
+  i.sim = "TESTE";
+  i.agora = 1735732800;
+  i.intervalo = 5;
+  return i;
+}
+
+TEST(ArquivoDoDiario, AlheioOuDanificadoFicaDeLadoENovoComeca) {
+  struct Caso {
+    const char* nome;
+    std::function<void(const fs::path&)> preparar;
+    const char* posto_de_lado;  // part of the name it is set aside under; null: stays
+    long long voos_depois;
+  } casos[] = {
+      {"sem arquivo", [](const fs::path&) {}, nullptr, 0},
+      {"arquivo vazio", [](const fs::path& p) { escrever(p, ""); }, nullptr, 0},
+      {"texto", [](const fs::path& p) { escrever(p, "isto não é um banco\n"); }, "danificado", 0},
+      {"cabeçalho SQLite e lixo",
+       [](const fs::path& p) {
+         escrever(p, std::string("SQLite format 3\0", 16) + std::string(5000, 'x'));
+       },
+       "danificado", 0},
+      {"SQLite de outro programa", [](const fs::path& p) { banco_alheio(p); }, "estranho", 0},
+      {"nossa marca sem as tabelas", [](const fs::path& p) { banco_alheio(p, 1, ID_APLICACAO); },
+       "estranho", 0},
+      {"diário nosso com um voo",
+       [](const fs::path& p) {
+         auto b = BancoDiario::abrir(p, {});
+         b->comecar();
+         b->iniciar_voo(inicio_exemplo());
+         b->confirmar();
+       },
+       nullptr, 1},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PastaTemporaria pasta;
+    const fs::path arq = pasta.caminho() / "diario.sqlite";
+    c.preparar(arq);
+    const std::string antes = fs::exists(arq) ? ler_arquivo(arq) : "";
+    Linhas avisos;
+    auto b = BancoDiario::abrir(arq, std::ref(avisos));
+    EXPECT_EQ(static_cast<long long>(b->listar().size()), c.voos_depois);
+    std::vector<fs::path> outros;
+    for (const auto& e : fs::directory_iterator(pasta.caminho()))
+      if (e.path().filename().string().find(".sqlite") != std::string::npos &&
+          e.path().filename() != "diario.sqlite" && e.path().extension() == ".sqlite")
+        outros.push_back(e.path());
+    if (!c.posto_de_lado) {
+      EXPECT_TRUE(outros.empty());
+      EXPECT_TRUE(avisos.v.empty());
+      continue;
+    }
+    ASSERT_EQ(outros.size(), 1u);
+    EXPECT_NE(outros[0].filename().string().find(c.posto_de_lado), std::string::npos) << outros[0];
+    EXPECT_EQ(ler_arquivo(outros[0]), antes) << "the old file is kept as it was";
+    ASSERT_EQ(avisos.v.size(), 1u);
+    EXPECT_NE(avisos.v[0].find(outros[0].filename().string()), std::string::npos) << avisos.v[0];
+  }
+}
+
+TEST(ArquivoDoDiario, VersaoMaisNovaFicaIntocada) {
+  PastaTemporaria pasta;
+  const fs::path arq = pasta.caminho() / "diario.sqlite";
+  banco_alheio(arq, VERSAO_BANCO + 1, ID_APLICACAO);
+  const std::string antes = ler_arquivo(arq);
+  Linhas avisos;
+  EXPECT_THROW(BancoDiario::abrir(arq, std::ref(avisos)), ErroDiario);
+  EXPECT_EQ(ler_arquivo(arq), antes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(pasta.caminho()), fs::directory_iterator()), 1);
+  EXPECT_THROW(BancoDiario::abrir_leitura(arq), ErroDiario);
+}
+
+// ---- A flight through the worker
+
+struct Voo1 {
+  PastaTemporaria pasta;
+  fs::path arq = pasta.caminho() / "diario.sqlite";
+  RelogioVirtual relogio;
+  Linhas log;
+  std::shared_ptr<Diario> diario = std::make_shared<Diario>(arq, std::ref(log));
+};
+
+VooDiario ler_unico(const fs::path& arq) {
+  auto b = BancoDiario::abrir_leitura(arq);
+  const auto lista = b->listar();
+  EXPECT_EQ(lista.size(), 1u);
+  return lista.empty() ? VooDiario{} : *b->ler(lista[0].id);
+}
+
+TEST(DiarioDoVoo, VooDeTesteInteiro) {
+  Voo1 t;
+  const Voado v = voar_teste(t.diario, t.relogio);
+  t.diario->resposta(
+      v.w->chave_diario,
+      Json{{"status", "aprovado"}, {"nota", 100}, {"observacoes", {"Pouso a -185 fpm."}}});
+  t.diario->sincronizar();
+  EXPECT_TRUE(t.log.v.empty());
+
+  const VooDiario d = ler_unico(t.arq);
+  const auto& r = d.resumo;
+  EXPECT_EQ(r.url, "http://127.0.0.1:9");
+  EXPECT_EQ(r.voo_id, "4321");
+  EXPECT_EQ(r.piloto, "ZIV001");
+  EXPECT_EQ(r.numero, "RZV1234");
+  EXPECT_EQ(r.origem, "SBGR");
+  EXPECT_EQ(r.destino, "SBRJ");
+  EXPECT_EQ(r.matricula, "PR-RZA");
+  EXPECT_EQ(r.tipo, "A20N");
+  EXPECT_EQ(r.sim, "TESTE");
+  EXPECT_EQ(r.situacao, ENVIADO);
+  EXPECT_EQ(r.status, "aprovado");
+  EXPECT_EQ(r.nota, 100);
+  EXPECT_EQ(r.toque_fpm, 185);
+  EXPECT_EQ(r.minutos, v.relatorio["minutos_voo"].get<long long>());
+  EXPECT_EQ(d.relatorio, v.relatorio);
+  EXPECT_EQ(d.resposta["observacoes"][0], "Pouso a -185 fpm.");
+  EXPECT_EQ(d.info, info_teste());
+  EXPECT_EQ(d.intervalo, 5);
+
+  // Every tracked sample, in order, as the tracker took it.
+  std::lock_guard lk(v.w->trava);
+  ASSERT_EQ(static_cast<long long>(d.leituras.size()), r.leituras);
+  double t_rastreador = 0;
+  for (std::size_t i = 0; i < d.leituras.size(); ++i) {
+    t_rastreador = passo_rastreador(t_rastreador, d.leituras[i].dt);
+    if (i > 0) {
+      EXPECT_GT(d.leituras[i].agora, d.leituras[i - 1].agora) << i;
+    }
+  }
+  EXPECT_EQ(t_rastreador, v.w->r.t);
+  EXPECT_EQ(d.leituras.back().a, *v.w->r.ult);
+  EXPECT_EQ(nome_fase(d.leituras.back().fase), "Chegada");
+  EXPECT_EQ(nome_fase(d.leituras.front().fase), "Embarque");
+  // Every event, with the reading that raised it.
+  ASSERT_EQ(d.eventos.size(), v.w->r.eventos.size());
+  for (std::size_t i = 0; i < d.eventos.size(); ++i) {
+    EXPECT_EQ(d.eventos[i].e, v.w->r.eventos[i]) << i;
+    EXPECT_EQ(d.eventos[i].e.t, rastreio::utc_de(d.leituras[d.eventos[i].leitura].agora)) << i;
+  }
+  for (const auto& e : d.eventos) {
+    if (e.e.tipo == "fase") {
+      EXPECT_EQ(nome_fase(d.leituras[e.leitura].fase), e.e.texto);
+    }
+  }
+}
+
+TEST(DiarioDoVoo, DuasHorasCabemBemAbaixoDeUmMega) {
+  Voo1 t;
+  // Two hours of a real-looking stream: the recorded A320 sped along at 1 Hz.
+  auto amostras = ler_gravado(voo_real("a320-qar.jsonl"));
+  if (amostras.empty()) GTEST_SKIP() << "sem os voos gravados";
+  amostras.resize(std::min<std::size_t>(amostras.size(), 7200 + 5));
+  auto* fonte = new FonteGravada(amostras);
+  voar(std::unique_ptr<fontes::Fonte>(fonte), t.diario, t.relogio,
+       [fonte](const voo::Voo&) { return fonte->acabou(); });
+  t.diario->sincronizar();
+  t.diario.reset();
+  const VooDiario d = ler_unico(t.arq);
+  EXPECT_EQ(d.leituras.size(), 7200u);
+  std::error_code ec;
+  const auto tamanho = fs::file_size(t.arq, ec) + fs::file_size(fs::path(t.arq) += "-wal", ec);
+  EXPECT_LT(tamanho, 1000u * 1000u);
+}
+
+TEST(DiarioDoVoo, SemComoGravarOVooSegueIgual) {
+  struct Caso {
+    const char* nome;
+    std::function<fs::path(const fs::path&)> arquivo;
+  } casos[] = {
+      // A file where the folder should be: nothing can be created under it, even as root.
+      {"pasta que é um arquivo",
+       [](const fs::path& p) {
+         escrever(p / "Darevuze", "");
+         return p / "Darevuze" / "diario.sqlite";
+       }},
+      {"diário de versão mais nova",
+       [](const fs::path& p) {
+         banco_alheio(p / "diario.sqlite", VERSAO_BANCO + 1, ID_APLICACAO);
+         return p / "diario.sqlite";
+       }},
+  };
+  RelogioVirtual relogio_puro;
+  const Voado puro = voar_teste(nullptr, relogio_puro);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PastaTemporaria pasta;
+    RelogioVirtual relogio;
+    Linhas log;
+    auto diario = std::make_shared<Diario>(c.arquivo(pasta.caminho()), std::ref(log));
+    const Voado v = voar_teste(diario, relogio);
+    diario->sincronizar();
+    EXPECT_FALSE(diario->gravando());
+    ASSERT_EQ(log.v.size(), 1u) << "logged once";
+    EXPECT_EQ(log.v[0].rfind("Diário de bordo desligado: ", 0), 0u) << log.v[0];
+    EXPECT_EQ(v.estado, puro.estado);
+    EXPECT_EQ(v.relatorio, puro.relatorio);
+  }
+}
+
+// A writer held up inside its work (here in the line it logs while it sets a
+// foreign file aside) never holds the flight up: every hand-over returns while
+// it is stuck, and all of them are written once it goes on.
+TEST(DiarioDoVoo, EntregaNaoEsperaPeloEscritor) {
+  PastaTemporaria pasta;
+  const fs::path arq = pasta.caminho() / "diario.sqlite";
+  banco_alheio(arq);
+  std::mutex m;
+  std::condition_variable cv;
+  bool dentro = false, liberado = false, esgotado = false;
+  std::vector<std::string> linhas;
+  auto d = std::make_shared<Diario>(arq, [&](const std::string& l) {
+    std::unique_lock lk(m);
+    linhas.push_back(l);
+    dentro = true;
+    cv.notify_all();
+    // Bounded, so that a writer that does hold the flight up fails the test
+    // instead of hanging it.
+    esgotado = !cv.wait_for(lk, std::chrono::seconds(60), [&] { return liberado; });
+  });
+  {
+    std::unique_lock lk(m);
+    cv.wait(lk, [&] { return dentro; });
+  }
+  const voo::InicioDiario i = inicio_exemplo();
+  d->comecou(i);
+  for (int k = 0; k < 100; ++k) {
+    voo::PassoDiario p;
+    const Leitura l = leitura(k);
+    p.agora = l.agora;
+    p.dt = 1;
+    p.amostra = l.a;
+    p.fase = "Embarque";
+    d->passo(i.chave, std::move(p));
+  }
+  {
+    std::lock_guard lk(m);
+    liberado = true;
+  }
+  cv.notify_all();
+  d->sincronizar();
+  {
+    std::lock_guard lk(m);
+    EXPECT_FALSE(esgotado) << "a hand-over waited for the writer";
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].rfind("Diário de bordo desconhecido: guardado como ", 0), 0u) << linhas[0];
+  }
+  EXPECT_TRUE(d->gravando());
+  const VooDiario v = ler_unico(arq);
+  ASSERT_EQ(v.leituras.size(), 100u);
+  for (int k = 0; k < 100; ++k)
+    EXPECT_EQ(v.leituras[static_cast<std::size_t>(k)].a, leitura(k).a) << k;
+}
+
+// ---- Resume
+
+struct Retomada {
+  const char* nome;
+  long long gravadas;    // readings the logbook kept before the stop
+  long long rastreadas;  // readings the resume file's tracker had taken
+  long long eventos_gravados;
+};
+
+TEST(RetomadaDoRegistro, SemLeituraDuasVezesNemEventoPerdido) {
+  // A flight of 100 readings of one second each; each fifth raises an event.
+  std::vector<Leitura> todas;
+  for (int i = 0; i < 100; ++i) todas.push_back(leitura(i));
+  for (auto& l : todas) l.dt = 1;
+  auto eventos_ate = [](long long n) {
+    std::vector<rastreio::Evento> v;
+    for (long long i = 0; i < n; i += 5)
+      v.push_back({rastreio::utc_de(1735732800.0 + static_cast<double>(i)), "info",
+                   "e" + std::to_string(i), 0});
+    return v;
+  };
+  const Retomada casos[] = {
+      {"diário à frente do arquivo de retomada", 80, 70, 16},
+      {"diário atrás do arquivo de retomada", 50, 70, 10},
+      {"os dois no mesmo ponto", 70, 70, 14},
+      {"nada gravado antes", 0, 30, 0},
+      {"corte no meio de um bloco cheio", 100, 37, 20},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PastaTemporaria pasta;
+    auto b = BancoDiario::abrir(pasta.caminho() / "diario.sqlite", {});
+    b->comecar();
+    Gravacao g = b->iniciar_voo(inicio_exemplo());
+    // Two blocks, as the writer leaves them: a full one of 60 and the rest.
+    for (long long i = 0; i < c.gravadas; ++i) {
+      g.leituras.push_back(todas[static_cast<std::size_t>(i)]);
+      if (i % 5 == 0) b->gravar_evento(g.id, i / 5, i, eventos_ate(i + 1).back());
+      if (g.leituras.size() == 60) {
+        b->gravar_bloco(g);
+        g.primeira += 60;
+        g.t_inicio += 60;
+        ++g.bloco;
+        g.leituras.clear();
+      }
+    }
+    b->gravar_bloco(g);
+    b->confirmar();
+    ASSERT_EQ(static_cast<long long>(b->ler(g.id)->eventos.size()), c.eventos_gravados);
+
+    voo::InicioDiario r = inicio_exemplo();
+    r.retomado = true;
+    r.t = static_cast<double>(c.rastreadas);
+    r.eventos = eventos_ate(c.rastreadas);
+    b->comecar();
+    Gravacao g2 = b->iniciar_voo(r);
+    // The resumed flight goes on from the tracker's own next reading.
+    for (long long i = c.rastreadas; i < 100; ++i)
+      g2.leituras.push_back(todas[static_cast<std::size_t>(i)]);
+    b->gravar_bloco(g2);
+    b->confirmar();
+
+    const auto lista = b->listar();
+    ASSERT_EQ(lista.size(), 1u) << "one record";
+    EXPECT_EQ(lista[0].retomadas, 1);
+    const VooDiario d = *b->ler(lista[0].id);
+    const long long antes = std::min(c.gravadas, c.rastreadas);
+    ASSERT_EQ(static_cast<long long>(d.leituras.size()), antes + 100 - c.rastreadas);
+    for (long long i = 0; i < static_cast<long long>(d.leituras.size()); ++i) {
+      const long long original = i < antes ? i : i - antes + c.rastreadas;
+      EXPECT_EQ(d.leituras[static_cast<std::size_t>(i)], todas[static_cast<std::size_t>(original)])
+          << i;
+    }
+    EXPECT_EQ(d.resumo.leituras, static_cast<long long>(d.leituras.size()));
+    ASSERT_EQ(d.eventos.size(), r.eventos.size());
+    for (std::size_t i = 0; i < d.eventos.size(); ++i) EXPECT_EQ(d.eventos[i].e, r.eventos[i]);
+  }
+}
+
+// ---- Exports
+
+struct Exportado {
+  Voo1 t;
+  Voado v;
+  VooDiario d;
+  Exportado() : v(voar_teste(t.diario, t.relogio)) {
+    t.diario->sincronizar();
+    d = ler_unico(t.arq);
+  }
+};
+
+TEST(Exportar, GpxLidoDeVolta) {
+  Exportado e;
+  const std::string gpx = exportar_gpx(e.d);
+  QXmlStreamReader x(QByteArray::fromStdString(gpx));
+  std::size_t n = 0;
+  QString versao, ns;
+  double ult_t = -1;
+  while (!x.atEnd()) {
+    if (x.readNext() != QXmlStreamReader::StartElement) continue;
+    if (x.name() == u"gpx") {
+      versao = x.attributes().value("version").toString();
+      ns = x.namespaceUri().toString();
+    }
+    if (x.name() != u"trkpt") continue;
+    ASSERT_LT(n, e.d.leituras.size());
+    const Leitura& l = e.d.leituras[n];
+    EXPECT_EQ(x.attributes().value("lat").toDouble(), l.a.lat);
+    EXPECT_EQ(x.attributes().value("lon").toDouble(), l.a.lon);
+    double ele = 0;
+    QString hora;
+    while (x.readNextStartElement()) {
+      if (x.name() == u"ele")
+        ele = x.readElementText().toDouble();
+      else if (x.name() == u"time")
+        hora = x.readElementText();
+      else
+        x.skipCurrentElement();
+    }
+    EXPECT_NEAR(ele, l.a.alt_ft * 0.3048, 1e-9);
+    const QDateTime quando = QDateTime::fromString(hora, Qt::ISODateWithMs);
+    ASSERT_TRUE(quando.isValid()) << hora.toStdString();
+    const double t = static_cast<double>(quando.toMSecsSinceEpoch()) / 1000;
+    EXPECT_NEAR(t, l.agora, 0.0005);
+    EXPECT_GT(t, ult_t);
+    ult_t = t;
+    ++n;
+  }
+  EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+  EXPECT_EQ(versao, "1.1");
+  EXPECT_EQ(ns, "http://www.topografix.com/GPX/1/1");
+  EXPECT_EQ(n, e.d.leituras.size());
+}
+
+TEST(Exportar, KmlLidoDeVolta) {
+  Exportado e;
+  const std::string kml = exportar_kml(e.d);
+  QXmlStreamReader x(QByteArray::fromStdString(kml));
+  QString coords, modo, ns;
+  while (!x.atEnd()) {
+    if (x.readNext() != QXmlStreamReader::StartElement) continue;
+    if (x.name() == u"kml") ns = x.namespaceUri().toString();
+    if (x.name() == u"coordinates") coords = x.readElementText();
+    if (x.name() == u"altitudeMode") modo = x.readElementText();
+  }
+  EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+  EXPECT_EQ(ns, "http://www.opengis.net/kml/2.2");
+  EXPECT_EQ(modo, "absolute");
+  const QStringList tuplas = coords.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+  ASSERT_EQ(static_cast<std::size_t>(tuplas.size()), e.d.leituras.size());
+  for (qsizetype i = 0; i < tuplas.size(); ++i) {
+    const QStringList c = tuplas[i].split(',');
+    ASSERT_EQ(c.size(), 3);
+    const Leitura& l = e.d.leituras[static_cast<std::size_t>(i)];
+    EXPECT_EQ(c[0].toDouble(), l.a.lon) << i;
+    EXPECT_EQ(c[1].toDouble(), l.a.lat) << i;
+    EXPECT_NEAR(c[2].toDouble(), l.a.alt_ft * 0.3048, 1e-9) << i;
+  }
+}
+
+std::optional<double> opcional_csv(const std::string& s) {
+  if (s.empty()) return std::nullopt;
+  return std::stod(s);
+}
+
+TEST(Exportar, CsvIdaEVolta) {
+  Exportado e;
+  std::istringstream in(exportar_csv(e.d));
+  std::string linha;
+  ASSERT_TRUE(std::getline(in, linha));
+  EXPECT_EQ(linha, CABECALHO_CSV);
+  const auto colunas = std::count(linha.begin(), linha.end(), ',') + 1;
+  std::vector<Leitura> volta;
+  while (std::getline(in, linha)) {
+    std::vector<std::string> c;
+    std::stringstream s(linha);
+    for (std::string campo; std::getline(s, campo, ',');) c.push_back(campo);
+    if (!linha.empty() && linha.back() == ',') c.push_back("");
+    ASSERT_EQ(static_cast<long long>(c.size()), colunas) << linha;
+    auto b = [&](int i) { return c[static_cast<std::size_t>(i)] == "true"; };
+    auto d = [&](int i) { return std::stod(c[static_cast<std::size_t>(i)]); };
+    Leitura l;
+    EXPECT_EQ(c[0], rastreio::utc_de(d(1)));
+    l.agora = d(1);
+    l.dt = d(2);
+    l.a = {d(3),
+           d(4),
+           d(5),
+           d(6),
+           d(7),
+           d(8),
+           d(9),
+           d(10),
+           b(11),
+           b(12),
+           b(13),
+           b(14),
+           opcional_csv(c[15]),
+           opcional_csv(c[16]),
+           b(17),
+           d(18),
+           b(19)};
+    l.fase = indice_fase(c[20]);
+    volta.push_back(l);
+  }
+  EXPECT_EQ(volta, e.d.leituras);
+}
+
+// The replay export through the replay tool: the very report that was sent and
+// the tracker as it ended.
+TEST(Exportar, ReplayDaOMesmoRelatorio) {
+  struct Caso {
+    const char* nome;
+    std::function<Voado(std::shared_ptr<voo::DiarioVoo>, RelogioVirtual&)> voar;
+  } casos[] = {
+      {"voo de teste", [](auto d, RelogioVirtual& r) { return voar_teste(d, r); }},
+      {"voo de teste com falhas", [](auto d, RelogioVirtual& r) { return voar_teste(d, r, true); }},
+      {"A320 gravado",
+       [](auto d, RelogioVirtual& r) {
+         auto* f = new FonteGravada(ler_gravado(voo_real("a320-qar.jsonl")));
+         return voar(std::unique_ptr<fontes::Fonte>(f), d, r,
+                     [f](const voo::Voo&) { return f->acabou(); });
+       }},
+      {"ADS-B gravado",
+       [](auto d, RelogioVirtual& r) {
+         auto* f = new FonteGravada(ler_gravado(voo_real("adsb-decolagem.jsonl")));
+         return voar(std::unique_ptr<fontes::Fonte>(f), d, r,
+                     [f](const voo::Voo&) { return f->acabou(); });
+       }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    if (std::string(c.nome).find("gravado") != std::string::npos &&
+        !fs::exists(voo_real("a320-qar.jsonl")))
+      continue;
+    Voo1 t;
+    const Voado v = c.voar(t.diario, t.relogio);
+    t.diario->sincronizar();
+    const VooDiario d = ler_unico(t.arq);
+    ASSERT_FALSE(d.leituras.empty());
+    std::istringstream entrada;
+    std::ostringstream saida, erro;
+    const fs::path arq = t.pasta.caminho() / "voo.replay";
+    escrever(arq, exportar_replay(d));
+    ASSERT_EQ(replay::principal({arq.string()}, entrada, saida, erro), 0) << erro.str();
+    const Json r = Json::parse(saida.str());
+    EXPECT_EQ(r["pirep"], v.relatorio);
+    EXPECT_EQ(r["estado"], v.estado);
+  }
+}
+
+// ---- The command-line tool
+
+TEST(FerramentaDiario, ListarEExportar) {
+  Exportado e;
+  e.t.diario->resposta(e.v.w->chave_diario, Json{{"status", "aprovado"}, {"nota", 98}});
+  e.t.diario->sincronizar();
+  auto rodar = [&](std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int st = principal(args, out, err);
+    return std::tuple{st, out.str(), err.str()};
+  };
+  const std::string banco = e.t.arq.string();
+  {
+    const auto [st, out, err] = rodar({"--banco", banco, "listar"});
+    ASSERT_EQ(st, 0) << err;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+    EXPECT_EQ(out.rfind(std::to_string(e.d.resumo.id) + "\t", 0), 0u) << out;
+    for (const char* trecho :
+         {"RZV1234", "SBGR → SBRJ", "A20N", "PR-RZA", "-185 fpm", "\t98\t", "aprovado"})
+      EXPECT_NE(out.find(trecho), std::string::npos) << trecho << " em " << out;
+  }
+  const std::string n = std::to_string(e.d.resumo.id);
+  for (const char* f : {"gpx", "kml", "csv", "replay"}) {
+    SCOPED_TRACE(f);
+    const auto [st, out, err] = rodar({"--banco", banco, "exportar", "--voo", n, "--formato", f});
+    ASSERT_EQ(st, 0) << err;
+    EXPECT_EQ(out, exportar(e.d, *formato_de(f)));
+    const fs::path saida = e.t.pasta.caminho() / (std::string("voo.") + f);
+    const auto [st2, out2, err2] = rodar(
+        {"exportar", "--formato", f, "--voo", n, "--saida", saida.string(), "--banco", banco});
+    ASSERT_EQ(st2, 0) << err2;
+    EXPECT_TRUE(out2.empty());
+    EXPECT_EQ(ler_arquivo(saida), out);
+  }
+  struct Ruim {
+    std::vector<std::string> args;
+    const char* mensagem;
+  } ruins[] = {
+      {{"--banco", banco}, "falta o comando"},
+      {{"--banco", banco, "apagar"}, "comando desconhecido: apagar"},
+      {{"--banco", banco, "exportar", "--formato", "gpx"}, "exportar pede --voo N"},
+      {{"--banco", banco, "exportar", "--voo", n}, "exportar pede --formato"},
+      {{"--banco", banco, "exportar", "--voo", n, "--formato", "shp"}, "formato desconhecido: shp"},
+      {{"--banco", banco, "exportar", "--voo", "0", "--formato", "gpx"}, "número de voo inválido"},
+      {{"--banco", banco, "exportar", "--voo", "999", "--formato", "gpx"}, "não há voo nº 999"},
+      {{"--banco", banco, "listar", "--voo", n}, "listar não aceita"},
+      {{"--banco", (e.t.pasta.caminho() / "outro.sqlite").string(), "listar"}, "não há diário"},
+      {{"--banco"}, "falta o valor de --banco"},
+      {{"--depressa", "listar"}, "opção desconhecida: --depressa"},
+  };
+  for (const auto& r : ruins) {
+    SCOPED_TRACE(r.mensagem);
+    const auto [st, out, err] = rodar(r.args);
+    EXPECT_EQ(st, 2);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(err.rfind("darevuze-diario: ", 0), 0u) << err;
+    EXPECT_NE(err.find(r.mensagem), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1);
+  }
+}
+
+}  // namespace
+}  // namespace darevuze::diario::teste

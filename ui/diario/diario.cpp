@@ -1,0 +1,253 @@
+#include "ui/diario/diario.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+namespace darevuze::diario {
+
+Diario::Diario(std::filesystem::path arquivo, std::function<void(const std::string&)> log)
+    : arquivo_(std::move(arquivo)), log_(std::move(log)) {
+  escritor_ = std::thread([this] { _escrever(); });
+}
+
+Diario::~Diario() {
+  {
+    std::lock_guard lk(m_);
+    parar_ = true;
+  }
+  cv_.notify_one();
+  escritor_.join();
+  // Whatever came after the writer's last look.
+  for (No* n = topo_.exchange(nullptr); n;) delete std::exchange(n, n->prox);
+}
+
+void Diario::definir_log(std::function<void(const std::string&)> log) {
+  std::lock_guard lk(m_log_);
+  log_ = std::move(log);
+}
+
+void Diario::_log(const std::string& linha) {
+  std::lock_guard lk(m_log_);
+  if (log_) log_(linha);
+}
+
+bool Diario::gravando() const {
+  return !desligado_;
+}
+
+void Diario::_acordar() {
+  pedido_ = true;
+  // Taken for an instant when free, so that a writer already asleep is woken for
+  // sure; when the writer holds it, it is looking at the request right now or
+  // is about to sleep, and then its poll finds the request within a second.
+  { std::unique_lock lk(m_, std::try_to_lock); }
+  cv_.notify_one();
+}
+
+void Diario::_por(Item item, bool urgente) {
+  if (desligado_) return;
+  // Built before it is linked: nothing below waits or allocates.
+  No* no = new No{std::move(item)};
+  no->prox = topo_.load();
+  while (!topo_.compare_exchange_weak(no->prox, no)) {
+  }
+  if (urgente) _acordar();
+}
+
+std::vector<Diario::Item> Diario::_tirar() {
+  std::vector<Item> itens;
+  No* n = topo_.exchange(nullptr);
+  // The list holds the newest first.
+  No* antes = nullptr;
+  std::size_t quantos = 0;
+  while (n) {
+    No* prox = std::exchange(n->prox, antes);
+    antes = std::exchange(n, prox);
+    ++quantos;
+  }
+  itens.reserve(quantos);
+  while (antes) {
+    itens.push_back(std::move(antes->item));
+    delete std::exchange(antes, antes->prox);
+  }
+  return itens;
+}
+
+void Diario::comecou(voo::InicioDiario inicio) {
+  _por(std::move(inicio), true);
+}
+
+void Diario::passo(const voo::ChaveDiario& chave, voo::PassoDiario p) {
+  if (desligado_) return;
+  // Flight time, so that a virtual clock keeps the same promise as the real one;
+  // a clock that went back asks at once rather than staying quiet until it
+  // catches up. Only the flight's own thread hands steps over.
+  const double ult = ult_urgente_.load(std::memory_order_relaxed);
+  const bool urgente = p.agora < ult || p.agora - ult >= PERIODO_S;
+  if (urgente) ult_urgente_.store(p.agora, std::memory_order_relaxed);
+  _por(Passo{chave, std::move(p)}, urgente);
+}
+
+void Diario::relatorio(const voo::ChaveDiario& chave, Json r, double agora) {
+  _por(Relatorio{chave, std::move(r), agora}, true);
+}
+
+void Diario::resposta(const voo::ChaveDiario& chave, Json r) {
+  _por(Resposta{chave, std::move(r)}, true);
+}
+
+void Diario::cancelado(const voo::ChaveDiario& chave) {
+  _por(Situacao{chave, CANCELADO}, true);
+}
+
+void Diario::nao_enviado(const voo::ChaveDiario& chave) {
+  _por(Situacao{chave, NAO_ENVIADO}, true);
+}
+
+void Diario::sincronizar() {
+  // Everything this thread handed over before comes before the mark.
+  const unsigned long long n = ++marcas_;
+  _por(Marca{n}, true);
+  std::unique_lock lk(m_feito_);
+  cv_feito_.wait(lk, [&] { return feito_ >= n || desligado_; });
+}
+
+void Diario::_desligar() {
+  {
+    std::lock_guard lk(m_feito_);
+    desligado_ = true;
+  }
+  cv_feito_.notify_all();
+}
+
+void Diario::_escrever() {
+  try {
+    banco_ = BancoDiario::abrir(arquivo_, [this](const std::string& l) { _log(l); });
+    banco_->encerrar_pendentes();
+  } catch (const std::exception& e) {
+    _desligar();
+    _log(std::string("Diário de bordo desligado: ") + e.what());
+  }
+  using Tempo = std::chrono::steady_clock;
+  const auto periodo =
+      std::chrono::duration_cast<Tempo::duration>(std::chrono::duration<double>(PERIODO_S));
+  auto ult = Tempo::now();
+  while (!desligado_) {
+    {
+      std::unique_lock lk(m_);
+      const auto limite = ult + periodo;
+      // A short poll besides the wake-up: a request that came while this thread
+      // held the lock is seen within a second.
+      while (!pedido_ && !parar_ && Tempo::now() < limite)
+        cv_.wait_until(lk, std::min(limite, Tempo::now() + std::chrono::seconds(1)));
+    }
+    ult = Tempo::now();
+    // Cleared before taking the list: a later request finds its item in the next turn.
+    pedido_ = false;
+    const bool fim = parar_;
+    std::vector<Item> itens = _tirar();
+    unsigned long long marca = 0;
+    for (const Item& i : itens)
+      if (const auto* m = std::get_if<Marca>(&i)) marca = std::max(marca, m->n);
+    if (!itens.empty()) _gravar(itens);
+    itens.clear();
+    if (marca) {
+      {
+        std::lock_guard lk(m_feito_);
+        feito_ = std::max(feito_, marca);
+      }
+      cv_feito_.notify_all();
+    }
+    if (fim) break;
+  }
+  banco_.reset();
+}
+
+void Diario::_gravar(std::vector<Item>& itens) {
+  try {
+    banco_->comecar();
+    try {
+      for (Item& i : itens) _aplicar(i);
+      for (auto& [chave, g] : gravacoes_)
+        if (g.pendente) {
+          banco_->gravar_bloco(g);
+          g.pendente = false;
+        }
+      banco_->confirmar();
+    } catch (...) {
+      banco_->desfazer();
+      throw;
+    }
+  } catch (const std::exception& e) {
+    // Disk full, a folder turned read-only, a file damaged under us: once in
+    // the log, and the flight goes on without its logbook.
+    _desligar();
+    gravacoes_.clear();
+    _log(std::string(
+             "Não consegui gravar o diário de bordo; ele fica desligado até o Darevuze abrir "
+             "de novo: ") +
+         e.what());
+  }
+}
+
+Gravacao* Diario::_gravacao(const voo::ChaveDiario& chave) {
+  if (auto it = gravacoes_.find(chave); it != gravacoes_.end()) return &it->second;
+  // A step of a flight whose start was never seen: its start stands in.
+  voo::InicioDiario inicio;
+  if (auto it = inicios_.find(chave); it != inicios_.end())
+    inicio = it->second;
+  else
+    inicio.chave = chave;
+  return &gravacoes_.insert_or_assign(chave, banco_->iniciar_voo(inicio)).first->second;
+}
+
+void Diario::_aplicar(Item& item) {
+  if (auto* i = std::get_if<voo::InicioDiario>(&item)) {
+    if (auto it = gravacoes_.find(i->chave); it != gravacoes_.end()) {
+      if (it->second.pendente) banco_->gravar_bloco(it->second);
+      gravacoes_.erase(it);
+    }
+    gravacoes_.insert_or_assign(i->chave, banco_->iniciar_voo(*i));
+    voo::InicioDiario guardado = *i;
+    guardado.retomado = false;
+    guardado.eventos.clear();
+    inicios_.insert_or_assign(i->chave, std::move(guardado));
+  } else if (auto* p = std::get_if<Passo>(&item)) {
+    Gravacao& g = *_gravacao(p->chave);
+    const long long indice = g.primeira + static_cast<long long>(g.leituras.size());
+    for (std::size_t k = 0; k < p->p.eventos.size(); ++k)
+      banco_->gravar_evento(g.id, static_cast<long long>(p->p.primeiro_evento + k), indice,
+                            p->p.eventos[k]);
+    if (p->p.toque_fpm && p->p.toque_fpm != g.toque_fpm) {
+      g.toque_fpm = p->p.toque_fpm;
+      banco_->gravar_toque(g.id, *g.toque_fpm);
+    }
+    g.leituras.push_back(Leitura{p->p.agora, p->p.dt, p->p.amostra, indice_fase(p->p.fase)});
+    g.pendente = true;
+    if (g.leituras.size() >= LEITURAS_POR_BLOCO) {
+      banco_->gravar_bloco(g);
+      double t = g.t_inicio;
+      for (const Leitura& l : g.leituras) t = passo_rastreador(t, l.dt);
+      g.primeira += static_cast<long long>(g.leituras.size());
+      g.t_inicio = t;
+      ++g.bloco;
+      g.leituras.clear();
+      g.pendente = false;
+    }
+  } else if (auto* r = std::get_if<Relatorio>(&item)) {
+    if (const auto id = _id(r->chave)) banco_->gravar_relatorio(*id, r->relatorio, r->agora);
+  } else if (auto* s = std::get_if<Resposta>(&item)) {
+    if (const auto id = _id(s->chave)) banco_->gravar_resposta(*id, s->resposta);
+  } else if (auto* f = std::get_if<Situacao>(&item)) {
+    if (const auto id = _id(f->chave)) banco_->gravar_situacao(*id, f->situacao);
+  }
+}
+
+std::optional<long long> Diario::_id(const voo::ChaveDiario& chave) const {
+  if (auto it = gravacoes_.find(chave); it != gravacoes_.end()) return it->second.id;
+  return banco_->procurar(chave);
+}
+
+}  // namespace darevuze::diario

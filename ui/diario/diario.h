@@ -1,0 +1,132 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "flight/diario_voo.h"
+#include "ui/diario/banco_diario.h"
+
+namespace darevuze::diario {
+
+// Readings per block: ten minutes of flight.
+inline constexpr std::size_t LEITURAS_POR_BLOCO = 600;
+// The longest a step waits before a transaction is asked for, in flight time and
+// in real time. Under 30 s so that, with the writer's own delay, a crash costs
+// the logbook at most 30 s of flight.
+inline constexpr double PERIODO_S = 20;
+
+// The pilot's logbook: takes what the flight hands over and writes it on a
+// thread of its own, one transaction at least every PERIODO_S seconds and at
+// once for a flight's start, report, answer, cancel or close. A logbook that
+// cannot be written is logged once and then ignored: the flight never waits
+// for it and never sees its failures.
+//
+// The hand-over never waits: an item is linked into a lock-free list, and the
+// writer is woken without waiting for its lock, so a writer that compresses,
+// writes or is descheduled never holds up the flight's thread.
+class Diario final : public voo::DiarioVoo {
+ public:
+  // `log` gets each line for the pilot's log, on the writer thread.
+  explicit Diario(std::filesystem::path arquivo, std::function<void(const std::string&)> log = {});
+  // Writes what is pending and ends the writer.
+  ~Diario() override;
+  Diario(const Diario&) = delete;
+  Diario& operator=(const Diario&) = delete;
+
+  void comecou(voo::InicioDiario inicio) override;
+  void passo(const voo::ChaveDiario& chave, voo::PassoDiario passo) override;
+  void relatorio(const voo::ChaveDiario& chave, Json relatorio, double agora) override;
+  void resposta(const voo::ChaveDiario& chave, Json resposta) override;
+  void cancelado(const voo::ChaveDiario& chave) override;
+  void nao_enviado(const voo::ChaveDiario& chave) override;
+
+  // Waits until everything handed over before the call (by this thread, or by
+  // another before it and seen by this one) is committed or given up. Any
+  // thread but a flight's.
+  void sincronizar();
+  // Replaces the log line receiver; an empty one silences it. Any thread.
+  void definir_log(std::function<void(const std::string&)> log);
+  // False once the logbook could not be written. Any thread.
+  bool gravando() const;
+  const std::filesystem::path& arquivo() const { return arquivo_; }
+
+ private:
+  struct Passo {
+    voo::ChaveDiario chave;
+    voo::PassoDiario p;
+  };
+  struct Relatorio {
+    voo::ChaveDiario chave;
+    Json relatorio;
+    double agora;
+  };
+  struct Resposta {
+    voo::ChaveDiario chave;
+    Json resposta;
+  };
+  struct Situacao {
+    voo::ChaveDiario chave;
+    const char* situacao;
+  };
+  // Asked for by sincronizar: done once the batch holding it is committed.
+  struct Marca {
+    unsigned long long n;
+  };
+  using Item = std::variant<voo::InicioDiario, Passo, Relatorio, Resposta, Situacao, Marca>;
+  struct No {
+    Item item;
+    No* prox = nullptr;
+  };
+
+  // Any thread, without a lock.
+  void _por(Item item, bool urgente);
+  void _acordar();
+  // Writer thread: everything handed over so far, in the order it came.
+  std::vector<Item> _tirar();
+  void _desligar();
+  void _escrever();
+  void _gravar(std::vector<Item>& itens);
+  void _aplicar(Item& item);
+  Gravacao* _gravacao(const voo::ChaveDiario& chave);
+  std::optional<long long> _id(const voo::ChaveDiario& chave) const;
+  void _log(const std::string& linha);
+
+  const std::filesystem::path arquivo_;
+
+  // The hand-over: a list pushed at its head by any thread, taken whole by the writer.
+  std::atomic<No*> topo_{nullptr};
+  // A commit is wanted now. The writer sleeps on cv_ under m_, which a flight's
+  // thread only ever tries to take.
+  std::atomic<bool> pedido_{false};
+  std::atomic<bool> parar_{false};
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::atomic<bool> desligado_{false};
+  // Flight time of the step that last asked for a commit.
+  std::atomic<double> ult_urgente_{-1e300};
+  std::atomic<unsigned long long> marcas_{0};
+
+  std::mutex m_feito_;  // guards feito_; sincronizar waits on it, never the flight
+  std::condition_variable cv_feito_;
+  unsigned long long feito_ = 0;  // the last Marca committed or given up
+
+  std::function<void(const std::string&)> log_;
+  std::mutex m_log_;
+
+  // The writer thread's own.
+  std::unique_ptr<BancoDiario> banco_;
+  std::map<voo::ChaveDiario, Gravacao> gravacoes_;
+  std::map<voo::ChaveDiario, voo::InicioDiario> inicios_;
+  std::thread escritor_;
+};
+
+}  // namespace darevuze::diario
