@@ -35,8 +35,16 @@ export WINEQT_QPA_PLATFORM=offscreen
 export WINEQT_QPA_FONTDIR="$(caminho_wine "$fontes")"
 
 # Tests on the windows platform need a display: a virtual one for the run.
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
-else
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
-fi
+com_tela() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$@"
+  else
+    "$@"
+  fi
+}
+com_tela ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+# What only a real window manager shows (the mini panel and landing notice
+# after the main window is minimised), again on the windows platform.
+WINEQT_QPA_PLATFORM=windows com_tela ctest --test-dir "$build" --output-on-failure \
+  --timeout 600 -R 'JanelaMinimizada'
+

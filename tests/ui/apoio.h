@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -165,14 +166,23 @@ inline Json perfil(Json reservas = Json::array(), Json extra = Json::object()) {
   return p;
 }
 
-// Each test gets its own APPDATA and an in-memory credential store; the window
-// is built by abrir().
+// Each test gets its own APPDATA, under a user folder named "João", and an
+// in-memory credential store; the window is built by abrir().
 class Janela : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pasta.isValid());
-    // A variable left unset would send the window to the user's own folder or site.
-    ASSERT_TRUE(qputenv("APPDATA", pasta.path().toLocal8Bit()));
+    // A variable left unset would send the window to the user's own folder or
+    // site. The folder's name is outside ASCII, as many pilots' user folders are.
+    ASSERT_TRUE(QDir().mkpath(appdata()));
+#ifdef _WIN32
+    // Windows reads the variable as UTF-16: no code page in between.
+    ASSERT_EQ(_wputenv_s(L"APPDATA", reinterpret_cast<const wchar_t*>(
+                                         QDir::toNativeSeparators(appdata()).utf16())),
+              0);
+#else
+    ASSERT_TRUE(qputenv("APPDATA", appdata().toLocal8Bit()));
+#endif
     ASSERT_TRUE(qputenv("DAREVUZE_SITE_PADRAO", "http://127.0.0.1:9"));
     ASSERT_TRUE(qputenv("DAREVUZE_METAR_URL", "http://127.0.0.1:9"));
     dialogos = std::make_shared<DialogosFalsos>();
@@ -183,8 +193,9 @@ class Janela : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  QString appdata() const { return pasta.path() + QStringLiteral("/Jo\u00e3o/AppData"); }
   std::filesystem::path pasta_cfg() const {
-    return std::filesystem::path(pasta.path().toStdU16String()) / "Darevuze";
+    return std::filesystem::path(appdata().toStdU16String()) / "Darevuze";
   }
 
   // Writes config.json as a previous run would have left it, and nothing else
