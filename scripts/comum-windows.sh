@@ -1,6 +1,13 @@
 # Shared by the scripts that cross-build the Windows dependencies; sourced,
 # never run. The caller sets $cache (the cache folder) and $log (its logs).
 
+# Debian packages of the Windows pass: the cross compiler and wine; dpkg-dev
+# unpacks the source packages (apt-get source); tcl makes SQLite's one-file
+# source; Xvfb and xauth give the windows platform a display; NSIS makes the
+# installer; xdotool types and clicks as a pilot in the flight under wine;
+# fonts-wine gives that prefix Tahoma, the dialogs' font.
+PACOTES_WINDOWS=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl xvfb xauth nsis xdotool fonts-wine)
+
 versao() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo ausente; }
 etapa() { echo "== $*" >&2; }
 # Long builds write to a log of their own; on failure its end is shown.
@@ -98,7 +105,8 @@ compilar_windows() {
   cmake -S "$raiz" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DDAREVUZE_PREFIXO_WIN="$prefixo" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DDAREVUZE_BENCH=OFF >/dev/null
   cmake --build "$build" -j "$jobs" "$@"
 }

@@ -12,9 +12,7 @@ raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
 . scripts/comum-windows.sh
 
-# dpkg-dev unpacks the source packages (apt-get source); tcl makes SQLite's
-# one-file source; Xvfb shows the windows platform's tests (minimising).
-bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl xvfb xauth
+bash scripts/deps.sh "${PACOTES_WINDOWS[@]}"
 
 cache="${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}"
 export DAREVUZE_CACHE_WINDOWS="$cache"
