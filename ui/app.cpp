@@ -25,10 +25,12 @@
 #include "ui/kit/estilos.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/formatos.h"
+#include "ui/kit/link.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
 #include "ui/menu_lateral.h"
 #include "ui/pagina_briefing.h"
+#include "ui/pagina_diario.h"
 #include "ui/pagina_estatisticas.h"
 #include "ui/pagina_historico.h"
 #include "ui/pagina_inicio.h"
@@ -154,6 +156,11 @@ void App::_estilos() {
 void App::_montar_login() {
   tela_login_ = new TelaLogin(*sessao_, tarefas_, logo_, teste_, this);
   connect(tela_login_, &TelaLogin::configuracoes_pedidas, this, &App::configuracoes);
+  // The logbook needs no account: the main screen opens on it, with a way back.
+  connect(tela_login_, &TelaLogin::diario_pedido, this, [this] {
+    mostrar_tela("principal");
+    ir("diario");
+  });
   telas_->addWidget(tela_login_);
 }
 
@@ -179,9 +186,15 @@ void App::_montar_principal() {
   titulo_->setObjectName("titulo_pagina");
   piloto_ = rotulo(topo, "Conectando…", fonte_f(10), SUAVE);
   piloto_->setObjectName("linha_piloto");
+  entrar_ = new Link(topo, "Entrar na conta", [this] { mostrar_tela("login"); });
+  entrar_->setObjectName("link_entrar");
+  entrar_->setFont(fonte_f(10));
+  cor_texto(entrar_, VINHO);
+  entrar_->hide();
   lt->addWidget(titulo_);
   lt->addStretch(1);
   lt->addWidget(piloto_);
+  lt->addWidget(entrar_);
   ld->addWidget(topo);
 
   auto* area = new QWidget(direita);
@@ -241,6 +254,11 @@ void App::_montar_paginas() {
   historico_ = new PaginaHistorico(*sessao_, tarefas_, paginas_);
   _pagina("historico", historico_);
 
+  diario_pg_ =
+      new PaginaDiario(*sessao_, tarefas_, *dialogos_, _registrar(), diario_,
+                       std::filesystem::path(recurso("mapa-terra.bin").toStdU16String()), paginas_);
+  _pagina("diario", diario_pg_);
+
   estatisticas_ = new PaginaEstatisticas(*sessao_, tarefas_, paginas_);
   _pagina("estat", estatisticas_);
 
@@ -299,6 +317,10 @@ QWidget* App::tela_visivel() const {
 void App::mostrar_tela(const QString& qual) {
   tela_ = qual;
   telas_->setCurrentWidget(qual == "login" ? static_cast<QWidget*>(tela_login_) : principal_);
+  // Signed out, the main screen is only reached for the logbook.
+  const bool sem_conta = qual != "login" && !sessao_->tem_chave();
+  entrar_->setVisible(sem_conta);
+  if (sem_conta) piloto_->setText("");
 }
 
 void App::ir(const QString& chave) {
@@ -309,6 +331,8 @@ void App::ir(const QString& chave) {
   paginas_->setCurrentWidget(q);
   for (const auto& p : PAGINAS)
     if (chave == QString::fromUtf8(p.chave)) titulo_->setText(QString::fromUtf8(p.titulo));
+  // The logbook is on this machine: read also signed out and offline.
+  if (chave == "diario") diario_pg_->carregar();
   if (!sessao_->site()) return;
   if (chave == "reservar")
     reservar_->carregar_voos();
@@ -468,6 +492,7 @@ void App::_mostrar_estado() {
 void App::_voo_encerrado() {
   _sim("—", SUAVE);
   if (mini_) mini_->ocioso();
+  if (diario_pg_) diario_pg_->carregar();
 }
 
 }  // namespace darevuze::ui

@@ -32,6 +32,7 @@ class AnfitriaoJanela;
 class DialogoConfig;
 class MenuLateral;
 class PaginaBriefing;
+class PaginaDiario;
 class PaginaEstatisticas;
 class PaginaHistorico;
 class PaginaInicio;
@@ -108,6 +109,7 @@ class App : public QWidget {
   PaginaReservar* pagina_reservar() const { return reservar_; }
   PaginaBriefing* pag_briefing() const { return pag_briefing_; }
   PaginaHistorico* historico() const { return historico_; }
+  PaginaDiario* pagina_diario() const { return diario_pg_; }
   PaginaEstatisticas* estatisticas() const { return estatisticas_; }
   PaginaRegistro* registro() const { return registro_; }
   PaginaVoo* pagina_voo() const { return pagina_voo_; }
@@ -116,6 +118,8 @@ class App : public QWidget {
   QWidget* quadro(const QString& chave) const;
   QLabel* rotulo_titulo() const { return titulo_; }
   QLabel* rotulo_piloto() const { return piloto_; }
+  // "Entrar na conta": on the main screen only while no account is signed in.
+  QLabel* link_entrar() const { return entrar_; }
   QLabel* rotulo_sim() const { return sim_; }
   QLabel* rotulo_ultimo_log() const { return ultimo_log_; }
   QWidget* tela_principal() const { return principal_; }
@@ -154,6 +158,7 @@ class App : public QWidget {
   PaginaReservar* reservar_ = nullptr;
   PaginaBriefing* pag_briefing_ = nullptr;
   PaginaHistorico* historico_ = nullptr;
+  PaginaDiario* diario_pg_ = nullptr;
   PaginaEstatisticas* estatisticas_ = nullptr;
   PaginaRegistro* registro_ = nullptr;
   PaginaVoo* pagina_voo_ = nullptr;
@@ -161,6 +166,7 @@ class App : public QWidget {
   std::map<QString, QWidget*> quadros_;
   QLabel* titulo_ = nullptr;
   QLabel* piloto_ = nullptr;
+  QLabel* entrar_ = nullptr;
   QLabel* sim_ = nullptr;
   QLabel* ultimo_log_ = nullptr;
   QString simconnect_avisado_;  // the missing-library message already logged

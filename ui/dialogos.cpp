@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -79,6 +80,11 @@ void DialogosQt::informar(QWidget* pai, const QString& texto) {
 
 void DialogosQt::erro(QWidget* pai, const QString& texto) {
   mostrar(pai, QMessageBox::Critical, texto, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+QString DialogosQt::arquivo_para_gravar(QWidget* pai, const QString& titulo,
+                                        const QString& sugestao, const QString& filtro) {
+  return QFileDialog::getSaveFileName(pai, titulo, sugestao, filtro);
 }
 
 bool carregar_traducao_qt() {

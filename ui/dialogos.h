@@ -22,6 +22,11 @@ class Dialogos {
                                               Resposta padrao) = 0;
   virtual void informar(QWidget* pai, const QString& texto) = 0;
   virtual void erro(QWidget* pai, const QString& texto) = 0;
+  // A file to write, from the save dialog titled `titulo`, starting at `sugestao`
+  // (a full path) and showing the files `filtro` names ("GPX (*.gpx)"). Empty
+  // when the pilot gives up.
+  virtual QString arquivo_para_gravar(QWidget* pai, const QString& titulo, const QString& sugestao,
+                                      const QString& filtro) = 0;
 };
 
 // QMessageBox.
@@ -31,6 +36,8 @@ class DialogosQt : public Dialogos {
   Resposta perguntar_sim_nao_cancelar(QWidget* pai, const QString& texto, Resposta padrao) override;
   void informar(QWidget* pai, const QString& texto) override;
   void erro(QWidget* pai, const QString& texto) override;
+  QString arquivo_para_gravar(QWidget* pai, const QString& titulo, const QString& sugestao,
+                              const QString& filtro) override;
 };
 
 // Loads Qt's own Brazilian Portuguese texts (context menus of entries, file

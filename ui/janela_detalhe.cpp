@@ -53,12 +53,36 @@ TextosDetalhe textos_detalhe(const site::DetalheVoo& d) {
   if (v.comentario_admin && !v.comentario_admin->empty())
     t.comentario = "Administração: " + *v.comentario_admin;
 
-  for (const auto& e : d.eventos) {
-    std::string l = hora_utc(e.t.value_or("")) + "Z  " + e.texto;
-    if (e.penalidade != 0) l += "  (-" + std::to_string(e.penalidade) + ")";
-    t.linhas.push_back({std::move(l), e.tipo == "alerta"});
-  }
+  for (const auto& e : d.eventos)
+    t.linhas.push_back(linha_ocorrencia(e.t.value_or(""), e.tipo, e.texto, e.penalidade));
   return t;
+}
+
+LinhaOcorrencia linha_ocorrencia(std::string_view t, const std::string& tipo,
+                                 const std::string& texto, long long penalidade) {
+  std::string l = hora_utc(t) + "Z  " + texto;
+  if (penalidade != 0) l += "  (-" + std::to_string(penalidade) + ")";
+  return {std::move(l), tipo == "alerta"};
+}
+
+QTextEdit* vista_ocorrencias(QWidget* pai, const std::vector<LinhaOcorrencia>& linhas) {
+  auto* v = new VistaOcorrencias(pai);
+  v->setObjectName("detalhe_ocorrencias");
+  v->setFont(fonte_f(9));
+  v->setFrameShape(QFrame::NoFrame);
+  v->setLineWrapMode(QTextEdit::WidgetWidth);
+  v->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  v->setStyleSheet(
+      QStringLiteral("QTextEdit { background: #FBF8F4; color: %1; border: 0; padding: 6px 8px; }")
+          .arg(TEXTO));
+  QTextCursor c(v->document());
+  QTextCharFormat normal, alerta;
+  normal.setForeground(QColor(TEXTO));
+  alerta.setForeground(QColor(VERMELHO));
+  for (const auto& l : linhas) c.insertText(q(l.texto) + "\n", l.alerta ? alerta : normal);
+  v->setReadOnly(true);
+  v->moveCursor(QTextCursor::Start);
+  return v;
 }
 
 JanelaDetalhe::JanelaDetalhe(QWidget* principal, const site::DetalheVoo& d)
@@ -98,22 +122,7 @@ JanelaDetalhe::JanelaDetalhe(QWidget* principal, const site::DetalheVoo& d)
     lay->addSpacing(8);
   }
 
-  ocorrencias_ = new VistaOcorrencias(this);
-  ocorrencias_->setObjectName("detalhe_ocorrencias");
-  ocorrencias_->setFont(fonte_f(9));
-  ocorrencias_->setFrameShape(QFrame::NoFrame);
-  ocorrencias_->setLineWrapMode(QTextEdit::WidgetWidth);
-  ocorrencias_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  ocorrencias_->setStyleSheet(
-      QStringLiteral("QTextEdit { background: #FBF8F4; color: %1; border: 0; padding: 6px 8px; }")
-          .arg(TEXTO));
-  QTextCursor c(ocorrencias_->document());
-  QTextCharFormat normal, alerta;
-  normal.setForeground(QColor(TEXTO));
-  alerta.setForeground(QColor(VERMELHO));
-  for (const auto& l : t.linhas) c.insertText(q(l.texto) + "\n", l.alerta ? alerta : normal);
-  ocorrencias_->setReadOnly(true);
-  ocorrencias_->moveCursor(QTextCursor::Start);
+  ocorrencias_ = vista_ocorrencias(this, t.linhas);
   lay->addWidget(ocorrencias_, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "site/mensagens.h"
@@ -26,6 +27,14 @@ struct TextosDetalhe {
   std::vector<LinhaOcorrencia> linhas;
 };
 TextosDetalhe textos_detalhe(const site::DetalheVoo& d);
+
+// An event as the occurrences view lists it: "HH:MMZ  texto  (-5)", an alert in
+// red. `t` is a UTC time "%Y-%m-%d %H:%M:%S". Pure; any thread.
+LinhaOcorrencia linha_ocorrencia(std::string_view t, const std::string& tipo,
+                                 const std::string& texto, long long penalidade);
+
+// The read-only view of occurrences both detail windows show. Window thread only.
+QTextEdit* vista_ocorrencias(QWidget* pai, const std::vector<LinhaOcorrencia>& linhas);
 
 // Summary, administration's comment and occurrences of one filed flight: a
 // window of its own kept in front of the main window, not modal, deleted when

@@ -18,12 +18,13 @@ struct Pagina {
 };
 
 // The side menu's pages, in menu order.
-inline constexpr std::array<Pagina, 7> PAGINAS{{
+inline constexpr std::array<Pagina, 8> PAGINAS{{
     {"inicio", "Início", "⌂"},
     {"reservar", "Reservar", "＋"},
     {"briefing", "Briefing", "☰"},
     {"voo", "Voo", "✈"},
     {"historico", "Meus voos", "◷"},
+    {"diario", "Diário", "✎"},
     {"estat", "Estatísticas", "▥"},
     {"registro", "Registro", "≡"},
 }};

@@ -98,6 +98,11 @@ TelaLogin::TelaLogin(Sessao& sessao, voo::Tarefas tarefas, const QPixmap& logo, 
   link_->setFont(f);
   cor_texto(link_, VINHO);
   lay->addWidget(link_, 0, Qt::AlignHCenter);
+  link_diario_ = new Link(caixa_, "Ver o diário de bordo", [this] { emit diario_pedido(); });
+  link_diario_->setObjectName("login_diario");
+  link_diario_->setFont(f);
+  cor_texto(link_diario_, VINHO);
+  lay->addWidget(link_diario_, 0, Qt::AlignHCenter);
 
   QString v =
       QStringLiteral("versão %1").arg(QString::fromUtf8(site::VERSAO.data(), site::VERSAO.size()));

@@ -38,11 +38,14 @@ class TelaLogin : public QFrame {
   QLabel* linha_mensagem() const { return msg_; }
   QLabel* versao() const { return versao_; }
   Link* link_config() const { return link_; }
+  Link* link_diario() const { return link_diario_; }
   QWidget* caixa() const { return caixa_; }
 
  signals:
   // The link "Configurações avançadas".
   void configuracoes_pedidas();
+  // The link to the logbook, which needs no account.
+  void diario_pedido();
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -58,6 +61,7 @@ class TelaLogin : public QFrame {
   Botao* bt_entrar_ = nullptr;
   QLabel* msg_ = nullptr;
   Link* link_ = nullptr;
+  Link* link_diario_ = nullptr;
   QLabel* versao_ = nullptr;
   QFrame* faixa_ = nullptr;
 };

@@ -127,7 +127,18 @@ class DialogosFalsos : public Dialogos {
     if (ao_erro) ao_erro();
   }
 
+  // The save dialog: recorded as a box of type "arquivo" (its title), answered
+  // with `arquivo` (empty: the pilot gave up).
+  QString arquivo_para_gravar(QWidget*, const QString& titulo, const QString& sugestao,
+                              const QString& filtro) override {
+    caixas.push_back({"arquivo", titulo.toStdString()});
+    sugestoes.push_back({sugestao, filtro});
+    return arquivo;
+  }
+
   std::vector<Caixa> caixas;
+  QString arquivo;
+  std::vector<std::pair<QString, QString>> sugestoes;  // path and filter of each save dialog
   // Runs while an error box is up, as a real box's own event loop would.
   std::function<void()> ao_erro;
   std::deque<bool> respostas;

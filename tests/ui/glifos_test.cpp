@@ -30,7 +30,7 @@ TEST(Glifos, TodosOsDaJanelaTemDesenho) {
   QStringList textos;
   for (const auto& p : PAGINAS) textos << QString::fromUtf8(p.glifo);
   // Moon of night flights, settings link, simulator dot, buttons, arrows and
-  // separators of the tables and cards, masked entries.
+  // separators of the tables and cards, masked entries, the logbook's quotes.
   textos << "☾"
          << "⚙"
          << "●"
@@ -41,6 +41,8 @@ TEST(Glifos, TodosOsDaJanelaTemDesenho) {
          << "·"
          << "…"
          << "•"
+         << "“”"
+         << "nº"
          << "ã é ç Ú";
   for (const QFont& f : {fonte_f(11), fonte_f(11, true), fonte_f(10), fonte_consolas(9)})
     for (const auto& t : textos) {

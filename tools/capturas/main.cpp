@@ -1,11 +1,13 @@
 // darevuze-capturas PASTA: PNGs of the login screen, of each page, of the side
 // windows and of the settings dialog, at 1120 x 760 with demo data, for reviewing
-// the look. Uses a private application-data folder and never calls the site.
+// the look. Uses a private application-data folder, with a logbook of three
+// flights flown on a virtual clock, and never calls the site.
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -16,17 +18,21 @@
 #include "base/relogio.h"
 #include "flight/voo.h"
 #include "site/chaveiro.h"
+#include "site/pastas.h"
 #include "sources/fontes.h"
 #include "ui/app.h"
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
 #include "ui/dialogos.h"
+#include "ui/diario/diario.h"
 #include "ui/janela_detalhe.h"
+#include "ui/janela_diario.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/tabela.h"
 #include "ui/menu_lateral.h"
 #include "ui/mini_painel.h"
 #include "ui/pagina_briefing.h"
+#include "ui/pagina_diario.h"
 #include "ui/pagina_estatisticas.h"
 #include "ui/pagina_historico.h"
 #include "ui/pagina_inicio.h"
@@ -410,6 +416,114 @@ bool capturar_voo(App& app, const QDir& dir, const QString& pasta_voo, QTextStre
   return ok;
 }
 
+// A test flight between São Paulo and Rio flown by the worker on a virtual clock
+// starting at `inicio`, into the logbook of the private folder, until `acabou`
+// holds; then `fim` hands the logbook what the lifecycle would (report and
+// grade, or the cancel).
+void voar_para_o_diario(
+    diario::Diario& d, double inicio, bool falhas, Json info,
+    const std::function<bool(const rastreio::Rastreador&, double)>& acabou,
+    const std::function<void(diario::Diario&, const voo::Voo&, const RelogioVirtual&)>& fim) {
+  RelogioVirtual relogio(inicio);
+  auto fonte = std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4356, -46.4731},
+                                                    fontes::Coord{-22.8099, -43.2505}, 24000, 240,
+                                                    falhas, relogio);
+  voo::InicioDiario i;
+  i.piloto = "ZIV001";
+  i.tipo = "A20N";
+  // Nothing listens on port 9: every upload fails at once.
+  auto w = std::make_shared<voo::Voo>(
+      site::Site("http://127.0.0.1:9", "", 1.0), std::move(info), std::move(fonte),
+      std::make_shared<voo::FilaMensagens>(), std::nullopt, relogio, "nao-gravado.json",
+      std::shared_ptr<voo::DiarioVoo>(&d, [](voo::DiarioVoo*) {}), i);
+  w->gravar = [](const std::filesystem::path&, std::string_view) {};
+  const double t0 = relogio.monotono();
+  relogio.ao_esperar = [&](double) {
+    std::lock_guard lk(w->trava);
+    if (acabou(w->r, relogio.monotono() - t0)) w->parar.definir();
+  };
+  w->run();
+  relogio.ao_esperar = nullptr;
+  fim(d, *w, relogio);
+}
+
+// Three flights of the pilot's logbook: graded, under review after the
+// failing test flight, and cancelled in cruise.
+void encher_diario() {
+  diario::Diario d(site::ARQ_DIARIO());
+  auto info = [](int id, const char* numero) {
+    return Json{{"voo_id", id},
+                {"numero", numero},
+                {"origem", "SBGR"},
+                {"destino", "SBRJ"},
+                {"matricula", "PR-ZVA"},
+                {"partida_local", "18:30"},
+                {"chegada_local", "19:45"}};
+  };
+  auto chegou = [](const rastreio::Rastreador& r, double t) { return r.terminou && t > 260; };
+  auto graduar = [](Json resposta) {
+    return [resposta](diario::Diario& d, const voo::Voo& w, const RelogioVirtual& relogio) {
+      Json relatorio;
+      {
+        std::lock_guard lk(w.trava);
+        relatorio = w.r.pirep("Vento cruzado na final, tudo tranquilo.");
+      }
+      d.relatorio(w.chave_diario, relatorio, relogio.agora());
+      d.resposta(w.chave_diario, resposta);
+    };
+  };
+  voar_para_o_diario(d, 1740858600, false, info(5101, "ZAV1204"), chegou,  // 2025-03-01 19:50Z
+                     graduar({{"status", "aprovado"}, {"nota", 100}}));
+  voar_para_o_diario(d, 1741117800, true, info(5117, "ZAV1204"), chegou,  // 2025-03-04 19:50Z
+                     graduar({{"status", "pendente"}, {"nota", 70}}));
+  voar_para_o_diario(
+      d, 1741377000, false, info(5123, "ZAV1208"),  // 2025-03-07 19:50Z
+      [](const rastreio::Rastreador& r, double) { return r.fase == "Cruzeiro"; },
+      [](diario::Diario& d, const voo::Voo& w, const RelogioVirtual&) {
+        d.cancelado(w.chave_diario);
+      });
+  d.sincronizar();
+}
+
+bool esperar(const std::function<bool()>& pronto, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!pronto()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// The logbook page with its flights, and the window of the graded flight.
+bool capturar_diario(App& app, const QDir& dir, QTextStream& out) {
+  app.sessao().acrescentar_aeroportos({{"SBGR", -23.4356, -46.4731, "Guarulhos", {}},
+                                       {"SBSP", -23.6261, -46.6564, "São Paulo", {}},
+                                       {"SBKP", -23.0074, -47.1345, "Campinas", {}},
+                                       {"SBRJ", -22.8099, -43.2505, "Rio de Janeiro", {}},
+                                       {"SBSJ", -23.2292, -45.8615, "São José dos Campos", {}}});
+  PaginaDiario* pg = app.pagina_diario();
+  app.ir("diario");
+  if (!esperar([&] { return app.tarefas_em_curso() == 0 && pg->tabela()->linhas() >= 3; }, 10000)) {
+    out << "falhou: o diário não mostrou os voos\n";
+    return false;
+  }
+  bool ok = salvar_pronto(&app, dir, "pagina_diario", out);
+  pg->tabela()->selecionar(pg->tabela()->id(2));
+  pg->abrir_voo();
+  if (!esperar([&] { return !app.findChildren<JanelaDiario*>().isEmpty(); }, 10000)) {
+    out << "falhou: o voo do diário não abriu\n";
+    return false;
+  }
+  JanelaDiario* j = app.findChildren<JanelaDiario*>().front();
+  ok = salvar_pronto(j, dir, "diario_voo", out) && ok;
+  j->close();
+  pg->filtro()->setText("cancelado");
+  ok = salvar_pronto(&app, dir, "pagina_diario_filtro", out) && ok;
+  pg->filtro()->clear();
+  return ok;
+}
+
 // The private folder as APPDATA, whatever characters its path holds.
 void apontar_appdata(const QString& pasta) {
 #ifdef _WIN32
@@ -431,6 +545,8 @@ int capturar(const QString& pasta) {
   QTemporaryDir dados;
   apontar_appdata(dados.path());
 
+  encher_diario();
+
   OpcoesApp opcoes;
   opcoes.chaveiro = std::make_shared<ChaveiroVazio>();
   App app(opcoes);
@@ -439,6 +555,8 @@ int capturar(const QString& pasta) {
   app.mostrar_tela("login");
   bool ok = salvar(&app, dir, "login", out);
 
+  // A pilot with an account (the key stays in memory: nothing connects).
+  app.sessao().definir_cfg("chave", "demonstracao");
   app.mostrar_tela("principal");
   app.sessao()._conectado(site::ler_perfil(perfil_demo()));
   app.pagina_reservar()->mostrar_voos(voos_demo());
@@ -491,6 +609,7 @@ int capturar(const QString& pasta) {
   }
 
   ok = capturar_voo(app, dir, dados.path(), out) && ok;
+  ok = capturar_diario(app, dir, out) && ok;
   app.ir("inicio");
 
   app.configuracoes();

@@ -50,6 +50,10 @@ class DialogosAutomaticos : public Dialogos {
   void erro(QWidget*, const QString& texto) override {
     marcar("erro: " + QString(texto).replace('\n', ' '));
   }
+  // Nothing is exported while measuring.
+  QString arquivo_para_gravar(QWidget*, const QString&, const QString&, const QString&) override {
+    return {};
+  }
 };
 
 int medir_voo() {
