@@ -134,7 +134,10 @@ TEST_F(CofreFalso, CofreQueFalhaUsaOArquivoAteVoltar) {
   c->definir("k-1");
   ESPERAR_QUE(no_arquivo() == (RegistroChave{"k-1", 1000}), 2000);
   EXPECT_FALSE(loja->entrada);
+#ifndef _WIN32
+  // Windows keeps no mode bits: there the profile folder's ACL makes it private.
   EXPECT_EQ(fs::status(arq).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+#endif
   EXPECT_TRUE(erros.empty()) << "the file is a fallback, not an error";
 
   // The store comes back: the next retry moves the key into it.

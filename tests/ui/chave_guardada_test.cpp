@@ -138,8 +138,11 @@ TEST_F(ChaveGuardada, SemCofreAChaveFicaNoArquivoDoUsuario) {
   ESPERAR_QUE(app->sessao().perfil().has_value(), 5000);
   ESPERAR_QUE(fs::exists(arquivo_chave()), 3000);
   EXPECT_EQ(site::ler_arquivo_chave(arquivo_chave())->chave, "chave-nova");
+#ifndef _WIN32
+  // Windows keeps no mode bits: there the profile folder's ACL makes it private.
   EXPECT_EQ(fs::status(arquivo_chave()).permissions(),
             fs::perms::owner_read | fs::perms::owner_write);
+#endif
   EXPECT_TRUE(dialogos->caixas.empty());
   app.reset();
 
