@@ -67,8 +67,10 @@ tela_pid=$!
 for _ in $(seq 1 100); do [ -s "$trabalho/tela" ] && break; sleep 0.1; done
 [ -s "$trabalho/tela" ] || { echo "o Xvfb não abriu uma tela" >&2; exit 1; }
 export DISPLAY=":$(cat "$trabalho/tela")"
-# The screen tool is a native Qt program: a runtime folder of its own.
-export XDG_RUNTIME_DIR="$trabalho/xdg"
+# The screen tool (native Qt) and wine get folders of their own for what they
+# would otherwise leave in the Linux user's home (menus, file types).
+export XDG_RUNTIME_DIR="$trabalho/xdg/run" XDG_DATA_HOME="$trabalho/xdg/dados" \
+  XDG_CONFIG_HOME="$trabalho/xdg/config"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 tela() { "$raiz/$nativo/tools/tela/darevuze-tela" "$@"; }
 
@@ -77,9 +79,10 @@ export WINEPREFIX="$trabalho/wine"
 preparar_wine
 trap fim EXIT
 trap 'exit 130' INT TERM HUP
-# Tahoma and the other fonts wine's own dialogs expect (Debian's fonts-wine).
+# Tahoma and the other fonts wine's own dialogs expect (Debian's fonts-wine):
+# without them in the prefix, "MS Shell Dlg" (the message boxes) is a serif.
 mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 if [ "$escala" != 100 ]; then
   dpi=$((96 * escala / 100))
   "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
