@@ -66,7 +66,8 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$trabalho/tela" 2>"$tr
 tela_pid=$!
 for _ in $(seq 1 100); do [ -s "$trabalho/tela" ] && break; sleep 0.1; done
 [ -s "$trabalho/tela" ] || { echo "o Xvfb não abriu uma tela" >&2; exit 1; }
-export DISPLAY=":$(cat "$trabalho/tela")"
+DISPLAY=":$(cat "$trabalho/tela")"
+export DISPLAY
 # The screen tool (native Qt) and wine get folders of their own for what they
 # would otherwise leave in the Linux user's home (menus, file types).
 export XDG_RUNTIME_DIR="$trabalho/xdg/run" XDG_DATA_HOME="$trabalho/xdg/dados" \
