@@ -22,7 +22,9 @@ versao="$(sed -n 's/^project(darevuze VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 [ -n "$versao" ] || { echo "versão não encontrada no CMakeLists.txt" >&2; exit 1; }
 saida="$raiz/$build/pacote"
 pasta="$saida/Darevuze"
-rm -rf "$saida"
+# Only what this script makes: the flight's screenshots beside it stay.
+rm -rf "$pasta" "$saida"/Darevuze-*-windows-x64.zip "$saida"/Darevuze-*-instalar.exe \
+  "$saida/arquivos.txt" "$saida/arquivos.nsh"
 mkdir -p "$pasta"
 
 # The time of the last commit (or a fixed one outside git) stands for every
