@@ -112,24 +112,28 @@ compilar_windows() {
 }
 
 # wine: a prefix of our own ($WINEPREFIX, exported by the caller), quiet,
-# without the Mono and Gecko installers, and one wine server for the caller's
+# without the Mono and Gecko installers, without menu entries and file types
+# written into the Linux user's desktop, and one wine server for the caller's
 # whole run, ended when the run ends. Booting the prefix here starts wine's own
 # background services with their output closed: started by the first program
 # instead, they would hold its output open and ctest would wait for them.
+# A plain `wineboot` creates a new prefix once; `wineboot --init` on top of that
+# starts a second set of services, and then every new wine desktop waits 10 s
+# for an RPC service that never comes.
 preparar_wine() {
   wine=/usr/lib/wine/wine64
   [ -x "$wine" ] || wine="$(command -v wine64 || command -v wine)"
   wineserver=/usr/lib/wine/wineserver64
   [ -x "$wineserver" ] || wineserver="$(command -v wineserver)"
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64
   [ -f "$WINEPREFIX/system.reg" ] || echo "== prefixo do wine em $WINEPREFIX" >&2
   # The server starts in the prefix folder: it must exist before the first boot.
   mkdir -p "$WINEPREFIX"
   "$wineserver" -p
   trap '"$wineserver" -k 2>/dev/null || true' EXIT
-  "$wine" wineboot --init </dev/null >/dev/null 2>&1
+  "$wine" wineboot </dev/null >/dev/null 2>&1
 }
 
 # A Linux path as wine's Z: drive sees it.
