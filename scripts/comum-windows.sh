@@ -126,7 +126,9 @@ preparar_wine() {
   wineserver=/usr/lib/wine/wineserver64
   [ -x "$wineserver" ] || wineserver="$(command -v wineserver)"
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # winedbg off: a program that crashes ends at once, and its test fails, instead
+  # of waiting in the debugger until the time-out.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
   export WINEARCH=win64
   [ -f "$WINEPREFIX/system.reg" ] || echo "== prefixo do wine em $WINEPREFIX" >&2
   # The server starts in the prefix folder: it must exist before the first boot.

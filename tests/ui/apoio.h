@@ -92,11 +92,13 @@ class SiteFalso {
   }
 
  private:
-  httplib::Server srv_;
-  std::optional<darevuze::teste::ServidorLoopback> rede_;
+  // Declared before the server so they outlive it: a request still being
+  // handled while the fixture goes must find them whole.
   mutable std::mutex m_;
   std::map<std::string, Resposta> rotas_;
   std::vector<Pedido> pedidos_;
+  httplib::Server srv_;
+  std::optional<darevuze::teste::ServidorLoopback> rede_;
 };
 
 // Records every box and answers yes/no questions from a list (then "yes").
