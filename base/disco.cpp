@@ -112,8 +112,7 @@ std::string substituir(const fs::path& de, const fs::path& para) {
   constexpr int TENTATIVAS = 50;
   constexpr DWORD PAUSA_MS = 20;
   for (int i = 1;; ++i) {
-    if (::MoveFileExW(de.c_str(), para.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (::MoveFileExW(de.c_str(), para.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return {};
     const DWORD erro = ::GetLastError();
     const bool em_uso = erro == ERROR_ACCESS_DENIED || erro == ERROR_SHARING_VIOLATION ||

@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace darevuze {
 
@@ -23,13 +22,15 @@ inline std::string json_texto(const Json& j, int indent = -1) {
 inline std::optional<long long> inteiro_json(const Json& v) {
   if (v.is_number_unsigned()) {
     const auto u = v.get<unsigned long long>();
-    if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
+    if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+      return std::nullopt;
     return static_cast<long long>(u);
   }
   if (v.is_number_integer()) return v.get<long long>();
   if (v.is_number_float()) {
     const double d = v.get<double>();
-    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18) return static_cast<long long>(d);
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18)
+      return static_cast<long long>(d);
   }
   return std::nullopt;
 }

@@ -19,8 +19,7 @@ bool Parada::definida() const {
 
 bool Parada::esperar(double s) {
   std::unique_lock lk(m_);
-  if (s > 0)
-    cv_.wait_for(lk, std::chrono::duration<double>(s), [this] { return definida_; });
+  if (s > 0) cv_.wait_for(lk, std::chrono::duration<double>(s), [this] { return definida_; });
   return definida_;
 }
 
@@ -47,9 +46,13 @@ const Relogio& relogio_sistema() {
 
 RelogioVirtual::RelogioVirtual(double inicio) : t_(inicio), m_(inicio) {}
 
-double RelogioVirtual::agora() const { return t_.load(); }
+double RelogioVirtual::agora() const {
+  return t_.load();
+}
 
-double RelogioVirtual::monotono() const { return m_.load(); }
+double RelogioVirtual::monotono() const {
+  return m_.load();
+}
 
 bool RelogioVirtual::esperar(Parada& parada, double s) const {
   if (ao_esperar) ao_esperar(s);
@@ -71,9 +74,13 @@ void RelogioVirtual::avancar(double s) const {
   somar(t_, s);
 }
 
-void RelogioVirtual::definir(double t) const { t_.store(t); }
+void RelogioVirtual::definir(double t) const {
+  t_.store(t);
+}
 
-void RelogioVirtual::saltar(double s) const { somar(t_, s); }
+void RelogioVirtual::saltar(double s) const {
+  somar(t_, s);
+}
 
 RelogioAcelerado::RelogioAcelerado(double escala)
     : escala_(escala), base_(relogio_sistema().agora()), t0_(std::chrono::steady_clock::now()) {}
@@ -88,6 +95,8 @@ double RelogioAcelerado::monotono() const {
   return d.count() * escala_;
 }
 
-bool RelogioAcelerado::esperar(Parada& parada, double s) const { return parada.esperar(s / escala_); }
+bool RelogioAcelerado::esperar(Parada& parada, double s) const {
+  return parada.esperar(s / escala_);
+}
 
 }  // namespace darevuze

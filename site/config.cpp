@@ -68,7 +68,8 @@ void salvar_cfg(const Json& cfg) {
   try {
     gravar_atomico(ARQ_CFG(), json_texto(arquivo, 1));
   } catch (const std::exception& e) {
-    throw std::runtime_error(std::string("Não foi possível salvar a configuração: ") + e.what() + ".");
+    throw std::runtime_error(std::string("Não foi possível salvar a configuração: ") + e.what() +
+                             ".");
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/json.h"
 #include "site/enderecos.h"
 #include "site/pastas.h"
-#include "base/json.h"
 
 namespace darevuze::site {
 

@@ -280,7 +280,8 @@ VooHorario ler_voo_horario(const Json& j, const std::string& campo) {
 std::vector<VooHorario> ler_voos_dia(const Json& j) {
   return protegido([&] {
     Objeto o(j, "");
-    return o.lista("voos", [](const Json& v, const std::string& l) { return ler_voo_horario(v, l); });
+    return o.lista("voos",
+                   [](const Json& v, const std::string& l) { return ler_voo_horario(v, l); });
   });
 }
 
@@ -308,7 +309,8 @@ Viagem ler_viagem(const Json& j, const std::string& campo) {
   return protegido([&] {
     Objeto o(j, campo);
     Viagem v;
-    v.trechos = o.lista("trechos", [](const Json& t, const std::string& l) { return ler_trecho(t, l); });
+    v.trechos =
+        o.lista("trechos", [](const Json& t, const std::string& l) { return ler_trecho(t, l); });
     v.conexoes = o.inteiro("conexoes");
     v.livre = o.logico("livre");
     v.partida = o.texto("partida");
@@ -429,9 +431,8 @@ EntradaHistorico ler_entrada_historico(const Json& j, const std::string& campo) 
 std::vector<EntradaHistorico> ler_historico(const Json& j) {
   return protegido([&] {
     Objeto o(j, "");
-    return o.lista("voos", [](const Json& v, const std::string& l) {
-      return ler_entrada_historico(v, l);
-    });
+    return o.lista("voos",
+                   [](const Json& v, const std::string& l) { return ler_entrada_historico(v, l); });
   });
 }
 
@@ -530,7 +531,9 @@ bool id_so_digitos(const Json& id) {
 
 namespace {
 
-std::string seg(const Json& id) { return codificar_componente(texto_id(id)); }
+std::string seg(const Json& id) {
+  return codificar_componente(texto_id(id));
+}
 
 }  // namespace
 
@@ -541,7 +544,9 @@ std::string entrar(const Site& site, std::string_view login, std::string_view se
   return ler_chave(sem_chave.chamar("POST", "/api/acars-entrar", corpo));
 }
 
-Perfil perfil(const Site& site) { return ler_perfil(site.chamar("GET", "/api/acars/eu")); }
+Perfil perfil(const Site& site) {
+  return ler_perfil(site.chamar("GET", "/api/acars/eu"));
+}
 
 std::vector<Aeroporto> aeroportos(const Site& site) {
   return ler_aeroportos(site.chamar("GET", "/api/aeroportos"));
@@ -590,7 +595,8 @@ void enviar_posicoes(const Site& site, const Json& voo_id, const Json& posicoes,
 }
 
 RespostaFim finalizar_voo(const Site& site, const Json& voo_id, const Json& relatorio) {
-  return ler_resposta_fim(site.chamar("POST", "/api/acars/" + seg(voo_id) + "/finalizar", relatorio));
+  return ler_resposta_fim(
+      site.chamar("POST", "/api/acars/" + seg(voo_id) + "/finalizar", relatorio));
 }
 
 void cancelar_voo(const Site& site, const Json& voo_id) {

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "site/site.h"
 #include "base/json.h"
+#include "site/site.h"
 
 namespace darevuze::site {
 

@@ -1,8 +1,7 @@
 #include "site/site.h"
 
-#include "site/http.h"
-
 #include "base/texto.h"
+#include "site/http.h"
 
 namespace darevuze::site {
 

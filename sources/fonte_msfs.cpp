@@ -15,13 +15,12 @@ constexpr std::size_t pos(std::string_view chave) {
   throw std::logic_error("chave fora de VARS");
 }
 
-constexpr std::size_t LAT = pos("lat"), LON = pos("lon"), ALT = pos("alt_ft"),
-                      AGL = pos("agl_ft"), IAS = pos("ias_kt"), GS = pos("gs_kt"),
-                      PROA = pos("proa"), VS = pos("vs_fpm"), NO_CHAO = pos("no_chao"),
-                      FREIO = pos("freio_estac"), LUZ = pos("luz_pouso"),
-                      COMB = pos("comb_lb"), TOQUE = pos("toque_fps"), SLEW = pos("slew"),
-                      TAXA = pos("taxa_sim"), MOTOR1 = pos("motor1"), MOTOR2 = pos("motor2"),
-                      PUSHBACK = pos("pushback");
+constexpr std::size_t LAT = pos("lat"), LON = pos("lon"), ALT = pos("alt_ft"), AGL = pos("agl_ft"),
+                      IAS = pos("ias_kt"), GS = pos("gs_kt"), PROA = pos("proa"),
+                      VS = pos("vs_fpm"), NO_CHAO = pos("no_chao"), FREIO = pos("freio_estac"),
+                      LUZ = pos("luz_pouso"), COMB = pos("comb_lb"), TOQUE = pos("toque_fps"),
+                      SLEW = pos("slew"), TAXA = pos("taxa_sim"), MOTOR1 = pos("motor1"),
+                      MOTOR2 = pos("motor2"), PUSHBACK = pos("pushback");
 
 constexpr std::array<std::size_t, ESSENCIAIS.size()> POS_ESSENCIAIS = [] {
   std::array<std::size_t, ESSENCIAIS.size()> r{};
@@ -35,7 +34,9 @@ constexpr double POSICAO_NULA = 0.000001;
 // "3" is the pushback state meaning no pushback.
 constexpr double SEM_PUSHBACK = 3;
 
-bool booleano(const std::optional<double>& v) { return v && *v > 0.5; }
+bool booleano(const std::optional<double>& v) {
+  return v && *v > 0.5;
+}
 
 // Every failure leaves as ErroFonte, so the worker handles one kind.
 [[noreturn]] void relancar(const char* contexto) {
@@ -54,7 +55,9 @@ bool booleano(const std::optional<double>& v) { return v && *v > 0.5; }
 
 FonteMSFS::FonteMSFS(AbrirSimConnect abrir) : abrir_(std::move(abrir)) {}
 
-FonteMSFS::~FonteMSFS() { desconectar(); }
+FonteMSFS::~FonteMSFS() {
+  desconectar();
+}
 
 void FonteMSFS::conectar() {
   desconectar();
@@ -64,8 +67,8 @@ void FonteMSFS::conectar() {
     if (!nova) throw ErroFonte("SimConnect não disponível.");
     std::array<int, VARS.size()> pedidos{};
     for (std::size_t i = 0; i < VARS.size(); ++i)
-      pedidos[i] = nova->pedir(std::string(VARS[i].variavel), std::string(VARS[i].unidade),
-                               IDADE_PEDIDO);
+      pedidos[i] =
+          nova->pedir(std::string(VARS[i].variavel), std::string(VARS[i].unidade), IDADE_PEDIDO);
     pedidos_ = pedidos;
   } catch (...) {
     // A half-registered connection is closed, not kept.

@@ -19,7 +19,8 @@ FonteTeste::FonteTeste(Coord origem, Coord destino, double cruzeiro_ft, double d
       falhas_(falhas),
       relogio_(&relogio) {
   // The airborne segment lasts duration minus 75 s.
-  if (!(duracao_s > 75)) throw std::invalid_argument("a duração do voo de teste deve passar de 75 s");
+  if (!(duracao_s > 75))
+    throw std::invalid_argument("a duração do voo de teste deve passar de 75 s");
 }
 
 void FonteTeste::conectar() {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "tracker/amostra.h"
 #include "base/relogio.h"
+#include "tracker/amostra.h"
 
 namespace darevuze::fontes {
 

@@ -7,7 +7,9 @@ namespace darevuze::rastreio {
 
 namespace {
 
-Json opcional(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+Json opcional(const std::optional<double>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
 
 [[noreturn]] void falta(const char* chave) {
   throw std::invalid_argument(std::string("chave \"") + chave + "\" ausente ou de tipo errado");

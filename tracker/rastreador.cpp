@@ -26,11 +26,19 @@ constexpr std::string_view CHEGADA = FASES[10];
 
 constexpr std::size_t MAX_VS_RECENTES = 6;
 
-std::string inteiro(double x) { return std::to_string(arredondar(x)); }
+std::string inteiro(double x) {
+  return std::to_string(arredondar(x));
+}
 
-Json opcional(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-Json opcional(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
-Json opcional(const std::optional<long long>& v) { return v ? Json(*v) : Json(nullptr); }
+Json opcional(const std::optional<std::string>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+Json opcional(const std::optional<double>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+Json opcional(const std::optional<long long>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
 
 // Minutes and airborne time treat a time that does not read back as unset.
 std::optional<double> ler_hora(const std::optional<std::string>& h) {
@@ -42,7 +50,6 @@ std::optional<double> ler_numero(const Json& v) {
   if (!v.is_number()) return std::nullopt;
   return v.get<double>();
 }
-
 
 std::optional<std::string> ler_texto(const Json& v) {
   if (!v.is_string()) return std::nullopt;
@@ -112,8 +119,8 @@ std::optional<Posicao> ler_posicao(const Json& v) {
     return true;
   };
   if (!texto("t", p.t) || !numero("lat", p.lat) || !numero("lon", p.lon) ||
-      !inteiro_("alt_ft", p.alt_ft) || !inteiro_("vel_kt", p.vel_kt) ||
-      !inteiro_("proa", p.proa) || !inteiro_("vs_fpm", p.vs_fpm) || !texto("fase", p.fase))
+      !inteiro_("alt_ft", p.alt_ft) || !inteiro_("vel_kt", p.vel_kt) || !inteiro_("proa", p.proa) ||
+      !inteiro_("vs_fpm", p.vs_fpm) || !texto("fase", p.fase))
     return std::nullopt;
   return p;
 }
@@ -170,12 +177,13 @@ Json para_json(const Evento& e) {
 }
 
 Json para_json(const Posicao& p) {
-  return Json{{"t", p.t},           {"lat", p.lat},       {"lon", p.lon},
-              {"alt_ft", p.alt_ft}, {"vel_kt", p.vel_kt}, {"proa", p.proa},
-              {"vs_fpm", p.vs_fpm}, {"fase", p.fase}};
+  return Json{{"t", p.t},           {"lat", p.lat},   {"lon", p.lon},       {"alt_ft", p.alt_ft},
+              {"vel_kt", p.vel_kt}, {"proa", p.proa}, {"vs_fpm", p.vs_fpm}, {"fase", p.fase}};
 }
 
-std::string utc(const Relogio& relogio) { return utc_de(relogio.agora()); }
+std::string utc(const Relogio& relogio) {
+  return utc_de(relogio.agora());
+}
 
 std::string utc_de(double epoch_s) {
   using namespace std::chrono;
@@ -253,9 +261,9 @@ void Rastreador::mudar_fase(std::string_view nova) {
   evento(fase, "fase", 0);
 }
 
-void Rastreador::_infracao(const std::string& chave, bool ativa, std::string texto,
-                           long long pen) {
-  auto it = std::find_if(flags.begin(), flags.end(), [&](const auto& f) { return f.first == chave; });
+void Rastreador::_infracao(const std::string& chave, bool ativa, std::string texto, long long pen) {
+  auto it =
+      std::find_if(flags.begin(), flags.end(), [&](const auto& f) { return f.first == chave; });
   const bool antes = it != flags.end() && it->second;
   if (ativa && !antes) evento(std::move(texto), "alerta", pen);
   if (it != flags.end())
@@ -435,15 +443,17 @@ void Rastreador::amostra(const Amostra& a, double dt) {
     if (ativa) {
       // As printf's %g (six significant digits), with a point whatever the locale.
       char buf[64];
-      auto [fim, ec] = std::to_chars(buf, buf + sizeof buf, a.taxa_sim, std::chars_format::general, 6);
-      texto = "Simulação acelerada (" + std::string(buf, ec == std::errc() ? fim : buf) + "x) em voo";
+      auto [fim, ec] =
+          std::to_chars(buf, buf + sizeof buf, a.taxa_sim, std::chars_format::general, 6);
+      texto =
+          "Simulação acelerada (" + std::string(buf, ec == std::errc() ? fim : buf) + "x) em voo";
     }
     _infracao("rate", ativa, std::move(texto), PEN_ACELERADO);
   }
   {
     const bool ativa = a.freio_estac && a.gs_kt > 5;
-    _infracao("freio", ativa, ativa ? "Freio de estacionamento acionado em movimento" : std::string(),
-              PEN_FREIO);
+    _infracao("freio", ativa,
+              ativa ? "Freio de estacionamento acionado em movimento" : std::string(), PEN_FREIO);
   }
 
   // 10. Positions, in tracker time.
@@ -555,13 +565,15 @@ Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {
     com(chave, ler_numero, [&](double v) { destino = v; });
   };
   auto numero_ou_nulo = [&](const char* chave, std::optional<double>& destino) {
-    com(chave, [](const Json& v) { return ler_ou_nulo(v, ler_numero); },
+    com(
+        chave, [](const Json& v) { return ler_ou_nulo(v, ler_numero); },
         [&](std::optional<double> v) { destino = v; });
   };
   // Sample counters only grow by one per sample: a negative or huge stored value
   // comes from a damaged file and would overflow at the next sample.
   auto contagem = [&](const char* chave, long long& destino) {
-    com(chave,
+    com(
+        chave,
         [](const Json& v) {
           auto x = inteiro_json(v);
           return x && *x >= 0 && *x <= INT_MAX ? x : std::nullopt;
@@ -573,9 +585,11 @@ Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {
   };
 
   com("fase", ler_fase, [&](std::string v) { r.fase = std::move(v); });
-  com("eventos", [](const Json& v) { return ler_lista<Evento>(v, ler_evento); },
+  com(
+      "eventos", [](const Json& v) { return ler_lista<Evento>(v, ler_evento); },
       [&](std::vector<Evento> v) { r.eventos = std::move(v); });
-  com("posicoes", [](const Json& v) { return ler_lista<Posicao>(v, ler_posicao); },
+  com(
+      "posicoes", [](const Json& v) { return ler_lista<Posicao>(v, ler_posicao); },
       [&](std::vector<Posicao> v) { r.posicoes = std::move(v); });
   com("horas", ler_horas, [&](Horas v) { r.horas = std::move(v); });
   numero_ou_nulo("comb_inicial", r.comb_inicial);
@@ -583,7 +597,8 @@ Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {
   numero("comb_queimado", r.comb_queimado);
   numero_ou_nulo("comb_saida", r.comb_saida);
   numero("distancia", r.distancia);
-  com("toque_fpm",
+  com(
+      "toque_fpm",
       [](const Json& v) {
         auto x = ler_ou_nulo(v, inteiro_json);
         // Stored positive; a negative rate cannot come from this tracker.
@@ -593,7 +608,8 @@ Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {
       [&](std::optional<long long> v) { r.toque_fpm = v; });
   booleano("voou", r.voou);
   booleano("terminou", r.terminou);
-  com("ult",
+  com(
+      "ult",
       [](const Json& v) -> std::optional<std::optional<Amostra>> {
         if (v.is_null()) return std::optional<Amostra>{};
         try {
@@ -604,13 +620,15 @@ Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {
       },
       [&](std::optional<Amostra> v) { r.ult = v; });
   numero("ult_pos_t", r.ult_pos_t);
-  com("intervalo",
+  com(
+      "intervalo",
       [](const Json& v) {
         auto x = ler_numero(v);
         return x && *x > 0 ? x : std::nullopt;
       },
       [&](double v) { r.intervalo = v; });
-  com("vs_recentes", [](const Json& v) { return ler_lista<double>(v, ler_numero); },
+  com(
+      "vs_recentes", [](const Json& v) { return ler_lista<double>(v, ler_numero); },
       [&](std::vector<double> v) {
         if (v.size() > MAX_VS_RECENTES) v.erase(v.begin(), v.end() - MAX_VS_RECENTES);
         r.vs_recentes = std::move(v);
@@ -618,7 +636,8 @@ Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {
   numero("alt_max", r.alt_max);
   numero("agl_max", r.agl_max);
   com("flags", ler_flags, [&](auto v) { r.flags = std::move(v); });
-  com("luz_punida", [](const Json& v) { return ler_lista<std::string>(v, ler_texto); },
+  com(
+      "luz_punida", [](const Json& v) { return ler_lista<std::string>(v, ler_texto); },
       [&](std::vector<std::string> v) { r.luz_punida = std::move(v); });
   numero("t", r.t);
   booleano("no_chao", r.no_chao);

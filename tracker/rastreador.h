@@ -7,16 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "tracker/amostra.h"
 #include "base/json.h"
 #include "base/relogio.h"
 #include "base/utc.h"
+#include "tracker/amostra.h"
 
 namespace darevuze::rastreio {
 
 inline constexpr std::array<std::string_view, 11> FASES = {
-    "Embarque",  "Pushback", "Táxi",  "Decolagem",       "Subida",  "Cruzeiro",
-    "Descida",   "Aproximação", "Pouso", "Táxi de chegada", "Chegada"};
+    "Embarque", "Pushback",    "Táxi",  "Decolagem",       "Subida", "Cruzeiro",
+    "Descida",  "Aproximação", "Pouso", "Táxi de chegada", "Chegada"};
 
 inline constexpr int CONFIRMA_AR_S = 3;
 inline constexpr int CONFIRMA_CHAO_S = 2;

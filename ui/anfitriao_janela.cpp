@@ -46,8 +46,8 @@ std::string AnfitriaoJanela::comentario() const {
 }
 
 bool AnfitriaoJanela::perguntar(const std::string& texto, bool padrao_sim) {
-  return dialogos_.perguntar_sim_nao(janela_, q(texto),
-                                     padrao_sim ? Dialogos::Resposta::sim : Dialogos::Resposta::nao);
+  return dialogos_.perguntar_sim_nao(
+      janela_, q(texto), padrao_sim ? Dialogos::Resposta::sim : Dialogos::Resposta::nao);
 }
 
 void AnfitriaoJanela::informar(const std::string& texto) {

@@ -16,10 +16,10 @@
 #include "site/chaveiro.h"
 #include "site/enderecos.h"
 #include "site/pastas.h"
-#include "ui/diario/diario.h"
 #include "ui/anfitriao_janela.h"
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
+#include "ui/diario/diario.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/estilo_darevuze.h"
 #include "ui/kit/estilos.h"
@@ -88,14 +88,13 @@ QString recurso(const QString& nome) {
 App::App(OpcoesApp opcoes)
     : dialogos_(opcoes.dialogos ? opcoes.dialogos : std::make_shared<DialogosQt>()),
       sessao_(abrir_sessao(opcoes, tarefas_)),
-      diario_(std::make_shared<diario::Diario>(
-          site::ARQ_DIARIO(),
-          // From the logbook's own thread.
-          [app = QPointer<App>(this)](const std::string& l) {
-            QMetaObject::invokeMethod(app, [app, l] {
-              if (app) app->log(QString::fromStdString(l));
-            });
-          })),
+      diario_(std::make_shared<diario::Diario>(site::ARQ_DIARIO(),
+                                               // From the logbook's own thread.
+                                               [app = QPointer<App>(this)](const std::string& l) {
+                                                 QMetaObject::invokeMethod(app, [app, l] {
+                                                   if (app) app->log(QString::fromStdString(l));
+                                                 });
+                                               })),
       anfitriao_(std::make_unique<AnfitriaoJanela>(
           *sessao_, *dialogos_, this, _registrar(), [this](const QString& p) { ir(p); },
           [this] { _voo_encerrado(); })),
@@ -140,7 +139,9 @@ App::App(OpcoesApp opcoes)
 }
 
 // A worker that outlives the window may still hand the logbook a step.
-App::~App() { diario_->definir_log({}); }
+App::~App() {
+  diario_->definir_log({});
+}
 
 Registrar App::_registrar() {
   return [this](const QString& texto) { log(texto); };

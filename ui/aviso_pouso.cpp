@@ -28,7 +28,8 @@ AvisoPouso::AvisoPouso(QWidget* janela, long long fpm) : QWidget(nullptr, JANELA
   auto* lc = coluna(cartao, 2, {22, 14, 22, 14});
   auto* titulo = rotulo(cartao, "POUSO", fonte_f(9, true), SUAVE);
   taxa_ = rotulo(cartao, QStringLiteral("-%1 fpm").arg(fpm), fonte_f(26, true), cor_);
-  classe_ = rotulo(cartao, QString::fromUtf8(nome.data(), static_cast<int>(nome.size())), fonte_f(13, true), TEXTO);
+  classe_ = rotulo(cartao, QString::fromUtf8(nome.data(), static_cast<int>(nome.size())),
+                   fonte_f(13, true), TEXTO);
   for (QLabel* r : {titulo, taxa_, classe_}) {
     r->setAlignment(Qt::AlignCenter);
     lc->addWidget(r);
@@ -36,7 +37,8 @@ AvisoPouso::AvisoPouso(QWidget* janela, long long fpm) : QWidget(nullptr, JANELA
   lay->addWidget(cartao);
   adjustSize();
 
-  const QScreen* tela = janela && janela->screen() ? janela->screen() : QGuiApplication::primaryScreen();
+  const QScreen* tela =
+      janela && janela->screen() ? janela->screen() : QGuiApplication::primaryScreen();
   const QRect g = tela ? tela->geometry() : QRect(0, 0, 1280, 720);
   move(g.x() + g.width() / 2 - width() / 2, g.y() + 60);
   // Tied to the notice: a notice closed earlier takes its timer with it.

@@ -21,7 +21,8 @@ std::string campo(const Json& info, const char* chave) {
   return texto_enviado(*it);
 }
 
-std::optional<std::pair<double, double>> posicao(const TabelaAeroportos& t, const std::string& icao) {
+std::optional<std::pair<double, double>> posicao(const TabelaAeroportos& t,
+                                                 const std::string& icao) {
   const auto it = t.find(icao);
   if (it == t.end()) return std::nullopt;
   return it->second;
@@ -37,7 +38,9 @@ std::string hora_minuto(double epoch) {
   return buf;
 }
 
-std::string inteiro(double v) { return std::to_string(rastreio::arredondar(v)); }
+std::string inteiro(double v) {
+  return std::to_string(rastreio::arredondar(v));
+}
 
 }  // namespace
 
@@ -72,9 +75,11 @@ DadosVoo dados_voo(const CopiaVoo& c, const Json& info, const TabelaAeroportos& 
   d.rest = milhar(resta) + " nm";
   const auto origem = posicao(aeroportos, campo(info, "origem"));
   const double total =
-      origem ? rastreio::dist_nm(origem->first, origem->second, destino->first, destino->second) : 0;
+      origem ? rastreio::dist_nm(origem->first, origem->second, destino->first, destino->second)
+             : 0;
   d.prog = total > 0 ? 1 - resta / total : 0;
-  d.prog_txt = total > 0 ? "Faltam " + *d.rest + " de " + milhar(total) + " nm" : "Faltam " + *d.rest;
+  d.prog_txt =
+      total > 0 ? "Faltam " + *d.rest + " de " + milhar(total) + " nm" : "Faltam " + *d.rest;
   if (a.gs_kt > 60 && !c.terminou) {
     const double chegada = agora + resta / a.gs_kt * 3600;
     d.eta = hora_minuto(chegada) + "Z";
@@ -111,7 +116,8 @@ DesenhoFases desenho_fases(int largura, std::optional<std::string_view> fase) {
     p.raio = p.atual ? 8 : 6;
     p.preenchimento = i < atual ? VERMELHO : p.atual ? AMARELO : TRILHO_FASES;
     p.contorno = p.atual ? VINHO : nullptr;
-    p.rotulo = rastreio::FASES[i] == "Táxi de chegada" ? "Táxi cheg." : std::string(rastreio::FASES[i]);
+    p.rotulo =
+        rastreio::FASES[i] == "Táxi de chegada" ? "Táxi cheg." : std::string(rastreio::FASES[i]);
     d.pontos.push_back(std::move(p));
   }
   return d;

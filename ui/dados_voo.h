@@ -29,7 +29,7 @@ struct CopiaVoo {
 
 // The flight display data: texts ready to show. An absent figure is shown as "—".
 struct DadosVoo {
-  std::string voo;   // "{numero}  {origem}→{destino}"
+  std::string voo;  // "{numero}  {origem}→{destino}"
   std::string fase;
   std::optional<std::string> alt, ias, gs, vs, proa, comb;  // with a sample
   std::string usado, tempo, dist;
@@ -65,9 +65,9 @@ struct PontoFase {
   bool atual = false;
 };
 struct DesenhoFases {
-  int largura = 400;                     // never below 400
-  std::optional<double> linha_ate;       // x of the red line's end
-  std::vector<PontoFase> pontos;         // in phase order
+  int largura = 400;                // never below 400
+  std::optional<double> linha_ate;  // x of the red line's end
+  std::vector<PontoFase> pontos;    // in phase order
 };
 DesenhoFases desenho_fases(int largura, std::optional<std::string_view> fase);
 

@@ -22,8 +22,8 @@ struct Celula {
   const char* legenda;
 };
 // Filled row by row, three to a row.
-constexpr Celula CELULAS[] = {{"alt", "ALT"},  {"ias", "IAS"},    {"vs", "V/S"},
-                              {"gs", "GS"},    {"rest", "FALTA"}, {"eta", "ETA"}};
+constexpr Celula CELULAS[] = {{"alt", "ALT"}, {"ias", "IAS"},    {"vs", "V/S"},
+                              {"gs", "GS"},   {"rest", "FALTA"}, {"eta", "ETA"}};
 
 QString ou_traco(const std::optional<std::string>& s) {
   return s ? QString::fromStdString(*s) : QString::fromUtf8(TRACO);
@@ -41,7 +41,8 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
   prender_a_janela(this, janela);
   setObjectName("mini_painel");
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("#mini_painel { background: %1; border: 1px solid %2; }").arg(ESCURO, AMARELO));
+  setStyleSheet(QStringLiteral("#mini_painel { background: %1; border: 1px solid %2; }")
+                    .arg(ESCURO, AMARELO));
   // Opaque where the platform has no translucent windows.
   setWindowOpacity(0.92);
 

@@ -138,9 +138,9 @@ PaginaDiario::PaginaDiario(const Sessao& sessao, voo::Tarefas tarefas, Dialogos&
   bt_atualizar_ = new Botao(
       rodape, "Atualizar", [this] { carregar(); }, "claro");
   bt_atualizar_->setObjectName("bt_atualizar_diario");
-  auto* dica = rotulo(rodape,
-                      "Dê dois cliques num voo para ver o trajeto, o perfil e o pouso, e exportá-lo.",
-                      fonte_f(9), SUAVE);
+  auto* dica = rotulo(
+      rodape, "Dê dois cliques num voo para ver o trajeto, o perfil e o pouso, e exportá-lo.",
+      fonte_f(9), SUAVE);
   dica->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lr->addWidget(bt_abrir_);
   lr->addWidget(bt_atualizar_);

@@ -130,15 +130,14 @@ void PaginaHistorico::detalhe_voo() {
     abrindo_.erase(id);
     _atualizar_detalhes();
   };
-  tarefas_.em_thread(
-      [s = sessao_.site(), id] { return site::detalhe_voo(*s, Json(id)); },
-      [this, fim](const site::DetalheVoo& d) {
-        fim();
-        auto* j = new JanelaDetalhe(window(), d);
-        j->show();
-        j->raise();
-      },
-      fim);
+  tarefas_.em_thread([s = sessao_.site(), id] { return site::detalhe_voo(*s, Json(id)); },
+                     [this, fim](const site::DetalheVoo& d) {
+                       fim();
+                       auto* j = new JanelaDetalhe(window(), d);
+                       j->show();
+                       j->raise();
+                     },
+                     fim);
 }
 
 }  // namespace darevuze::ui

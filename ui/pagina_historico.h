@@ -53,7 +53,7 @@ class PaginaHistorico : public QFrame {
   Botao* bt_detalhes_ = nullptr;
   Botao* bt_atualizar_ = nullptr;
   QLabel* dica_ = nullptr;
-  int carregando_ = 0;    // history requests in flight
+  int carregando_ = 0;             // history requests in flight
   std::set<std::string> abrindo_;  // flights whose detail request is on its way
 
   // "Ver detalhes" is off while the selected flight's detail is on its way.

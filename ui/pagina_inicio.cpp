@@ -214,9 +214,10 @@ void PaginaInicio::cancelar_reserva() {
     dialogos_.informar(window(), "Há um voo em andamento. Encerre ou cancele o voo primeiro.");
     return;
   }
-  if (!dialogos_.perguntar_sim_nao(window(), q("Cancelar a reserva do " + r->numero + " " +
-                                               r->origem + " → " + r->destino + "?"),
-                                   Dialogos::Resposta::nao))
+  if (!dialogos_.perguntar_sim_nao(
+          window(),
+          q("Cancelar a reserva do " + r->numero + " " + r->origem + " → " + r->destino + "?"),
+          Dialogos::Resposta::nao))
     return;
   if (!sessao_.site()) return;
   Botao* bt = bt_cancelar_;

@@ -20,7 +20,8 @@ PaginaRegistro::PaginaRegistro(QWidget* pai) : QFrame(pai) {
   texto_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   texto_->setFont(fonte_consolas(9));
   texto_->setFrameShape(QFrame::NoFrame);
-  texto_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #FBF8F4; color: %1; border: 0; }").arg(TEXTO));
+  texto_->setStyleSheet(
+      QStringLiteral("QPlainTextEdit { background: #FBF8F4; color: %1; border: 0; }").arg(TEXTO));
   lc->addWidget(texto_);
   lay->addWidget(c.fora);
 }

@@ -30,8 +30,12 @@ const QString DICA = QStringLiteral(
 constexpr const char* FUNDO_SELO_OCIOSO = "#EFE6DA";
 constexpr const char* TRACO = "—";
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-QString ou_traco(const std::optional<std::string>& s) { return s ? q(*s) : QString::fromUtf8(TRACO); }
+QString q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+QString ou_traco(const std::optional<std::string>& s) {
+  return s ? q(*s) : QString::fromUtf8(TRACO);
+}
 
 std::string campo(const Json& info, const char* chave) {
   if (!info.is_object()) return "";
@@ -53,9 +57,15 @@ struct Ladrilho {
   const char* legenda;
 };
 constexpr Ladrilho LADRILHOS[] = {
-    {"alt", "Altitude"},          {"ias", "Vel. indicada"},         {"gs", "Vel. solo"},
-    {"vs", "Razão vertical"},     {"proa", "Proa"},                 {"comb", "Combustível a bordo"},
-    {"usado", "Combustível usado"}, {"tempo", "Tempo de voo"},      {"dist", "Distância voada"},
+    {"alt", "Altitude"},
+    {"ias", "Vel. indicada"},
+    {"gs", "Vel. solo"},
+    {"vs", "Razão vertical"},
+    {"proa", "Proa"},
+    {"comb", "Combustível a bordo"},
+    {"usado", "Combustível usado"},
+    {"tempo", "Tempo de voo"},
+    {"dist", "Distância voada"},
     {"eta", "Chegada prevista"},
 };
 
@@ -77,7 +87,8 @@ void FaixaFases::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(rect(), QColor(CARTAO));
-  const auto d = desenho_fases(width(), fase_ ? std::optional<std::string_view>(*fase_) : std::nullopt);
+  const auto d =
+      desenho_fases(width(), fase_ ? std::optional<std::string_view>(*fase_) : std::nullopt);
   p.setPen(QPen(QColor("#E5DBCF"), 4, Qt::SolidLine, Qt::FlatCap));
   p.drawLine(QPointF(20, 14), QPointF(d.largura - 20, 14));
   if (d.linha_ate) {
@@ -159,8 +170,8 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
     t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     t->setObjectName(QStringLiteral("ladrilho_%1").arg(l.chave));
     t->setAttribute(Qt::WA_StyledBackground, true);
-    t->setStyleSheet(
-        QStringLiteral("QFrame#ladrilho_%1 { background: %2; border: 1px solid %3; }").arg(l.chave, CARTAO, BORDA));
+    t->setStyleSheet(QStringLiteral("QFrame#ladrilho_%1 { background: %2; border: 1px solid %3; }")
+                         .arg(l.chave, CARTAO, BORDA));
     auto* lt2 = coluna(t, 2, {12, 8, 8, 8});
     auto* leg = rotulo(t, QString::fromUtf8(l.legenda), fonte_f(8), SUAVE);
     auto* v = new ValorLadrilho(t);
@@ -199,7 +210,9 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   txt_ev_->setFont(fonte_f(9));
   txt_ev_->setFrameShape(QFrame::NoFrame);
   txt_ev_->setStyleSheet(
-      QStringLiteral("QPlainTextEdit { background: #FBF8F4; color: %1; border: 0; padding: 6px 8px; }").arg(TEXTO));
+      QStringLiteral(
+          "QPlainTextEdit { background: #FBF8F4; color: %1; border: 0; padding: 6px 8px; }")
+          .arg(TEXTO));
   txt_ev_->setMinimumHeight(QFontMetrics(txt_ev_->font()).lineSpacing() * 6 + 14);
   le->addWidget(txt_ev_);
   lb->addWidget(ev.fora, 1);
@@ -260,9 +273,12 @@ void PaginaVoo::_selo(const QString& fundo, const QString& cor_selo) {
   cor_texto(lbl_fase_, cor_selo);
 }
 
-void PaginaVoo::_desenhar_fases(std::optional<std::string> fase) { faixa_->desenhar(std::move(fase)); }
+void PaginaVoo::_desenhar_fases(std::optional<std::string> fase) {
+  faixa_->desenhar(std::move(fase));
+}
 
-DadosVoo PaginaVoo::_mostrar_estado(const voo::Voo& v, const Json& info, const TabelaAeroportos& aeroportos) {
+DadosVoo PaginaVoo::_mostrar_estado(const voo::Voo& v, const Json& info,
+                                    const TabelaAeroportos& aeroportos) {
   const CopiaVoo c = copiar(v);
   DadosVoo d = dados_voo(c, info, aeroportos, relogio_sistema().agora());
   mostrar(d, c.toque);
@@ -287,7 +303,8 @@ void PaginaVoo::mostrar(const DadosVoo& d, std::optional<long long> toque) {
   vals_.at("usado")->mostrar(q(d.usado));
   vals_.at("tempo")->mostrar(q(d.tempo));
   vals_.at("dist")->mostrar(q(d.dist));
-  vals_.at("eta")->mostrar(d.eta ? q(d.eta_local.value_or("") + " (" + *d.eta + ")") : QString::fromUtf8(TRACO));
+  vals_.at("eta")->mostrar(d.eta ? q(d.eta_local.value_or("") + " (" + *d.eta + ")")
+                                 : QString::fromUtf8(TRACO));
 
   barra_->valor(d.prog.value_or(0));
   texto(lbl_prog_, q(d.prog_txt.value_or("")));
@@ -314,9 +331,11 @@ void PaginaVoo::iniciado(const Json& info) {
   txt_ev_->clear();
   texto(lbl_toque_, "Pouso: —");
   cor(lbl_toque_, SUAVE);
-  texto(lbl_voo_tit_, q(campo(info, "numero") + "   " + campo(info, "origem") + " → " + campo(info, "destino")));
-  texto(lbl_voo_sub_, q(campo(info, "matricula") + " · partida prevista " + campo(info, "partida_local") +
-                        " (Brasília) · chegada prevista " + campo(info, "chegada_local")));
+  texto(lbl_voo_tit_,
+        q(campo(info, "numero") + "   " + campo(info, "origem") + " → " + campo(info, "destino")));
+  texto(lbl_voo_sub_,
+        q(campo(info, "matricula") + " · partida prevista " + campo(info, "partida_local") +
+          " (Brasília) · chegada prevista " + campo(info, "chegada_local")));
   _desenhar_fases("Embarque");
 }
 

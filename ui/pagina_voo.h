@@ -63,7 +63,8 @@ class PaginaVoo : public QFrame {
   void _desenhar_fases(std::optional<std::string> fase);
   // Copies the flight under its lock, refreshes the page and returns the data,
   // for the mini panel.
-  DadosVoo _mostrar_estado(const voo::Voo& voo, const Json& info, const TabelaAeroportos& aeroportos);
+  DadosVoo _mostrar_estado(const voo::Voo& voo, const Json& info,
+                           const TabelaAeroportos& aeroportos);
   // Fills badge, strip, tiles, progress, score and, after touchdown, its line.
   void mostrar(const DadosVoo& d, std::optional<long long> toque);
   // Appends one line with the local time, red when it begins with "⚠".

@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "base/disco.h"
-#include "tests/comum/servidor_loopback.h"
 #include "flight/voo.h"
+#include "tests/comum/servidor_loopback.h"
 
 namespace {
 
@@ -50,10 +50,9 @@ double cpu_da_thread() {
 class SiteLocal {
  public:
   SiteLocal() {
-    svr_.Post(R"(/api/acars/([^/]+)/posicao)",
-              [](const httplib::Request&, httplib::Response& res) {
-                res.set_content("{}", "application/json");
-              });
+    svr_.Post(R"(/api/acars/([^/]+)/posicao)", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("{}", "application/json");
+    });
     rede_.emplace(svr_);
   }
   site::Site cliente() const { return site::Site(rede_->url()); }
@@ -132,8 +131,9 @@ void BM_Salvar15hEtapas(benchmark::State& state) {
         gravar_atomico(arq, texto);
     }
   }
-  state.SetLabel(state.range(0) == 0 ? "para_dict" : state.range(0) == 1 ? "para_dict+texto"
-                                                                           : "gravar+fsync+rename");
+  state.SetLabel(state.range(0) == 0   ? "para_dict"
+                 : state.range(0) == 1 ? "para_dict+texto"
+                                       : "gravar+fsync+rename");
   fs::remove(arq);
 }
 BENCHMARK(BM_Salvar15hEtapas)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -152,8 +152,7 @@ void BM_CpuDoTrabalhador(benchmark::State& state) {
         site.cliente(), Json{{"voo_id", 1}, {"numero", "RZV1"}},
         std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.43, -46.47},
                                              fontes::Coord{-22.91, -43.16}, 24000, 240, false, rel),
-        std::make_shared<voo::FilaMensagens>(), std::nullopt, rel,
-        pasta_bench() / "voo_cpu.json");
+        std::make_shared<voo::FilaMensagens>(), std::nullopt, rel, pasta_bench() / "voo_cpu.json");
     std::thread relogio_de_parada([&] {
       Parada nunca;
       rel.esperar(nunca, DURACAO_S);

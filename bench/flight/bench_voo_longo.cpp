@@ -93,8 +93,8 @@ void BM_Voo15hAcelerado(benchmark::State& state) {
     RelogioAcelerado rel(escala);
     auto fila = std::make_shared<voo::FilaMensagens>();
     auto v = std::make_shared<voo::Voo>(site.cliente(), Json{{"voo_id", 1}, {"numero", "RZV9001"}},
-                                        std::make_unique<FonteLonga>(rel), fila, std::nullopt,
-                                        rel, pasta.caminho() / "voo_em_andamento.json");
+                                        std::make_unique<FonteLonga>(rel), fila, std::nullopt, rel,
+                                        pasta.caminho() / "voo_em_andamento.json");
 
     // Each save, timed from the record's "salvo_em" (taken as the record is
     // built) to the moment it is on the disk, by hour of flight.
@@ -162,9 +162,8 @@ void BM_Voo15hAcelerado(benchmark::State& state) {
     for (std::size_t h = 0; h < horas.size(); ++h) {
       const auto& x = horas[h];
       if (!x.salvamentos) continue;
-      std::printf(" %4zu %9.1f %9ld %12ld %16.2f %14.2f\n", h, x.rss_mib, x.posicoes,
-                  x.salvamentos, x.salvar_soma_ms / static_cast<double>(x.salvamentos),
-                  x.salvar_max_ms);
+      std::printf(" %4zu %9.1f %9ld %12ld %16.2f %14.2f\n", h, x.rss_mib, x.posicoes, x.salvamentos,
+                  x.salvar_soma_ms / static_cast<double>(x.salvamentos), x.salvar_max_ms);
       salvar_max = std::max(salvar_max, x.salvar_max_ms);
     }
     long posicoes = 0, enviados = 0;
@@ -177,9 +176,10 @@ void BM_Voo15hAcelerado(benchmark::State& state) {
     }
     // Below 15 h when the machine could not keep up with the clock: each step
     // counts at most 5 s.
-    std::printf(" tempo do rastreador %.2f h; posições no rastreador %ld, aceitas pelo site %ld "
-                "(pedidos %ld); mensagens %ld\n",
-                t_rastreador / 3600, posicoes, site.posicoes.load(), site.pedidos.load(), mensagens);
+    std::printf(
+        " tempo do rastreador %.2f h; posições no rastreador %ld, aceitas pelo site %ld "
+        "(pedidos %ld); mensagens %ld\n",
+        t_rastreador / 3600, posicoes, site.posicoes.load(), site.pedidos.load(), mensagens);
     if (site.posicoes != posicoes || enviados != posicoes)
       state.SkipWithError("positions lost or sent twice");
     state.counters["rss_1h_mib"] = horas[1].rss_mib;

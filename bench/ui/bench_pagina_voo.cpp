@@ -30,8 +30,13 @@ struct Cena {
   std::unique_ptr<QWidget> janela = std::make_unique<QWidget>();
   ui::PaginaVoo* pagina = new ui::PaginaVoo(janela.get(), {}, {});
   ui::MiniPainel* mini = new ui::MiniPainel(janela.get(), {60, 60}, {}, {});
-  const Json info = {{"voo_id", 1}, {"numero", "ZAV1204"}, {"origem", "SBGR"}, {"destino", "SBRJ"},
-                     {"matricula", "PR-ZVA"}, {"partida_local", "18:30"}, {"chegada_local", "19:45"}};
+  const Json info = {{"voo_id", 1},
+                     {"numero", "ZAV1204"},
+                     {"origem", "SBGR"},
+                     {"destino", "SBRJ"},
+                     {"matricula", "PR-ZVA"},
+                     {"partida_local", "18:30"},
+                     {"chegada_local", "19:45"}};
   const ui::TabelaAeroportos aeroportos = {{"SBGR", SBGR}, {"SBRJ", SBRJ}};
   std::shared_ptr<voo::Voo> v;
   rastreio::Amostra amostras[2];
@@ -39,8 +44,8 @@ struct Cena {
   Cena() {
     auto fonte = std::make_unique<fontes::FonteTeste>(SBGR, SBRJ, 24000, 240, false, relogio);
     const fontes::FonteTeste& f = *fonte;
-    v = std::make_shared<voo::Voo>(site::Site("http://127.0.0.1:9"), info, std::move(fonte), nullptr,
-                                   std::nullopt, relogio, "/nonexistent/voo.json");
+    v = std::make_shared<voo::Voo>(site::Site("http://127.0.0.1:9"), info, std::move(fonte),
+                                   nullptr, std::nullopt, relogio, "/nonexistent/voo.json");
     for (int t = 0; t <= 120; ++t) {
       relogio.avancar(1);
       if (auto a = f.ler_em(t)) {

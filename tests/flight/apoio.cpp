@@ -2,13 +2,13 @@
 
 #include <httplib.h>
 
-#include "tests/comum/servidor_loopback.h"
-
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "tests/comum/servidor_loopback.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -20,37 +20,41 @@ namespace fs = std::filesystem;
 
 SiteLocal::SiteLocal(const Relogio* relogio)
     : svr_(std::make_unique<httplib::Server>()), relogio_(relogio ? relogio : &relogio_sistema()) {
-  svr_->Post(R"(/api/acars/([^/]+)/posicao)", [this](const httplib::Request& req,
-                                                      httplib::Response& res) {
-    std::function<void()> ao_receber;
-    bool falha = false;
-    {
-      std::lock_guard lk(m_);
-      Pedido p;
-      p.caminho = req.path;
-      p.corpo_bruto = req.body;
-      p.corpo = Json::parse(req.body, nullptr, false);
-      p.quando = relogio_->agora();
-      falha = falhar_ && falhar_(pedidos_.size());
-      pedidos_.push_back(std::move(p));
-      ao_receber = ao_receber_;
-    }
-    if (ao_receber) ao_receber();
-    if (falha) {
-      res.status = 500;
-      res.set_content(json_texto(Json{{"erro", MENSAGEM_FALHA}}), "application/json");
-    } else {
-      res.set_content("{}", "application/json");
-    }
-  });
+  svr_->Post(R"(/api/acars/([^/]+)/posicao)",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               std::function<void()> ao_receber;
+               bool falha = false;
+               {
+                 std::lock_guard lk(m_);
+                 Pedido p;
+                 p.caminho = req.path;
+                 p.corpo_bruto = req.body;
+                 p.corpo = Json::parse(req.body, nullptr, false);
+                 p.quando = relogio_->agora();
+                 falha = falhar_ && falhar_(pedidos_.size());
+                 pedidos_.push_back(std::move(p));
+                 ao_receber = ao_receber_;
+               }
+               if (ao_receber) ao_receber();
+               if (falha) {
+                 res.status = 500;
+                 res.set_content(json_texto(Json{{"erro", MENSAGEM_FALHA}}), "application/json");
+               } else {
+                 res.set_content("{}", "application/json");
+               }
+             });
   rede_ = std::make_unique<darevuze::teste::ServidorLoopback>(*svr_);
 }
 
 SiteLocal::~SiteLocal() = default;
 
-std::string SiteLocal::url() const { return rede_->url(); }
+std::string SiteLocal::url() const {
+  return rede_->url();
+}
 
-site::Site SiteLocal::cliente() const { return site::Site(url(), "chave-de-teste", 5.0); }
+site::Site SiteLocal::cliente() const {
+  return site::Site(url(), "chave-de-teste", 5.0);
+}
 
 std::vector<SiteLocal::Pedido> SiteLocal::pedidos() const {
   std::lock_guard lk(m_);
@@ -82,11 +86,19 @@ rastreio::Amostra parado(double marca) {
   return a;
 }
 
-Passo S(rastreio::Amostra a) { return Passo{Passo::Tipo::amostra, a, {}}; }
-Passo V() { return Passo{Passo::Tipo::vazia, {}, {}}; }
-Passo F(std::string erro) { return Passo{Passo::Tipo::falha, {}, std::move(erro)}; }
+Passo S(rastreio::Amostra a) {
+  return Passo{Passo::Tipo::amostra, a, {}};
+}
+Passo V() {
+  return Passo{Passo::Tipo::vazia, {}, {}};
+}
+Passo F(std::string erro) {
+  return Passo{Passo::Tipo::falha, {}, std::move(erro)};
+}
 
-std::vector<Passo> vezes(int n, const Passo& p) { return std::vector<Passo>(n, p); }
+std::vector<Passo> vezes(int n, const Passo& p) {
+  return std::vector<Passo>(n, p);
+}
 
 std::vector<Passo> operator+(std::vector<Passo> a, const std::vector<Passo>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -121,7 +133,9 @@ std::optional<rastreio::Amostra> FonteRoteiro::ler() {
   return std::nullopt;
 }
 
-void FonteRoteiro::desconectar() noexcept { chamadas.push_back("desconectar"); }
+void FonteRoteiro::desconectar() noexcept {
+  chamadas.push_back("desconectar");
+}
 
 int FonteRoteiro::contar(const std::string& chamada) const {
   int n = 0;
@@ -162,8 +176,8 @@ std::string ler_arquivo(const fs::path& p) {
 }
 
 Json info_exemplo() {
-  return Json{{"voo_id", 4321},       {"numero", "RZV1234"},           {"origem", "SBGR"},
-              {"destino", "SBRJ"},    {"matricula", "PR-RZA"},         {"cidade", "São Paulo"},
+  return Json{{"voo_id", 4321},           {"numero", "RZV1234"},     {"origem", "SBGR"},
+              {"destino", "SBRJ"},        {"matricula", "PR-RZA"},   {"cidade", "São Paulo"},
               {"partida_local", "14:05"}, {"chegada_local", "15:10"}};
 }
 

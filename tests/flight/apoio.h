@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.h"
+#include "base/relogio.h"
 #include "flight/fila.h"
 #include "site/site.h"
 #include "sources/fontes.h"
-#include "tracker/amostra.h"
-#include "base/json.h"
-#include "base/relogio.h"
 #include "tests/comum/pasta_temporaria.h"
+#include "tracker/amostra.h"
 
 namespace httplib {
 class Server;

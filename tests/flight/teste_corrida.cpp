@@ -26,8 +26,8 @@ TEST(VooCorrida, EnviosConcorrentesNaoRepetemNemPulam) {
     PastaTemporaria pasta;
     auto voo = std::make_shared<Voo>(
         site.cliente(), info_exemplo(),
-        std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5}, fontes::Coord{-22.9, -43.2},
-                                             24000, 240, false, rel),
+        std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5},
+                                             fontes::Coord{-22.9, -43.2}, 24000, 240, false, rel),
         std::make_shared<FilaMensagens>(), std::nullopt, rel, pasta.caminho() / "v.json");
     const double fim = rel.agora() + 250;
     std::atomic<bool> acabou_o_voo{false};
@@ -71,7 +71,8 @@ TEST(VooCorrida, EnviosConcorrentesNaoRepetemNemPulam) {
     ASSERT_EQ(voo->enviados_ev, static_cast<long long>(r.eventos.size()));
     ASSERT_EQ(pos.size(), r.posicoes.size());
     ASSERT_EQ(ev.size(), r.eventos.size());
-    for (size_t i = 0; i < pos.size(); ++i) ASSERT_EQ(pos[i], rastreio::para_json(r.posicoes[i])) << i;
+    for (size_t i = 0; i < pos.size(); ++i)
+      ASSERT_EQ(pos[i], rastreio::para_json(r.posicoes[i])) << i;
     for (size_t i = 0; i < ev.size(); ++i) ASSERT_EQ(ev[i], rastreio::para_json(r.eventos[i])) << i;
     EXPECT_GT(r.posicoes.size(), 40u);
   }

@@ -114,7 +114,9 @@ struct CasoEnvio {
   double ult_envio;  // relative to the monotonic now; NAN: never set
   bool loga;
 };
-void PrintTo(const CasoEnvio& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoEnvio& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class EnvioDireto : public LacoVoo, public ::testing::WithParamInterface<CasoEnvio> {};
 
@@ -129,9 +131,8 @@ TEST_P(EnvioDireto, CorpoContadoresERelogio) {
     p.fase = "Táxi";
     base.posicoes.push_back(p);
   }
-  const Json reg = {{"rastreador", base.para_dict()},
-                    {"enviados_pos", c.ja_pos},
-                    {"enviados_ev", c.ja_ev}};
+  const Json reg = {
+      {"rastreador", base.para_dict()}, {"enviados_pos", c.ja_pos}, {"enviados_ev", c.ja_ev}};
   criar({}, {}, reg);
   site.definir_falha([&](size_t) { return c.falha; });
   rel.avancar(100);
@@ -160,12 +161,11 @@ TEST_P(EnvioDireto, CorpoContadoresERelogio) {
 
 INSTANTIATE_TEST_SUITE_P(
     Voo, EnvioDireto,
-    ::testing::Values(
-        CasoEnvio{"keepalive", 2, 3, false, true, 2, 3, 0, false},
-        CasoEnvio{"keepalive_falho_e_mudo", 2, 3, true, true, 2, 3, NAN, false},
-        CasoEnvio{"pendentes", 1, 1, false, true, 2, 3, 0, false},
-        CasoEnvio{"pendentes_falham", 1, 1, true, false, 1, 1, -ENVIO_S + 10, true},
-        CasoEnvio{"so_eventos", 2, 0, false, true, 2, 3, 0, false}),
+    ::testing::Values(CasoEnvio{"keepalive", 2, 3, false, true, 2, 3, 0, false},
+                      CasoEnvio{"keepalive_falho_e_mudo", 2, 3, true, true, 2, 3, NAN, false},
+                      CasoEnvio{"pendentes", 1, 1, false, true, 2, 3, 0, false},
+                      CasoEnvio{"pendentes_falham", 1, 1, true, false, 1, 1, -ENVIO_S + 10, true},
+                      CasoEnvio{"so_eventos", 2, 0, false, true, 2, 3, 0, false}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 }  // namespace

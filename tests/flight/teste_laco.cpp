@@ -57,7 +57,9 @@ struct CasoAquecimento {
   std::vector<Passo> leituras;
   std::vector<int> rastreadas;  // marks of the samples that reach the tracker
 };
-void PrintTo(const CasoAquecimento& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoAquecimento& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class Aquecimento : public LacoVoo, public ::testing::WithParamInterface<CasoAquecimento> {};
 
@@ -90,30 +92,31 @@ TEST_P(Aquecimento, DescartaCincoLeiturasCompletas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Voo, Aquecimento,
-    ::testing::Values(
-        CasoAquecimento{"cinco_descartadas",
-                        {S(parado(1)), S(parado(2)), S(parado(3)), S(parado(4)), S(parado(5)),
-                         S(parado(6))},
-                        {6}},
-        CasoAquecimento{"vazias_nao_reiniciam",
-                        {S(parado(1)), S(parado(2)), V(), S(parado(3)), V(), V(), S(parado(4)),
-                         S(parado(5)), S(parado(6))},
-                        {6}},
-        CasoAquecimento{"seguem_rastreadas",
-                        {S(parado(1)), S(parado(2)), S(parado(3)), S(parado(4)), S(parado(5)),
-                         S(parado(6)), S(parado(7)), S(parado(8))},
-                        {6, 7, 8}}),
+    ::testing::Values(CasoAquecimento{"cinco_descartadas",
+                                      {S(parado(1)), S(parado(2)), S(parado(3)), S(parado(4)),
+                                       S(parado(5)), S(parado(6))},
+                                      {6}},
+                      CasoAquecimento{"vazias_nao_reiniciam",
+                                      {S(parado(1)), S(parado(2)), V(), S(parado(3)), V(), V(),
+                                       S(parado(4)), S(parado(5)), S(parado(6))},
+                                      {6}},
+                      CasoAquecimento{"seguem_rastreadas",
+                                      {S(parado(1)), S(parado(2)), S(parado(3)), S(parado(4)),
+                                       S(parado(5)), S(parado(6)), S(parado(7)), S(parado(8))},
+                                      {6, 7, 8}}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 struct CasoQueda {
   const char* nome;
   std::vector<Passo> leituras;
   std::string motivo;
-  double espera_apos;   // the wait that follows the drop
+  double espera_apos;  // the wait that follows the drop
   int rastreadas;
   int estaveis;  // warm-ups completed
 };
-void PrintTo(const CasoQueda& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoQueda& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class Queda : public LacoVoo, public ::testing::WithParamInterface<CasoQueda> {};
 
@@ -137,10 +140,10 @@ TEST_P(Queda, ReconectaComNovoAquecimentoNoMesmoRastreador) {
   EXPECT_EQ(ch.back(), "desconectar");
 
   // The wait that follows the drop's ("sim", false).
-  const size_t i_queda = std::distance(
-      ms.begin(), std::find_if(ms.begin(), ms.end(), [&](const Mensagem& m) {
-        return m.tipo == "sim" && m.carga == Json(false);
-      }));
+  const size_t i_queda =
+      std::distance(ms.begin(), std::find_if(ms.begin(), ms.end(), [&](const Mensagem& m) {
+                      return m.tipo == "sim" && m.carga == Json(false);
+                    }));
   ASSERT_LT(i_queda, ms.size());
   const auto w = std::find_if(msgs_na_espera.begin(), msgs_na_espera.end(),
                               [&](size_t n) { return n > i_queda; });
@@ -162,22 +165,24 @@ TEST_P(Queda, ReconectaComNovoAquecimentoNoMesmoRastreador) {
 
 INSTANTIATE_TEST_SUITE_P(
     Voo, Queda,
-    ::testing::Values(
-        CasoQueda{"vinte_vazias", vezes(5, S()) + std::vector{S()} + vezes(20, V()) +
-                                      vezes(5, S()) + std::vector{S(parado(9))},
-                  "sem dados por 20 s", 1, 2, 2},
-        // The count starts again at the new connect: two more incomplete
-        // readings do not drop the source a second time.
-        CasoQueda{"vinte_vazias_e_mais_duas", vezes(5, S()) + std::vector{S()} + vezes(20, V()) +
-                                                  vezes(2, V()) + vezes(5, S()) +
-                                                  std::vector{S(parado(9))},
-                  "sem dados por 20 s", 1, 2, 2},
-        CasoQueda{"falha_de_leitura", vezes(5, S()) + std::vector{S(), F("simulador fechou")} +
-                                          vezes(5, S()) + std::vector{S(parado(9))},
-                  "simulador fechou", 3, 2, 2},
-        CasoQueda{"falha_no_aquecimento", vezes(2, S()) + std::vector{F("sumiu no menu")} +
-                                              vezes(5, S()) + std::vector{S(parado(9))},
-                  "sumiu no menu", 3, 1, 1}),
+    ::testing::Values(CasoQueda{"vinte_vazias",
+                                vezes(5, S()) + std::vector{S()} + vezes(20, V()) + vezes(5, S()) +
+                                    std::vector{S(parado(9))},
+                                "sem dados por 20 s", 1, 2, 2},
+                      // The count starts again at the new connect: two more incomplete
+                      // readings do not drop the source a second time.
+                      CasoQueda{"vinte_vazias_e_mais_duas",
+                                vezes(5, S()) + std::vector{S()} + vezes(20, V()) + vezes(2, V()) +
+                                    vezes(5, S()) + std::vector{S(parado(9))},
+                                "sem dados por 20 s", 1, 2, 2},
+                      CasoQueda{"falha_de_leitura",
+                                vezes(5, S()) + std::vector{S(), F("simulador fechou")} +
+                                    vezes(5, S()) + std::vector{S(parado(9))},
+                                "simulador fechou", 3, 2, 2},
+                      CasoQueda{"falha_no_aquecimento",
+                                vezes(2, S()) + std::vector{F("sumiu no menu")} + vezes(5, S()) +
+                                    std::vector{S(parado(9))},
+                                "sumiu no menu", 3, 1, 1}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(LacoVoo, MenosDeVinteVaziasSoZeramAContagem) {
@@ -187,8 +192,8 @@ TEST_F(LacoVoo, MenosDeVinteVaziasSoZeramAContagem) {
   };
   const std::vector<Caso> casos = {
       {"dezenove_e_uma_completa", vezes(19, V()) + std::vector{S(parado(9))}},
-      {"duas_vezes_dezenove", vezes(19, V()) + std::vector{S()} + vezes(19, V()) +
-                                  std::vector{S(parado(9))}},
+      {"duas_vezes_dezenove",
+       vezes(19, V()) + std::vector{S()} + vezes(19, V()) + std::vector{S(parado(9))}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -271,7 +276,9 @@ struct CasoParada {
   int leituras_feitas;  // calls of ler before the loop ended
   int rastreadas;
 };
-void PrintTo(const CasoParada& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoParada& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class ParadaNaEspera : public LacoVoo, public ::testing::WithParamInterface<CasoParada> {};
 
@@ -401,10 +408,10 @@ TEST(VooThread, TrabalhadorLargadoTerminaSozinho) {
   PastaTemporaria pasta;
   SiteLocal site;
   auto controle = std::make_shared<FontePresa::Controle>();
-  auto voo = std::make_shared<Voo>(site.cliente(), info_exemplo(),
-                                   std::make_unique<FontePresa>(controle),
-                                   std::make_shared<FilaMensagens>(), std::nullopt,
-                                   relogio_sistema(), pasta.caminho() / "v.json");
+  auto voo =
+      std::make_shared<Voo>(site.cliente(), info_exemplo(), std::make_unique<FontePresa>(controle),
+                            std::make_shared<FilaMensagens>(), std::nullopt, relogio_sistema(),
+                            pasta.caminho() / "v.json");
   voo->iniciar();
   {
     std::unique_lock lk(controle->m);

@@ -51,9 +51,7 @@ TEST_F(LacoVoo, RegistroNumaLinhaASCIIComAsChavesEmOrdem) {
 
 TEST_F(LacoVoo, FalhaAoSalvarLogaTentaEm10sEPreservaOAnterior) {
   const std::string antigo = R"({"versao":"2.1","rastreador":{}})";
-  {
-    std::ofstream(arq, std::ios::binary) << antigo;
-  }
+  { std::ofstream(arq, std::ios::binary) << antigo; }
   // The temporary sibling cannot be created: a folder sits in its place.
   fs::create_directory(caminho_temporario(arq));
   criar(vezes(5, S()) + vezes(26, S()));
@@ -128,16 +126,14 @@ TEST_F(LacoVoo, ContadoresDoRegistroFicamDentroDasListas) {
     long long pos_esperado, ev_esperado;
   };
   const std::vector<Caso> casos = {
-      {"validos", 1, 2, 1, 2},
-      {"alem_do_fim", 9, 99, 1, 2},
-      {"negativos", -3, -1, 0, 0},
-      {"tipo_errado", "1", nullptr, 0, 0},
+      {"validos", 1, 2, 1, 2},     {"alem_do_fim", 9, 99, 1, 2},
+      {"negativos", -3, -1, 0, 0}, {"tipo_errado", "1", nullptr, 0, 0},
       {"fracao", 0.5, 1.5, 0, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    criar({}, {}, Json{{"rastreador", base.para_dict()}, {"enviados_pos", c.pos},
-                       {"enviados_ev", c.ev}});
+    criar({}, {},
+          Json{{"rastreador", base.para_dict()}, {"enviados_pos", c.pos}, {"enviados_ev", c.ev}});
     EXPECT_EQ(voo->enviados_pos, c.pos_esperado);
     EXPECT_EQ(voo->enviados_ev, c.ev_esperado);
   }
@@ -153,8 +149,8 @@ TEST_F(LacoVoo, IntervaloDePosicoesDeUmVooNovo) {
     SCOPED_TRACE(c.nome);
     std::unique_ptr<fontes::Fonte> f;
     if (c.teste)
-      f = std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}, 24000,
-                                               240, false, rel);
+      f = std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}, 24000, 240,
+                                               false, rel);
     else
       f = std::make_unique<FonteRoteiro>(std::vector<Passo>{});
     Voo v(site.cliente(), info_exemplo(), std::move(f), fila, std::nullopt, rel, arq);

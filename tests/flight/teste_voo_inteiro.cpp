@@ -47,9 +47,9 @@ std::vector<std::string> fases(const rastreio::Rastreador& r) {
   return fs;
 }
 
-const std::vector<std::string> FASES_DO_VOO = {
-    "Táxi",  "Decolagem", "Subida", "Cruzeiro", "Descida", "Aproximação", "Pouso",
-    "Táxi de chegada", "Chegada"};
+const std::vector<std::string> FASES_DO_VOO = {"Táxi",     "Decolagem",       "Subida",
+                                               "Cruzeiro", "Descida",         "Aproximação",
+                                               "Pouso",    "Táxi de chegada", "Chegada"};
 
 class VooInteiro : public ::testing::TestWithParam<bool> {};
 
@@ -69,8 +69,7 @@ TEST_P(VooInteiro, DoPortaoAoPortao) {
   EXPECT_EQ(r.nota_prevista(), 100);
   EXPECT_EQ(r.intervalo, 5);
   for (const auto& l : ls) EXPECT_NE(l.rfind("⚠ ", 0), 0u) << l;
-  for (const auto& f : FASES_DO_VOO)
-    EXPECT_EQ(std::count(ls.begin(), ls.end(), "• " + f), 1) << f;
+  for (const auto& f : FASES_DO_VOO) EXPECT_EQ(std::count(ls.begin(), ls.end(), "• " + f), 1) << f;
   EXPECT_EQ(std::count(ls.begin(), ls.end(), "• Toque com 185 fpm"), 1);
 
   // The landing notice comes once, with the tracker's rate.

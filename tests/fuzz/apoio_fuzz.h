@@ -11,8 +11,7 @@ namespace darevuze::fuzz {
 // A broken property is a fault like a crash: say which and stop, so libFuzzer
 // keeps the input and the replay test fails.
 [[noreturn]] inline void falha(std::string_view o_que) {
-  std::fprintf(stderr, "propriedade violada: %.*s\n", static_cast<int>(o_que.size()),
-               o_que.data());
+  std::fprintf(stderr, "propriedade violada: %.*s\n", static_cast<int>(o_que.size()), o_que.data());
   std::abort();
 }
 

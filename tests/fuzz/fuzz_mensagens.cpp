@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   const std::size_t escolha = dados[0] % (l.size() + 1);
   if (escolha == l.size()) {
     try {
-      for (const auto& [codigo, relatorio] : s::ler_metar({reinterpret_cast<const char*>(dados + 1), tamanho - 1}))
+      for (const auto& [codigo, relatorio] :
+           s::ler_metar({reinterpret_cast<const char*>(dados + 1), tamanho - 1}))
         darevuze::json_texto(relatorio);
       darevuze::fuzz::marcar_aceita();
     } catch (const std::runtime_error& e) {

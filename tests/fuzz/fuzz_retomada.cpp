@@ -36,9 +36,9 @@ std::shared_ptr<darevuze::voo::Voo> restaurar(const Json& registro,
   Json info = Json::object();
   if (registro.is_object())
     if (auto it = registro.find("info"); it != registro.end()) info = *it;
-  return std::make_shared<darevuze::voo::Voo>(
-      darevuze::site::Site("http://127.0.0.1:9"), info, std::make_unique<FonteInerte>(),
-      nullptr, registro, relogio, arq);
+  return std::make_shared<darevuze::voo::Voo>(darevuze::site::Site("http://127.0.0.1:9"), info,
+                                              std::make_unique<FonteInerte>(), nullptr, registro,
+                                              relogio, arq);
 }
 
 void contadores_dentro(const darevuze::voo::Voo& v) {

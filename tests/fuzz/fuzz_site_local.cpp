@@ -49,15 +49,16 @@ struct Site {
     servidor = std::make_unique<darevuze::site_local::ServidorLocal>(o);
     servidor->companhia().definir_piloto("ZIV050", "senha-do-fuzz");
     servidor->iniciar(0);
-    chave = darevuze::site::entrar(darevuze::site::Site(servidor->url()), "ZIV050",
-                                   "senha-do-fuzz");
+    chave =
+        darevuze::site::entrar(darevuze::site::Site(servidor->url()), "ZIV050", "senha-do-fuzz");
   }
   ~Site() { servidor->parar(); }
 };
 
 std::string trocar_chave(std::string pedido, const std::string& chave) {
   const std::string marca = "{chave}";
-  for (auto p = pedido.find(marca); p != std::string::npos; p = pedido.find(marca, p + chave.size()))
+  for (auto p = pedido.find(marca); p != std::string::npos;
+       p = pedido.find(marca, p + chave.size()))
     pedido.replace(p, marca.size(), chave);
   return pedido;
 }

@@ -45,10 +45,12 @@ TEST(TempoLocal, DiaEHoraDeBrasiliaSaoUtcMenosTres) {
 }
 
 TEST(TempoLocal, LeituraEstritaDeDatasEHoras) {
-  for (const std::string ruim : {"2025-02-30", "2025-3-07", "2025/03/07", "07-03-2025", "2025-03-07 ", "", "2025-13-01"})
+  for (const std::string ruim :
+       {"2025-02-30", "2025-3-07", "2025/03/07", "07-03-2025", "2025-03-07 ", "", "2025-13-01"})
     EXPECT_FALSE(ler_data(ruim)) << ruim;
   EXPECT_TRUE(ler_data("2024-02-29"));
-  for (const std::string ruim : {"2025-03-07 24:00:00", "2025-03-07T10:00:00", "2025-03-07 10:00", "2025-03-07 10:60:00"})
+  for (const std::string ruim :
+       {"2025-03-07 24:00:00", "2025-03-07T10:00:00", "2025-03-07 10:00", "2025-03-07 10:60:00"})
     EXPECT_FALSE(ler_utc_texto(ruim)) << ruim;
   EXPECT_EQ(ler_utc_texto("2025-03-07 15:04:05"), DIA7 + 15 * 3600 + 4 * 60 + 5);
   EXPECT_EQ(utc_texto(DIA7 + 15 * 3600 + 4 * 60 + 5), "2025-03-07 15:04:05");
@@ -105,7 +107,8 @@ TEST(Horario, PernasEncadeadasComEscalaETempoDeBloco) {
 
 // A small network, times in minutes after 00:00 UTC of day 0.
 PernaBusca perna(std::string numero, int n, std::string de, std::string para, int sai, int chega) {
-  return {std::move(numero), n, "2025-03-07", std::move(de), std::move(para), sai * 60.0, chega * 60.0};
+  return {std::move(numero), n,          "2025-03-07", std::move(de),
+          std::move(para),   sai * 60.0, chega * 60.0};
 }
 
 struct CasoBusca {
@@ -115,7 +118,9 @@ struct CasoBusca {
   std::vector<std::vector<std::string>> viagens;  // legs as "numero/perna"
 };
 
-void PrintTo(const CasoBusca& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoBusca& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class Busca : public ::testing::TestWithParam<CasoBusca> {};
 
@@ -144,41 +149,68 @@ INSTANTIATE_TEST_SUITE_P(
         CasoBusca{"mesma_origem_e_destino", {perna("A", 1, "X", "Y", 600, 660)}, "X", "X", {}},
         CasoBusca{"com_escala_sem_troca",
                   {perna("A", 1, "X", "Y", 600, 660), perna("A", 2, "Y", "Z", 700, 760)},
-                  "X", "Z", {{"A/1", "A/2"}}},
+                  "X",
+                  "Z",
+                  {{"A/1", "A/2"}}},
         CasoBusca{"embarca_na_segunda_perna",
                   {perna("A", 1, "X", "Y", 600, 660), perna("A", 2, "Y", "Z", 700, 760)},
-                  "Y", "Z", {{"A/2"}}},
+                  "Y",
+                  "Z",
+                  {{"A/2"}}},
         CasoBusca{"conexao_de_39_min_nao_serve",
-                  {perna("A", 1, "X", "Y", 600, 660), perna("B", 1, "Y", "Z", 699, 760)}, "X", "Z", {}},
+                  {perna("A", 1, "X", "Y", 600, 660), perna("B", 1, "Y", "Z", 699, 760)},
+                  "X",
+                  "Z",
+                  {}},
         CasoBusca{"conexao_de_40_min_serve",
                   {perna("A", 1, "X", "Y", 600, 660), perna("B", 1, "Y", "Z", 700, 760)},
-                  "X", "Z", {{"A/1", "B/1"}}},
+                  "X",
+                  "Z",
+                  {{"A/1", "B/1"}}},
         CasoBusca{"conexao_de_5_h_serve",
                   {perna("A", 1, "X", "Y", 600, 660), perna("B", 1, "Y", "Z", 960, 1000)},
-                  "X", "Z", {{"A/1", "B/1"}}},
+                  "X",
+                  "Z",
+                  {{"A/1", "B/1"}}},
         CasoBusca{"conexao_de_5_h_e_1_min_nao_serve",
-                  {perna("A", 1, "X", "Y", 600, 660), perna("B", 1, "Y", "Z", 961, 1000)}, "X", "Z", {}},
+                  {perna("A", 1, "X", "Y", 600, 660), perna("B", 1, "Y", "Z", 961, 1000)},
+                  "X",
+                  "Z",
+                  {}},
         CasoBusca{"voo_que_partiu_antes_da_chegada",
-                  {perna("A", 1, "X", "Y", 600, 660), perna("B", 1, "Y", "Z", 500, 560)}, "X", "Z", {}},
+                  {perna("A", 1, "X", "Y", 600, 660), perna("B", 1, "Y", "Z", 500, 560)},
+                  "X",
+                  "Z",
+                  {}},
         CasoBusca{"duas_trocas_servem",
                   {perna("A", 1, "W", "X", 400, 460), perna("B", 1, "X", "Y", 520, 580),
                    perna("C", 1, "Y", "Z", 640, 700)},
-                  "W", "Z", {{"A/1", "B/1", "C/1"}}},
+                  "W",
+                  "Z",
+                  {{"A/1", "B/1", "C/1"}}},
         CasoBusca{"tres_trocas_nao",
                   {perna("A", 1, "V", "W", 300, 340), perna("B", 1, "W", "X", 400, 460),
                    perna("C", 1, "X", "Y", 520, 580), perna("D", 1, "Y", "Z", 640, 700)},
-                  "V", "Z", {}},
+                  "V",
+                  "Z",
+                  {}},
         CasoBusca{"nao_volta_a_um_aeroporto",
                   {perna("A", 1, "X", "Y", 600, 660), perna("B", 1, "Y", "X", 720, 780),
                    perna("C", 1, "X", "Z", 840, 900)},
-                  "X", "Z", {{"C/1"}}},
+                  "X",
+                  "Z",
+                  {{"C/1"}}},
         CasoBusca{"para_no_destino_sem_seguir_o_voo",
                   {perna("A", 1, "X", "Z", 600, 660), perna("A", 2, "Z", "Y", 700, 760)},
-                  "X", "Z", {{"A/1"}}},
+                  "X",
+                  "Z",
+                  {{"A/1"}}},
         CasoBusca{"ordem_por_partida_e_depois_tempo",
                   {perna("L", 1, "X", "Z", 700, 900), perna("R", 1, "X", "Z", 600, 720),
                    perna("S", 1, "X", "Z", 700, 760)},
-                  "X", "Z", {{"R/1"}, {"S/1"}, {"L/1"}}}),
+                  "X",
+                  "Z",
+                  {{"R/1"}, {"S/1"}, {"L/1"}}}),
     [](const auto& info) { return info.param.nome; });
 
 TEST(Avaliacao, NotaDePenalidadesEPousoComAprovacaoDe70) {
@@ -189,12 +221,18 @@ TEST(Avaliacao, NotaDePenalidadesEPousoComAprovacaoDe70) {
     std::string status;
   };
   const std::vector<Caso> casos = {
-      {{}, 180, 100, "aprovado"},      {{5, 10}, 520, 60, "pendente"},
-      {{}, 349, 100, "aprovado"},      {{}, 350, 90, "aprovado"},
-      {{}, 699, 75, "aprovado"},       {{}, 700, 60, "pendente"},
-      {{10, 10, 10}, std::nullopt, 70, "aprovado"}, {{10, 10, 10}, 350, 60, "pendente"},
-      {{30}, 350, 60, "pendente"},     {{5, 5}, 500, 65, "pendente"},
-      {{50, 50, 30}, 900, 0, "pendente"}, {{0, 0}, 0, 100, "aprovado"},
+      {{}, 180, 100, "aprovado"},
+      {{5, 10}, 520, 60, "pendente"},
+      {{}, 349, 100, "aprovado"},
+      {{}, 350, 90, "aprovado"},
+      {{}, 699, 75, "aprovado"},
+      {{}, 700, 60, "pendente"},
+      {{10, 10, 10}, std::nullopt, 70, "aprovado"},
+      {{10, 10, 10}, 350, 60, "pendente"},
+      {{30}, 350, 60, "pendente"},
+      {{5, 5}, 500, 65, "pendente"},
+      {{50, 50, 30}, 900, 0, "pendente"},
+      {{0, 0}, 0, 100, "aprovado"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE("toque " + (c.toque ? std::to_string(*c.toque) : std::string("nenhum")));
@@ -208,7 +246,8 @@ TEST(Avaliacao, NotaDePenalidadesEPousoComAprovacaoDe70) {
     for (auto p : c.penalidades) penalizados += p > 0;
     EXPECT_EQ(a.observacoes.size(), penalizados + 1 + (c.status == "pendente"));
   }
-  EXPECT_EQ(avaliar({}, std::nullopt).observacoes, std::vector<std::string>{"Pouso não registrado."});
+  EXPECT_EQ(avaliar({}, std::nullopt).observacoes,
+            std::vector<std::string>{"Pouso não registrado."});
 }
 
 TEST(Cripto, ValoresConhecidosEAleatoriosDistintos) {
@@ -252,8 +291,11 @@ TEST(Metar, RelatoriosNaOrdemPedidaSoDosConhecidos) {
 }
 
 TEST(PlanoSimbrief, CombustivelEPesosFecham) {
-  for (const auto& [de, para, tipo] : std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"SBGR", "SBFZ", "B38M"}, {"SBSP", "SBRJ", "A20N"}, {"SBCT", "SBKP", "AT76"}, {"SBFL", "SBPA", "C408"}}) {
+  for (const auto& [de, para, tipo] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{{"SBGR", "SBFZ", "B38M"},
+                                                                      {"SBSP", "SBRJ", "A20N"},
+                                                                      {"SBCT", "SBKP", "AT76"},
+                                                                      {"SBFL", "SBPA", "C408"}}) {
     for (unsigned semente : {0u, 7u, 25u}) {
       SCOPED_TRACE(de + "-" + para + " " + tipo + " " + std::to_string(semente));
       const Json o = plano_simbrief({de, para, tipo, semente});
@@ -264,8 +306,10 @@ TEST(PlanoSimbrief, CombustivelEPesosFecham) {
         soma += f[k].get<long long>();
       }
       EXPECT_EQ(f["rampa"], soma);
-      EXPECT_EQ(f["pouso"], f["rampa"].get<long long>() - f["taxi"].get<long long>() - f["viagem"].get<long long>());
-      EXPECT_EQ(o["pesos"]["tow"], o["pesos"]["zfw"].get<long long>() + soma - f["taxi"].get<long long>());
+      EXPECT_EQ(f["pouso"], f["rampa"].get<long long>() - f["taxi"].get<long long>() -
+                                f["viagem"].get<long long>());
+      EXPECT_EQ(o["pesos"]["tow"],
+                o["pesos"]["zfw"].get<long long>() + soma - f["taxi"].get<long long>());
       EXPECT_LE(o["pesos"]["pax"].get<long long>(), tipo_aeronave(tipo)->assentos);
       EXPECT_NE(o["alternado"], para);
       EXPECT_EQ(o["origem"], de);

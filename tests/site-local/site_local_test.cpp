@@ -31,7 +31,9 @@ std::vector<VooHorario> reservaveis(const site::Site& s) {
   return r;
 }
 
-site::ItemReserva item(const VooHorario& v) { return {v.numero, v.perna, v.data_voo}; }
+site::ItemReserva item(const VooHorario& v) {
+  return {v.numero, v.perna, v.data_voo};
+}
 
 const VooHorario* achar(const std::vector<VooHorario>& voos, const std::string& numero,
                         long long perna, const std::string& data) {
@@ -87,21 +89,30 @@ TEST_F(SiteLocalTeste, CadaEntradaDaUmaChaveNovaETodasValem) {
 
 TEST_F(SiteLocalTeste, PedidosSemChaveValidaRecebem401ComMensagem) {
   const std::vector<std::pair<std::string, std::string>> caminhos = {
-      {"GET", "/api/acars/eu"},           {"GET", "/api/aeroportos"},
-      {"GET", "/api/acars/voos"},         {"GET", "/api/acars/historico"},
-      {"GET", "/api/acars/historico/1"},  {"GET", "/api/acars/estatisticas"},
-      {"GET", "/api/acars/briefing/1"},   {"DELETE", "/api/acars/reservas/1"},
-      {"POST", "/api/acars/iniciar"},     {"POST", "/api/acars/1/posicao"},
-      {"POST", "/api/acars/1/finalizar"}, {"POST", "/api/acars/1/cancelar"},
-      {"POST", "/api/acars/simbrief"},    {"POST", "/api/acars/reservas/lote"},
+      {"GET", "/api/acars/eu"},
+      {"GET", "/api/aeroportos"},
+      {"GET", "/api/acars/voos"},
+      {"GET", "/api/acars/historico"},
+      {"GET", "/api/acars/historico/1"},
+      {"GET", "/api/acars/estatisticas"},
+      {"GET", "/api/acars/briefing/1"},
+      {"DELETE", "/api/acars/reservas/1"},
+      {"POST", "/api/acars/iniciar"},
+      {"POST", "/api/acars/1/posicao"},
+      {"POST", "/api/acars/1/finalizar"},
+      {"POST", "/api/acars/1/cancelar"},
+      {"POST", "/api/acars/simbrief"},
+      {"POST", "/api/acars/reservas/lote"},
       {"GET", "/api/conexoes?origem=SBGR&destino=SBSV&data=2025-03-07"},
   };
-  for (const std::string& chave : std::vector<std::string>{"", "chave-inventada", std::string(64, 'a')}) {
+  for (const std::string& chave :
+       std::vector<std::string>{"", "chave-inventada", std::string(64, 'a')}) {
     for (const auto& [metodo, caminho] : caminhos) {
       SCOPED_TRACE(metodo + " " + caminho + " chave '" + chave + "'");
       const site::Site s(url(), chave);
       auto e = erro_de([&] {
-        s.chamar(metodo, caminho, metodo == "POST" ? std::optional<Json>(Json::object()) : std::nullopt);
+        s.chamar(metodo, caminho,
+                 metodo == "POST" ? std::optional<Json>(Json::object()) : std::nullopt);
       });
       EXPECT_EQ(e.codigo, 401);
       EXPECT_EQ(std::string(e.what()), "Chave de acesso inválida ou expirada. Entre de novo.");
@@ -118,9 +129,12 @@ TEST_F(SiteLocalTeste, NovaSenhaRevogaAsChavesAntigas) {
 }
 
 TEST_F(SiteLocalTeste, DefinirPilotoRecusaCodigoOuSenhaRuins) {
-  for (const auto& [codigo, senha] : std::vector<std::pair<std::string, std::string>>{
-           {"Z1", "senha-boa-1"}, {"ZIV01", "senha-boa-1"}, {"ZIV00001", "senha-boa-1"},
-           {"12V001", "senha-boa-1"}, {"ZIV003", "curta"}}) {
+  for (const auto& [codigo, senha] :
+       std::vector<std::pair<std::string, std::string>>{{"Z1", "senha-boa-1"},
+                                                        {"ZIV01", "senha-boa-1"},
+                                                        {"ZIV00001", "senha-boa-1"},
+                                                        {"12V001", "senha-boa-1"},
+                                                        {"ZIV003", "curta"}}) {
     SCOPED_TRACE(codigo + ":" + senha);
     EXPECT_THROW(servidor->companhia().definir_piloto(codigo, senha), std::invalid_argument);
   }
@@ -203,7 +217,8 @@ TEST_F(SiteLocalTeste, AeroportosSemeadosComCidadesECoordenadas) {
     EXPECT_TRUE(a.lat > -34 && a.lat < 6);
     EXPECT_TRUE(a.lon > -74 && a.lon < -34);
   }
-  auto gru = std::find_if(lista.begin(), lista.end(), [](const auto& a) { return a.icao == "SBGR"; });
+  auto gru =
+      std::find_if(lista.begin(), lista.end(), [](const auto& a) { return a.icao == "SBGR"; });
   ASSERT_NE(gru, lista.end());
   EXPECT_EQ(gru->cidade, "Guarulhos");
   EXPECT_NEAR(gru->lat, -23.43, 0.05);
@@ -311,7 +326,8 @@ TEST_F(SiteLocalTeste, ReservarECancelarUmTrecho) {
   EXPECT_EQ(r.destino, alvo.destino);
   EXPECT_EQ(r.cidade_origem, alvo.cidade_origem);
   EXPECT_EQ(r.icao_tipo, alvo.icao_tipo);
-  EXPECT_EQ(achar(site::voos_dia(s), alvo.numero, alvo.perna, alvo.data_voo)->situacao, "reservado");
+  EXPECT_EQ(achar(site::voos_dia(s), alvo.numero, alvo.perna, alvo.data_voo)->situacao,
+            "reservado");
   // The other pilots see who holds it.
   EXPECT_EQ(achar(site::voos_dia(ziv002()), alvo.numero, alvo.perna, alvo.data_voo)->piloto,
             "Piloto ZIV050");
@@ -328,8 +344,9 @@ TEST_F(SiteLocalTeste, ReservarOVooInteiroDeVariasPernas) {
   std::map<std::string, std::vector<VooHorario>> por_voo;
   for (const auto& v : reservaveis(s))
     if (v.pernas > 1) por_voo[v.numero + v.data_voo].push_back(v);
-  auto inteiro = std::find_if(por_voo.begin(), por_voo.end(),
-                              [](const auto& kv) { return kv.second.size() == static_cast<std::size_t>(kv.second.front().pernas); });
+  auto inteiro = std::find_if(por_voo.begin(), por_voo.end(), [](const auto& kv) {
+    return kv.second.size() == static_cast<std::size_t>(kv.second.front().pernas);
+  });
   ASSERT_NE(inteiro, por_voo.end());
   std::vector<site::ItemReserva> itens;
   for (const auto& v : inteiro->second) itens.push_back(item(v));
@@ -346,9 +363,11 @@ TEST_F(SiteLocalTeste, RecusasDeReservaNaoGuardamNada) {
     EXPECT_NE(it, voos.end());
     return *it;
   };
-  const auto acima = primeiro([&](const VooHorario& v) { return v.situacao == "livre" && !tem_tipo(p, v.icao_tipo); });
+  const auto acima = primeiro(
+      [&](const VooHorario& v) { return v.situacao == "livre" && !tem_tipo(p, v.icao_tipo); });
   const auto fechado = primeiro([&](const VooHorario& v) { return v.situacao == "encerrado"; });
-  const auto livre = primeiro([&](const VooHorario& v) { return v.situacao == "livre" && tem_tipo(p, v.icao_tipo); });
+  const auto livre = primeiro(
+      [&](const VooHorario& v) { return v.situacao == "livre" && tem_tipo(p, v.icao_tipo); });
   const auto outro_livre = reservaveis(s).at(1);
 
   struct Caso {
@@ -377,8 +396,9 @@ TEST_F(SiteLocalTeste, RecusasDeReservaNaoGuardamNada) {
   site::reservar_lote(s, {item(livre)});
   auto e = erro_de([&] { site::reservar_lote(s, {item(livre)}); });
   EXPECT_EQ(e.codigo, 409);
-  EXPECT_EQ(std::string(e.what()), "Você já reservou o " + livre.numero +
-                                       (livre.pernas > 1 ? " trecho " + std::to_string(livre.perna) : "") + ".");
+  EXPECT_EQ(std::string(e.what()),
+            "Você já reservou o " + livre.numero +
+                (livre.pernas > 1 ? " trecho " + std::to_string(livre.perna) : "") + ".");
 }
 
 TEST_F(SiteLocalTeste, LimiteDeReservasValeParaOLoteInteiro) {
@@ -409,7 +429,9 @@ TEST_F(SiteLocalTeste, NaoSeCancelaReservaDeOutroPiloto) {
 
 // --- Trip search ------------------------------------------------------------
 
-int minutos_do_dia(const std::string& hhmm) { return std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2)); }
+int minutos_do_dia(const std::string& hhmm) {
+  return std::stoi(hhmm.substr(0, 2)) * 60 + std::stoi(hhmm.substr(3, 2));
+}
 
 TEST_F(SiteLocalTeste, ViagensDiretasComEscalaEComConexoes) {
   const auto s = ziv002();
@@ -449,7 +471,8 @@ TEST_F(SiteLocalTeste, ViagensDiretasComEscalaEComConexoes) {
         EXPECT_EQ(a.destino, t.origem);
         if (a.numero != t.numero) {
           ++trocas;
-          int espera = (minutos_do_dia(t.partida_local) - minutos_do_dia(a.chegada_local) + 1440) % 1440;
+          int espera =
+              (minutos_do_dia(t.partida_local) - minutos_do_dia(a.chegada_local) + 1440) % 1440;
           EXPECT_GE(espera, 40);
           EXPECT_LE(espera, 300);
         } else {
@@ -468,8 +491,9 @@ TEST_F(SiteLocalTeste, ViagensDiretasComEscalaEComConexoes) {
 TEST_F(SiteLocalTeste, ViagemNaoLivreQuandoAPatenteNaoAlcanca) {
   // From SBFL to SBFZ the last change is onto a 737 MAX.
   for (const auto& v : site::conexoes(novo(), "SBFL", "SBFZ", HOJE)) {
-    bool permitido = std::all_of(v.trechos.begin(), v.trechos.end(),
-                                 [](const auto& t) { return t.icao_tipo == "C408" || t.icao_tipo == "AT76"; });
+    bool permitido = std::all_of(v.trechos.begin(), v.trechos.end(), [](const auto& t) {
+      return t.icao_tipo == "C408" || t.icao_tipo == "AT76";
+    });
     if (!permitido) {
       EXPECT_FALSE(v.livre);
     }
@@ -481,8 +505,10 @@ TEST_F(SiteLocalTeste, BuscaDeViagemComParametrosRuins) {
   struct Caso {
     std::string origem, destino, data;
   };
-  for (const auto& c : std::vector<Caso>{{"XXXX", "SBGR", HOJE}, {"SBGR", "", HOJE},
-                                         {"SBGR", "SBSV", "07/03/2025"}, {"SBGR", "SBSV", "2025-02-30"}}) {
+  for (const auto& c : std::vector<Caso>{{"XXXX", "SBGR", HOJE},
+                                         {"SBGR", "", HOJE},
+                                         {"SBGR", "SBSV", "07/03/2025"},
+                                         {"SBGR", "SBSV", "2025-02-30"}}) {
     SCOPED_TRACE(c.origem + " " + c.destino + " " + c.data);
     EXPECT_EQ(erro_de([&] { site::conexoes(s, c.origem, c.destino, c.data); }).codigo, 400);
   }
@@ -532,8 +558,10 @@ TEST_F(SiteLocalTeste, BriefingComPlanoDoTrechoDeOutroOuSemPlano) {
     EXPECT_NE(*o.alternado, *o.destino);
     EXPECT_TRUE(aeros.count(*o.alternado));
     const auto& f = o.combustivel;
-    ASSERT_TRUE(f.taxi && f.viagem && f.contingencia && f.alternado && f.reserva && f.extra && f.rampa && f.pouso);
-    EXPECT_EQ(*f.rampa, *f.taxi + *f.viagem + *f.contingencia + *f.alternado + *f.reserva + *f.extra);
+    ASSERT_TRUE(f.taxi && f.viagem && f.contingencia && f.alternado && f.reserva && f.extra &&
+                f.rampa && f.pouso);
+    EXPECT_EQ(*f.rampa,
+              *f.taxi + *f.viagem + *f.contingencia + *f.alternado + *f.reserva + *f.extra);
     EXPECT_EQ(*f.pouso, *f.rampa - *f.taxi - *f.viagem);
     ASSERT_TRUE(o.pesos.zfw && o.pesos.tow && o.pesos.pax);
     EXPECT_EQ(*o.pesos.tow, *o.pesos.zfw + *f.rampa - *f.taxi);
@@ -562,8 +590,8 @@ TEST_F(SiteLocalTeste, BriefingDeReservaAlheiaOuInexistente) {
 // --- Flights ----------------------------------------------------------------
 
 Json posicao(const std::string& t, double lat, double lon, const std::string& fase) {
-  return {{"t", t}, {"lat", lat}, {"lon", lon}, {"alt_ft", 3500}, {"vel_kt", 180},
-          {"proa", 90}, {"vs_fpm", -700}, {"fase", fase}};
+  return {{"t", t},        {"lat", lat}, {"lon", lon},     {"alt_ft", 3500},
+          {"vel_kt", 180}, {"proa", 90}, {"vs_fpm", -700}, {"fase", fase}};
 }
 
 Json evento(const std::string& t, const std::string& tipo, const std::string& texto, int pen) {
@@ -571,11 +599,16 @@ Json evento(const std::string& t, const std::string& tipo, const std::string& te
 }
 
 Json relatorio(long long minutos, std::optional<long long> toque, const std::string& comentario) {
-  return {{"hora_saida", "2025-03-07 15:35:00"}, {"hora_decolagem", "2025-03-07 15:45:00"},
-          {"hora_pouso", "2025-03-07 17:20:00"}, {"hora_chegada", "2025-03-07 17:28:00"},
-          {"minutos_voo", minutos},              {"combustivel_kg", 480},
-          {"distancia_nm", 342.5},               {"taxa_pouso_fpm", toque ? Json(*toque) : Json(nullptr)},
-          {"lat", -3.7763},                      {"lon", -38.5326},
+  return {{"hora_saida", "2025-03-07 15:35:00"},
+          {"hora_decolagem", "2025-03-07 15:45:00"},
+          {"hora_pouso", "2025-03-07 17:20:00"},
+          {"hora_chegada", "2025-03-07 17:28:00"},
+          {"minutos_voo", minutos},
+          {"combustivel_kg", 480},
+          {"distancia_nm", 342.5},
+          {"taxa_pouso_fpm", toque ? Json(*toque) : Json(nullptr)},
+          {"lat", -3.7763},
+          {"lon", -38.5326},
           {"comentario", comentario}};
 }
 
@@ -608,11 +641,13 @@ TEST_F(VooCompleto, InicioPosicoesEFimComNotaPendente) {
   EXPECT_EQ(p.voo_aberto->id, info["voo_id"]);
 
   const Json voo = info["voo_id"];
-  const Json eventos = Json::array({evento("2025-03-07 15:30:00", "info", "Darevuze iniciado — combustível a bordo 900 kg", 0),
-                                    evento("2025-03-07 16:10:00", "alerta", "Modo slew usado", 10),
-                                    evento("2025-03-07 17:05:00", "alerta",
-                                           "Luz de pouso desligada abaixo de 10.000 ft na descida", 5)});
-  site::enviar_posicoes(s, voo, Json::array({posicao("2025-03-07 15:30:00", -8.12, -34.92, "Embarque")}),
+  const Json eventos = Json::array(
+      {evento("2025-03-07 15:30:00", "info", "Darevuze iniciado — combustível a bordo 900 kg", 0),
+       evento("2025-03-07 16:10:00", "alerta", "Modo slew usado", 10),
+       evento("2025-03-07 17:05:00", "alerta",
+              "Luz de pouso desligada abaixo de 10.000 ft na descida", 5)});
+  site::enviar_posicoes(s, voo,
+                        Json::array({posicao("2025-03-07 15:30:00", -8.12, -34.92, "Embarque")}),
                         Json::array({eventos[0]}));
   site::enviar_posicoes(s, voo, Json::array(), Json::array());  // keep-alive
   site::enviar_posicoes(s, voo,
@@ -623,16 +658,18 @@ TEST_F(VooCompleto, InicioPosicoesEFimComNotaPendente) {
   const auto fim = site::finalizar_voo(s, voo, relatorio(113, 520, "Vento forte na final"));
   EXPECT_EQ(fim.status, "pendente");
   EXPECT_EQ(fim.nota, Json(60));  // 100 - 10 - 5 - 25 for 520 fpm
-  EXPECT_EQ(fim.observacoes,
-            (std::vector<std::string>{"Modo slew usado (-10)",
-                                      "Luz de pouso desligada abaixo de 10.000 ft na descida (-5)",
-                                      "Pouso a -520 fpm (-25)",
-                                      "Nota abaixo de 70: o voo fica em análise pela administração."}));
+  EXPECT_EQ(fim.observacoes, (std::vector<std::string>{
+                                 "Modo slew usado (-10)",
+                                 "Luz de pouso desligada abaixo de 10.000 ft na descida (-5)",
+                                 "Pouso a -520 fpm (-25)",
+                                 "Nota abaixo de 70: o voo fica em análise pela administração."}));
 
   const auto depois = site::perfil(s);
   EXPECT_FALSE(depois.voo_aberto.has_value());
   EXPECT_TRUE(depois.reservas.empty());
-  EXPECT_EQ(achar(site::voos_dia(s), reservado.numero, reservado.perna, reservado.data_voo)->situacao, "voado");
+  EXPECT_EQ(
+      achar(site::voos_dia(s), reservado.numero, reservado.perna, reservado.data_voo)->situacao,
+      "voado");
 
   const auto hist = site::historico(s);
   ASSERT_EQ(hist.size(), 1u);
@@ -664,7 +701,8 @@ TEST_F(VooCompleto, InicioPosicoesEFimComNotaPendente) {
 TEST_F(VooCompleto, VooAprovadoEntraNasEstatisticas) {
   const auto s = novo();
   const Json voo = comecar(s)["voo_id"];
-  site::enviar_posicoes(s, voo, Json::array({posicao("2025-03-07 15:30:00", -8.1, -34.9, "Embarque")}),
+  site::enviar_posicoes(s, voo,
+                        Json::array({posicao("2025-03-07 15:30:00", -8.1, -34.9, "Embarque")}),
                         Json::array({evento("2025-03-07 15:30:00", "fase", "Táxi", 0)}));
   const auto fim = site::finalizar_voo(s, voo, relatorio(70, 180, ""));
   EXPECT_EQ(fim.status, "aprovado");
@@ -780,7 +818,10 @@ TEST_F(VooCompleto, NovoInicioAbandonaOVooQueFicouAberto) {
   const auto segundo = site::iniciar_voo(s, reserva, "MSFS");
   EXPECT_NE(segundo["voo_id"], primeiro["voo_id"]);
   EXPECT_EQ(site::perfil(s).voo_aberto->id, segundo["voo_id"]);
-  EXPECT_EQ(erro_de([&] { site::enviar_posicoes(s, primeiro["voo_id"], Json::array(), Json::array()); }).codigo, 409);
+  EXPECT_EQ(erro_de([&] {
+              site::enviar_posicoes(s, primeiro["voo_id"], Json::array(), Json::array());
+            }).codigo,
+            409);
   site::enviar_posicoes(s, segundo["voo_id"], Json::array(), Json::array());
 }
 
@@ -793,10 +834,12 @@ TEST_F(VooCompleto, VooDeOutroPilotoOuInexistente) {
     std::function<void()> f;
   };
   for (const auto& c : std::vector<Caso>{
-           {"posição alheia", [&] { site::enviar_posicoes(outro, voo, Json::array(), Json::array()); }},
+           {"posição alheia",
+            [&] { site::enviar_posicoes(outro, voo, Json::array(), Json::array()); }},
            {"fim alheio", [&] { site::finalizar_voo(outro, voo, relatorio(10, 100, "")); }},
            {"cancelar alheio", [&] { site::cancelar_voo(outro, voo); }},
-           {"posição inexistente", [&] { site::enviar_posicoes(s, Json(999999), Json::array(), Json::array()); }},
+           {"posição inexistente",
+            [&] { site::enviar_posicoes(s, Json(999999), Json::array(), Json::array()); }},
            {"detalhe de voo aberto", [&] { site::detalhe_voo(s, voo); }},
            {"iniciar reserva alheia",
             [&] { site::iniciar_voo(outro, site::perfil(s).reservas.front().id, "MSFS"); }}}) {
@@ -823,8 +866,10 @@ TEST_F(VooCompleto, PedidosMalFormadosRecebem4xxEOServidorSegue) {
       {"POST", "/api/acars-entrar", R"({"login":"ZIV050"})", 400},
       {"POST", "/api/acars-entrar", R"({"login":50,"senha":"x"})", 400},
       {"POST", "/api/acars/reservas/lote", R"({"itens":"ZAV1010"})", 400},
-      {"POST", "/api/acars/reservas/lote", R"({"itens":[{"numero":"ZAV1010","perna":"um","data_voo":"2025-03-07"}]})", 400},
-      {"POST", "/api/acars/reservas/lote", R"({"itens":[{"perna":1,"data_voo":"2025-03-07"}]})", 400},
+      {"POST", "/api/acars/reservas/lote",
+       R"({"itens":[{"numero":"ZAV1010","perna":"um","data_voo":"2025-03-07"}]})", 400},
+      {"POST", "/api/acars/reservas/lote", R"({"itens":[{"perna":1,"data_voo":"2025-03-07"}]})",
+       400},
       {"POST", "/api/acars/iniciar", R"({"reserva_id":"x"})", 400},
       {"POST", "/api/acars/iniciar", R"({"sim":"MSFS"})", 400},
       {"POST", "/api/acars/iniciar", R"({"reserva_id":1,"sim":"XPLANE"})", 400},
@@ -879,7 +924,8 @@ TEST_F(SiteLocalTeste, MetarSemChaveNoFormatoDoServico) {
     SCOPED_TRACE(esperados[i]);
     const Json& m = lista[i];
     EXPECT_EQ(m["icaoId"], esperados[i]);
-    for (const char* k : {"wdir", "wspd", "visib", "temp", "altim", "fltCat", "rawOb"}) EXPECT_TRUE(m.contains(k)) << k;
+    for (const char* k : {"wdir", "wspd", "visib", "temp", "altim", "fltCat", "rawOb"})
+      EXPECT_TRUE(m.contains(k)) << k;
     // Issued on the hour of the virtual clock: the 7th at 15:00Z.
     EXPECT_EQ(m["rawOb"].get<std::string>().rfind("METAR " + esperados[i] + " 071500Z ", 0), 0u);
   }
@@ -905,7 +951,7 @@ TEST_F(SiteLocalTeste, LogTemUmaLinhaPorPedidoSemSegredos) {
   servidor->parar();  // every line is written once the server has stopped
   const std::string texto = log.str();
   for (const char* linha : {"POST /api/acars-entrar 200\n", "GET /api/acars/eu 200\n",
-                                   "GET /api/nada 404\n", "POST /api/acars-entrar 401\n"})
+                            "GET /api/nada 404\n", "POST /api/acars-entrar 401\n"})
     EXPECT_NE(texto.find(linha), std::string::npos) << linha;
   for (const std::string& segredo : {SENHA_NOVO, chave, std::string("senha-errada-9")})
     EXPECT_EQ(texto.find(segredo), std::string::npos) << segredo;

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "base/relogio.h"
 #include "site/mensagens.h"
 #include "site/site.h"
+#include "tests/comum/pasta_temporaria.h"
 #include "tools/site-local/cripto.h"
 #include "tools/site-local/servidor_local.h"
-#include "base/relogio.h"
-#include "tests/comum/pasta_temporaria.h"
 
 namespace darevuze::site_local::teste {
 
@@ -48,8 +48,10 @@ class SiteLocalTeste : public ::testing::Test {
     o.log = &log;
     servidor = std::make_unique<ServidorLocal>(o);
     for (const auto& [codigo, senha] : servidor->companhia().senhas_novas())
-      if (codigo == "ZIV001") senha_ziv001 = senha;
-      else if (codigo == "ZIV002") senha_ziv002 = senha;
+      if (codigo == "ZIV001")
+        senha_ziv001 = senha;
+      else if (codigo == "ZIV002")
+        senha_ziv002 = senha;
     servidor->companhia().definir_piloto(PILOTO_NOVO, SENHA_NOVO);
     servidor->iniciar(0);
   }

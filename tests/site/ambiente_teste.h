@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <vector>
+
 #include "base/caminho.h"
 #include "tests/comum/pasta_temporaria.h"
 
@@ -23,13 +24,16 @@ class Variavel {
     antigo_ = ler();
     definir(valor ? std::optional<std::string>(valor) : std::nullopt);
   }
-  Variavel(std::string nome, std::nullptr_t) : Variavel(std::move(nome), static_cast<const char*>(nullptr)) {}
+  Variavel(std::string nome, std::nullptr_t)
+      : Variavel(std::move(nome), static_cast<const char*>(nullptr)) {}
 #ifdef _WIN32
   // For path::c_str(), which is wide on Windows.
   Variavel(std::string nome, const wchar_t* valor)
       : Variavel(std::move(nome), valor ? utf8(std::filesystem::path(valor)).c_str() : nullptr) {}
 #endif
-  ~Variavel() { definir(antigo_); }
+  ~Variavel() {
+    definir(antigo_);
+  }
   Variavel(const Variavel&) = delete;
   Variavel& operator=(const Variavel&) = delete;
 

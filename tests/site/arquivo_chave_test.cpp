@@ -104,7 +104,8 @@ TEST_F(ArquivoChave, SemPastaGravavelFalhaComMensagem) {
     gravar_arquivo_chave(bloqueio / "chave.dat", {"k", 1});
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Não foi possível guardar a chave de acesso: ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("Não foi possível guardar a chave de acesso: ", 0), 0u)
+        << e.what();
   }
 }
 

@@ -100,7 +100,8 @@ TEST_F(Configuracao, EnderecoConferidoNaLeitura) {
 }
 
 TEST_F(Configuracao, ArquivoRuimDaConfiguracaoVazia) {
-  for (const std::string conteudo : {"", "não é json", "[1, 2]", "null", "\"texto\"", "{\"url\": ", "\xff\xfe{}"}) {
+  for (const std::string conteudo :
+       {"", "não é json", "[1, 2]", "null", "\"texto\"", "{\"url\": ", "\xff\xfe{}"}) {
     SCOPED_TRACE(conteudo);
     escrever(ARQ_CFG(), conteudo);
     EXPECT_EQ(ler_cfg(), (Json{{"url", SITE_PADRAO()}}));
@@ -131,8 +132,11 @@ TEST_F(Configuracao, AntecessorLidoEMigradoSemSerTocado) {
   salvar_cfg(cfg);
   EXPECT_EQ(ler_texto(anterior()), original);
   const Json novo = Json::parse(ler_texto(ARQ_CFG()));
-  EXPECT_EQ(novo, (Json{{"url", "https://antigo.exemplo.com"}, {"login", "ZIV001"}, {"mini", true},
-                        {"mini_xy", {120, 80}}, {"tema", "escuro"}}));
+  EXPECT_EQ(novo, (Json{{"url", "https://antigo.exemplo.com"},
+                        {"login", "ZIV001"},
+                        {"mini", true},
+                        {"mini_xy", {120, 80}},
+                        {"tema", "escuro"}}));
   // From now on the new file wins over the predecessor's.
   escrever(anterior(), R"({"url": "https://outro.exemplo.com"})");
   EXPECT_EQ(ler_cfg()["login"], "ZIV001");
@@ -146,20 +150,25 @@ TEST_F(Configuracao, ChaveDoArquivoSaiDeleNaGravacao) {
   salvar_cfg(cfg);
   EXPECT_EQ(ler_texto(ARQ_CFG()).find("k-do-arquivo"), std::string::npos);
   EXPECT_EQ(ler_cfg().count("chave"), 0u);
-  EXPECT_FALSE(fs::exists(ARQ_CHAVE())) << "the key file is the store's fallback, not the configuration's";
+  EXPECT_FALSE(fs::exists(ARQ_CHAVE()))
+      << "the key file is the store's fallback, not the configuration's";
 }
 
 TEST_F(Configuracao, ChaveInvalidaNoArquivoEIgnorada) {
   for (const char* chave : {"null", "\"\"", "5"}) {
     SCOPED_TRACE(chave);
-    escrever(ARQ_CFG(), std::string(R"({"url": "https://exemplo.com.br", "chave": )") + chave + "}");
+    escrever(ARQ_CFG(),
+             std::string(R"({"url": "https://exemplo.com.br", "chave": )") + chave + "}");
     EXPECT_EQ(ler_cfg().count("chave"), 0u);
   }
 }
 
 TEST_F(Configuracao, SemChaveMantemORestante) {
-  Json cfg = {{"url", "https://exemplo.com.br"}, {"chave", "k1"}, {"login", "ZIV001"},
-              {"mini", false}, {"mini_xy", {60, 60}}};
+  Json cfg = {{"url", "https://exemplo.com.br"},
+              {"chave", "k1"},
+              {"login", "ZIV001"},
+              {"mini", false},
+              {"mini_xy", {60, 60}}};
   salvar_cfg(cfg);
   cfg.erase("chave");
   salvar_cfg(cfg);
@@ -175,7 +184,9 @@ TEST_F(Configuracao, FalhaNaGravacaoDizOMotivoEPreservaOArquivo) {
     salvar_cfg(Json{{"login", "ZIV002"}});
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Não foi possível salvar a configuração: não consegui criar ", 0), 0u)
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "Não foi possível salvar a configuração: não consegui criar ", 0),
+              0u)
         << e.what();
   }
   EXPECT_EQ(ler_texto(ARQ_CFG()), antes);

@@ -34,17 +34,24 @@ Json perfil_base() {
 }
 
 Json voo_base() {
-  return {{"numero", "ZAV1"},        {"data_voo", "2025-03-01"}, {"origem", "SBGR"},
-          {"destino", "SBRJ"},       {"cidade_origem", "Guarulhos"}, {"cidade_destino", "Rio"},
-          {"partida_local", "04:30"}, {"chegada_local", "05:30"},   {"duracao_min", 60},
-          {"matricula", "PR-ZAV"},   {"icao_tipo", "A320"},         {"situacao", "livre"}};
+  return {{"numero", "ZAV1"},         {"data_voo", "2025-03-01"},     {"origem", "SBGR"},
+          {"destino", "SBRJ"},        {"cidade_origem", "Guarulhos"}, {"cidade_destino", "Rio"},
+          {"partida_local", "04:30"}, {"chegada_local", "05:30"},     {"duracao_min", 60},
+          {"matricula", "PR-ZAV"},    {"icao_tipo", "A320"},          {"situacao", "livre"}};
 }
 
 Json trecho_base() {
-  return {{"numero", "ZAV1"},          {"perna", 1},              {"pernas", 1},
-          {"data_voo", "2025-03-01"},  {"origem", "SBGR"},        {"destino", "SBRJ"},
-          {"partida_local", "10:00"},  {"chegada_local", "11:00"}, {"matricula", "PR-ZAV"},
-          {"icao_tipo", "A320"},       {"situacao", "livre"}};
+  return {{"numero", "ZAV1"},
+          {"perna", 1},
+          {"pernas", 1},
+          {"data_voo", "2025-03-01"},
+          {"origem", "SBGR"},
+          {"destino", "SBRJ"},
+          {"partida_local", "10:00"},
+          {"chegada_local", "11:00"},
+          {"matricula", "PR-ZAV"},
+          {"icao_tipo", "A320"},
+          {"situacao", "livre"}};
 }
 
 Json conexoes_base() {
@@ -68,7 +75,9 @@ Json info_base() {
   return {{"voo_id", 901}, {"numero", "ZAV1"}, {"origem", "SBGR"}, {"destino", "SBRJ"}};
 }
 
-Json fim_base() { return {{"status", "aprovado"}, {"nota", 95}, {"observacoes", {"ok"}}}; }
+Json fim_base() {
+  return {{"status", "aprovado"}, {"nota", 95}, {"observacoes", {"ok"}}};
+}
 
 Json historico_base() {
   return {{"voos", Json::array({{{"id", 12},
@@ -83,15 +92,24 @@ Json historico_base() {
 }
 
 Json detalhe_base() {
-  return {{"voo", {{"numero", "ZAV1"}, {"origem", "SBGR"}, {"destino", "SBRJ"}, {"status", "pendente"}}},
+  return {{"voo",
+           {{"numero", "ZAV1"}, {"origem", "SBGR"}, {"destino", "SBRJ"}, {"status", "pendente"}}},
           {"eventos", Json::array({{{"t", nullptr}, {"tipo", "alerta"}, {"texto", "Freio"}}})}};
 }
 
 Json estatisticas_base() {
   return {{"totais",
-           {{"minutos", 120}, {"voos", 2}, {"distancia", 400.5}, {"combustivel", 5000}, {"nota_media", 87.5},
-            {"pouso_medio", 150}, {"melhor_pouso", 80}, {"pontuais", 1}, {"com_horario", 2},
-            {"mais_longo", 70}, {"notas_100", nullptr}}},
+           {{"minutos", 120},
+            {"voos", 2},
+            {"distancia", 400.5},
+            {"combustivel", 5000},
+            {"nota_media", 87.5},
+            {"pouso_medio", 150},
+            {"melhor_pouso", 80},
+            {"pontuais", 1},
+            {"com_horario", 2},
+            {"mais_longo", 70},
+            {"notas_100", nullptr}}},
           {"por_mes", Json::array({{{"mes", "2025-03"}, {"minutos", 120}}})},
           {"pousos", Json::array({{{"faixa", 1}, {"n", 2}}})},
           {"por_tipo", Json::array({{{"icao_tipo", "A320"}, {"voos", 2}, {"minutos", 120}}})},
@@ -99,7 +117,8 @@ Json estatisticas_base() {
 }
 
 Json aeroportos_base() {
-  return Json::array({{{"icao", "SBGR"}, {"lat", -23.43}, {"lon", -46.47}, {"cidade", "Guarulhos"}}});
+  return Json::array(
+      {{{"icao", "SBGR"}, {"lat", -23.43}, {"lon", -46.47}, {"cidade", "Guarulhos"}}});
 }
 
 using Leitor = std::function<void(const Json&)>;
@@ -127,9 +146,13 @@ struct CasoLeitura {
 };
 
 // Failures name the case, not its bytes.
-void PrintTo(const CasoLeitura& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoLeitura& c, std::ostream* os) {
+  *os << c.nome;
+}
 
-std::string sem(const std::string& campo) { return "Resposta do site sem o campo \"" + campo + "\"."; }
+std::string sem(const std::string& campo) {
+  return "Resposta do site sem o campo \"" + campo + "\".";
+}
 std::string tipo(const std::string& campo) {
   return "Resposta do site com o campo \"" + campo + "\" de tipo errado.";
 }
@@ -169,109 +192,129 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLeitura{"perfil_base", PERFIL, perfil_base(), "/patente", "Comandante", ""},
         CasoLeitura{"perfil_nao_objeto", PERFIL, perfil_base(), "", Json::array(),
                     "Resposta do site em formato inesperado."},
-        CasoLeitura{"perfil_sem_reservas", PERFIL, perfil_base(), "/reservas", REMOVER, sem("reservas")},
-        CasoLeitura{"perfil_reservas_nulo", PERFIL, perfil_base(), "/reservas", nullptr, tipo("reservas")},
-        CasoLeitura{"perfil_sem_nome", PERFIL, perfil_base(), "/piloto/nome", REMOVER, sem("piloto.nome")},
+        CasoLeitura{"perfil_sem_reservas", PERFIL, perfil_base(), "/reservas", REMOVER,
+                    sem("reservas")},
+        CasoLeitura{"perfil_reservas_nulo", PERFIL, perfil_base(), "/reservas", nullptr,
+                    tipo("reservas")},
+        CasoLeitura{"perfil_sem_nome", PERFIL, perfil_base(), "/piloto/nome", REMOVER,
+                    sem("piloto.nome")},
         CasoLeitura{"perfil_piloto_texto", PERFIL, perfil_base(), "/piloto", "Ana", tipo("piloto")},
         CasoLeitura{"perfil_horas_texto", PERFIL, perfil_base(), "/horas", "12,5", tipo("horas")},
         CasoLeitura{"perfil_horas_nulo", PERFIL, perfil_base(), "/horas", nullptr, ""},
         CasoLeitura{"perfil_proxima_nula", PERFIL, perfil_base(), "/proxima_patente", nullptr, ""},
-        CasoLeitura{"perfil_proxima_sem_horas", PERFIL, perfil_base(), "/proxima_patente/horas", REMOVER,
-                    sem("proxima_patente.horas")},
+        CasoLeitura{"perfil_proxima_sem_horas", PERFIL, perfil_base(), "/proxima_patente/horas",
+                    REMOVER, sem("proxima_patente.horas")},
         CasoLeitura{"perfil_voo_aberto_sem_id", PERFIL, perfil_base(), "/voo_aberto/id", REMOVER,
                     sem("voo_aberto.id")},
-        CasoLeitura{"perfil_tipos_misturados", PERFIL, perfil_base(), "/tipos/1", 5, tipo("tipos[1]")},
+        CasoLeitura{"perfil_tipos_misturados", PERFIL, perfil_base(), "/tipos/1", 5,
+                    tipo("tipos[1]")},
         CasoLeitura{"perfil_antecedencia_fracao", PERFIL, perfil_base(), "/antecedencia_min", 30.5,
                     tipo("antecedencia_min")},
-        CasoLeitura{"perfil_antecedencia_inteira_decimal", PERFIL, perfil_base(), "/antecedencia_min", 30.0, ""},
+        CasoLeitura{"perfil_antecedencia_inteira_decimal", PERFIL, perfil_base(),
+                    "/antecedencia_min", 30.0, ""},
         CasoLeitura{"perfil_max_reservas_logico", PERFIL, perfil_base(), "/max_reservas", true,
                     tipo("max_reservas")},
-        CasoLeitura{"perfil_voos_aprovados_qualquer", PERFIL, perfil_base(), "/voos_aprovados", "12", ""},
-        CasoLeitura{"reserva_sem_id", PERFIL, perfil_base(), "/reservas/0/id", REMOVER, sem("reservas[0].id")},
-        CasoLeitura{"reserva_id_nulo", PERFIL, perfil_base(), "/reservas/0/id", nullptr, tipo("reservas[0].id")},
-        CasoLeitura{"reserva_id_logico", PERFIL, perfil_base(), "/reservas/0/id", false, tipo("reservas[0].id")},
+        CasoLeitura{"perfil_voos_aprovados_qualquer", PERFIL, perfil_base(), "/voos_aprovados",
+                    "12", ""},
+        CasoLeitura{"reserva_sem_id", PERFIL, perfil_base(), "/reservas/0/id", REMOVER,
+                    sem("reservas[0].id")},
+        CasoLeitura{"reserva_id_nulo", PERFIL, perfil_base(), "/reservas/0/id", nullptr,
+                    tipo("reservas[0].id")},
+        CasoLeitura{"reserva_id_logico", PERFIL, perfil_base(), "/reservas/0/id", false,
+                    tipo("reservas[0].id")},
         CasoLeitura{"reserva_id_texto", PERFIL, perfil_base(), "/reservas/0/id", "57", ""},
         CasoLeitura{"reserva_duas_pernas_sem_perna", PERFIL, perfil_base(), "/reservas/0/pernas", 2,
                     sem("reservas[0].perna")},
-        CasoLeitura{"reserva_uma_perna_sem_perna", PERFIL, perfil_base(), "/reservas/0/pernas", 1, ""},
-        CasoLeitura{"reserva_sem_modelo_no_perfil", PERFIL, perfil_base(), "/reservas/0/modelo", REMOVER,
-                    sem("reservas[0].modelo")},
-        CasoLeitura{"reserva_modelo_nulo_sem_tipo", PERFIL, perfil_base(), "/reservas/0/modelo", nullptr,
-                    sem("reservas[0].icao_tipo")},
-        CasoLeitura{"reserva_modelo_vazio_sem_tipo", PERFIL, perfil_base(), "/reservas/0/modelo", "",
-                    sem("reservas[0].icao_tipo")},
+        CasoLeitura{"reserva_uma_perna_sem_perna", PERFIL, perfil_base(), "/reservas/0/pernas", 1,
+                    ""},
+        CasoLeitura{"reserva_sem_modelo_no_perfil", PERFIL, perfil_base(), "/reservas/0/modelo",
+                    REMOVER, sem("reservas[0].modelo")},
+        CasoLeitura{"reserva_modelo_nulo_sem_tipo", PERFIL, perfil_base(), "/reservas/0/modelo",
+                    nullptr, sem("reservas[0].icao_tipo")},
+        CasoLeitura{"reserva_modelo_vazio_sem_tipo", PERFIL, perfil_base(), "/reservas/0/modelo",
+                    "", sem("reservas[0].icao_tipo")},
         CasoLeitura{"reserva_duracao_texto", PERFIL, perfil_base(), "/reservas/0/duracao_min", "60",
                     tipo("reservas[0].duracao_min")},
-        CasoLeitura{"reserva_cidade_nula", PERFIL, perfil_base(), "/reservas/0/cidade_origem", nullptr, ""},
-        CasoLeitura{"reserva_sem_chegada_utc_no_perfil", PERFIL, perfil_base(), "/reservas/0/chegada_utc",
-                    REMOVER, ""},
-        CasoLeitura{"briefing_sem_chegada_utc", BRIEFING, briefing_base(), "/reserva/chegada_utc", REMOVER,
-                    sem("reserva.chegada_utc")},
-        CasoLeitura{"briefing_reserva_sem_modelo", BRIEFING, briefing_base(), "/reserva/modelo", REMOVER,
-                    sem("reserva.icao_tipo")},
+        CasoLeitura{"reserva_cidade_nula", PERFIL, perfil_base(), "/reservas/0/cidade_origem",
+                    nullptr, ""},
+        CasoLeitura{"reserva_sem_chegada_utc_no_perfil", PERFIL, perfil_base(),
+                    "/reservas/0/chegada_utc", REMOVER, ""},
+        CasoLeitura{"briefing_sem_chegada_utc", BRIEFING, briefing_base(), "/reserva/chegada_utc",
+                    REMOVER, sem("reserva.chegada_utc")},
+        CasoLeitura{"briefing_reserva_sem_modelo", BRIEFING, briefing_base(), "/reserva/modelo",
+                    REMOVER, sem("reserva.icao_tipo")},
         CasoLeitura{"briefing_ofp_nulo", BRIEFING, briefing_base(), "/ofp", nullptr, ""},
-        CasoLeitura{"briefing_ofp_sem_pesos", BRIEFING, briefing_base(), "/ofp/pesos", REMOVER, sem("ofp.pesos")},
+        CasoLeitura{"briefing_ofp_sem_pesos", BRIEFING, briefing_base(), "/ofp/pesos", REMOVER,
+                    sem("ofp.pesos")},
         CasoLeitura{"briefing_zfw_sem_tow", BRIEFING, briefing_base(), "/ofp/pesos/tow", REMOVER,
                     sem("ofp.pesos.tow")},
         CasoLeitura{"briefing_sem_zfw_sem_tow", BRIEFING,
                     Json{{"reserva", reserva_base()},
                          {"ofp", {{"pesos", Json::object()}, {"combustivel", Json::object()}}}},
                     "/ofp/unidade", "lbs", ""},
-        CasoLeitura{"briefing_combustivel_texto", BRIEFING, briefing_base(), "/ofp/combustivel/viagem", "5000",
-                    tipo("ofp.combustivel.viagem")},
-        CasoLeitura{"briefing_aeroporto_sem_icao", BRIEFING, briefing_base(), "/aeroportos/0/icao", REMOVER,
-                    sem("aeroportos[0].icao")},
+        CasoLeitura{"briefing_combustivel_texto", BRIEFING, briefing_base(),
+                    "/ofp/combustivel/viagem", "5000", tipo("ofp.combustivel.viagem")},
+        CasoLeitura{"briefing_aeroporto_sem_icao", BRIEFING, briefing_base(), "/aeroportos/0/icao",
+                    REMOVER, sem("aeroportos[0].icao")},
         CasoLeitura{"briefing_confere_texto", BRIEFING, briefing_base(), "/ofp_confere", "sim",
                     tipo("ofp_confere")},
-        CasoLeitura{"voos_sem_lista", VOOS, Json{{"voos", Json::array({voo_base()})}}, "/voos", REMOVER,
-                    sem("voos")},
+        CasoLeitura{"voos_sem_lista", VOOS, Json{{"voos", Json::array({voo_base()})}}, "/voos",
+                    REMOVER, sem("voos")},
         CasoLeitura{"voos_duas_pernas_sem_perna", VOOS, Json{{"voos", Json::array({voo_base()})}},
                     "/voos/0/pernas", 2, sem("voos[0].perna")},
-        CasoLeitura{"voos_sem_cidade", VOOS, Json{{"voos", Json::array({voo_base()})}}, "/voos/0/cidade_origem",
-                    REMOVER, ""},
-        CasoLeitura{"voos_cidade_nula", VOOS, Json{{"voos", Json::array({voo_base()})}}, "/voos/0/cidade_destino",
-                    nullptr, ""},
+        CasoLeitura{"voos_sem_cidade", VOOS, Json{{"voos", Json::array({voo_base()})}},
+                    "/voos/0/cidade_origem", REMOVER, ""},
+        CasoLeitura{"voos_cidade_nula", VOOS, Json{{"voos", Json::array({voo_base()})}},
+                    "/voos/0/cidade_destino", nullptr, ""},
         CasoLeitura{"voos_cidade_numerica", VOOS, Json{{"voos", Json::array({voo_base()})}},
                     "/voos/0/cidade_destino", 5, tipo("voos[0].cidade_destino")},
-        CasoLeitura{"voos_rota_nula", VOOS, Json{{"voos", Json::array({voo_base()})}}, "/voos/0/rota_voo", nullptr,
-                    ""},
-        CasoLeitura{"voos_proxima_texto", VOOS, Json{{"voos", Json::array({voo_base()})}}, "/voos/0/proxima",
-                    "sim", tipo("voos[0].proxima")},
-        CasoLeitura{"conexoes_trecho_sem_situacao", CONEXOES, conexoes_base(), "/viagens/0/trechos/0/situacao",
-                    REMOVER, sem("viagens[0].trechos[0].situacao")},
+        CasoLeitura{"voos_rota_nula", VOOS, Json{{"voos", Json::array({voo_base()})}},
+                    "/voos/0/rota_voo", nullptr, ""},
+        CasoLeitura{"voos_proxima_texto", VOOS, Json{{"voos", Json::array({voo_base()})}},
+                    "/voos/0/proxima", "sim", tipo("voos[0].proxima")},
+        CasoLeitura{"conexoes_trecho_sem_situacao", CONEXOES, conexoes_base(),
+                    "/viagens/0/trechos/0/situacao", REMOVER,
+                    sem("viagens[0].trechos[0].situacao")},
         CasoLeitura{"conexoes_sem_livre", CONEXOES, conexoes_base(), "/viagens/0/livre", REMOVER,
                     sem("viagens[0].livre")},
-        CasoLeitura{"conexoes_viagens_objeto", CONEXOES, conexoes_base(), "/viagens", Json::object(),
-                    tipo("viagens")},
+        CasoLeitura{"conexoes_viagens_objeto", CONEXOES, conexoes_base(), "/viagens",
+                    Json::object(), tipo("viagens")},
         CasoLeitura{"info_sem_voo_id", INFO, info_base(), "/voo_id", REMOVER, sem("voo_id")},
         CasoLeitura{"info_voo_id_nulo", INFO, info_base(), "/voo_id", nullptr, tipo("voo_id")},
         CasoLeitura{"info_voo_id_texto", INFO, info_base(), "/voo_id", "abc", ""},
         CasoLeitura{"info_numero_numerico", INFO, info_base(), "/numero", 1234, tipo("numero")},
         CasoLeitura{"fim_sem_nota", FIM, fim_base(), "/nota", REMOVER, sem("nota")},
         CasoLeitura{"fim_nota_texto", FIM, fim_base(), "/nota", "A", ""},
-        CasoLeitura{"fim_observacao_numerica", FIM, fim_base(), "/observacoes/0", 1, tipo("observacoes[0]")},
+        CasoLeitura{"fim_observacao_numerica", FIM, fim_base(), "/observacoes/0", 1,
+                    tipo("observacoes[0]")},
         CasoLeitura{"historico_sem_numero", HISTORICO, historico_base(), "/voos/0/numero", REMOVER,
                     sem("voos[0].numero")},
-        CasoLeitura{"historico_numero_nulo", HISTORICO, historico_base(), "/voos/0/numero", nullptr, ""},
-        CasoLeitura{"historico_sem_matricula", HISTORICO, historico_base(), "/voos/0/matricula", REMOVER,
-                    sem("voos[0].matricula")},
-        CasoLeitura{"historico_minutos_fracao", HISTORICO, historico_base(), "/voos/0/minutos_voo", 12.5,
-                    tipo("voos[0].minutos_voo")},
+        CasoLeitura{"historico_numero_nulo", HISTORICO, historico_base(), "/voos/0/numero", nullptr,
+                    ""},
+        CasoLeitura{"historico_sem_matricula", HISTORICO, historico_base(), "/voos/0/matricula",
+                    REMOVER, sem("voos[0].matricula")},
+        CasoLeitura{"historico_minutos_fracao", HISTORICO, historico_base(), "/voos/0/minutos_voo",
+                    12.5, tipo("voos[0].minutos_voo")},
         CasoLeitura{"historico_nota_texto", HISTORICO, historico_base(), "/voos/0/nota", "95",
                     tipo("voos[0].nota")},
-        CasoLeitura{"detalhe_sem_status", DETALHE, detalhe_base(), "/voo/status", REMOVER, sem("voo.status")},
+        CasoLeitura{"detalhe_sem_status", DETALHE, detalhe_base(), "/voo/status", REMOVER,
+                    sem("voo.status")},
         CasoLeitura{"detalhe_evento_sem_t", DETALHE, detalhe_base(), "/eventos/0/t", REMOVER,
                     sem("eventos[0].t")},
-        CasoLeitura{"detalhe_sem_eventos", DETALHE, detalhe_base(), "/eventos", REMOVER, sem("eventos")},
-        CasoLeitura{"estat_sem_nota_media", ESTATISTICAS, estatisticas_base(), "/totais/nota_media", REMOVER,
-                    sem("totais.nota_media")},
-        CasoLeitura{"estat_minutos_nulo", ESTATISTICAS, estatisticas_base(), "/totais/minutos", nullptr, ""},
+        CasoLeitura{"detalhe_sem_eventos", DETALHE, detalhe_base(), "/eventos", REMOVER,
+                    sem("eventos")},
+        CasoLeitura{"estat_sem_nota_media", ESTATISTICAS, estatisticas_base(), "/totais/nota_media",
+                    REMOVER, sem("totais.nota_media")},
+        CasoLeitura{"estat_minutos_nulo", ESTATISTICAS, estatisticas_base(), "/totais/minutos",
+                    nullptr, ""},
         CasoLeitura{"estat_faixa_texto", ESTATISTICAS, estatisticas_base(), "/pousos/0/faixa", "1",
                     tipo("pousos[0].faixa")},
-        CasoLeitura{"estat_sem_rotas", ESTATISTICAS, estatisticas_base(), "/rotas", REMOVER, sem("rotas")},
+        CasoLeitura{"estat_sem_rotas", ESTATISTICAS, estatisticas_base(), "/rotas", REMOVER,
+                    sem("rotas")},
         CasoLeitura{"aeroportos_objeto", AEROPORTOS, aeroportos_base(), "", Json{{"icao", "SBGR"}},
                     "Resposta do site em formato inesperado."},
-        CasoLeitura{"aeroportos_lat_texto", AEROPORTOS, aeroportos_base(), "/0/lat", "-23", tipo("[0].lat")},
+        CasoLeitura{"aeroportos_lat_texto", AEROPORTOS, aeroportos_base(), "/0/lat", "-23",
+                    tipo("[0].lat")},
         CasoLeitura{"aeroportos_sem_cidade", AEROPORTOS, aeroportos_base(), "/0/cidade", REMOVER,
                     sem("[0].cidade")},
         CasoLeitura{"chave_ausente", CHAVE, Json{{"chave", "k"}}, "/chave", REMOVER, sem("chave")},
@@ -392,7 +435,8 @@ TEST(LeituraPadroes, InfoFimHistoricoEDetalhe) {
 
 TEST(LeituraPadroes, EstatisticasFaixasAusentesContamZero) {
   Json j = estatisticas_base();
-  j["pousos"] = Json::array({{{"faixa", 3}, {"n", 4}}, {{"faixa", 1}, {"n", 2}}, {{"faixa", 3}, {"n", 9}}});
+  j["pousos"] =
+      Json::array({{{"faixa", 3}, {"n", 4}}, {{"faixa", 1}, {"n", 2}}, {{"faixa", 3}, {"n", 9}}});
   const Estatisticas s = ler_estatisticas(j);
   const std::vector<long long> esperado = {0, 2, 0, 4, 0, 0};
   for (long long f = 0; f < 6; ++f) {
@@ -405,7 +449,8 @@ TEST(LeituraPadroes, EstatisticasFaixasAusentesContamZero) {
 
 TEST(LeituraPadroes, UnidadeDoPlano) {
   const std::vector<std::pair<std::string, bool>> casos = {
-      {"kgs", true}, {"KG", true}, {"Kgs", true}, {"lbs", false}, {"k", false}, {"", false}, {" kg", false}};
+      {"kgs", true}, {"KG", true}, {"Kgs", true}, {"lbs", false},
+      {"k", false},  {"", false},  {" kg", false}};
   for (const auto& [unidade, kg] : casos) {
     SCOPED_TRACE(unidade);
     PlanoVoo p;

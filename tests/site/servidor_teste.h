@@ -43,7 +43,9 @@ struct Resposta {
 class ServidorTeste {
  public:
   ServidorTeste() {
-    auto tratar = [this](const httplib::Request& req, httplib::Response& res) { _tratar(req, res); };
+    auto tratar = [this](const httplib::Request& req, httplib::Response& res) {
+      _tratar(req, res);
+    };
     srv_.Get(".*", tratar);
     srv_.Post(".*", tratar);
     srv_.Delete(".*", tratar);

@@ -117,7 +117,9 @@ struct CasoErro {
 };
 
 // Failures name the case, not its bytes.
-void PrintTo(const CasoErro& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoErro& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class SiteErros : public ::testing::TestWithParam<CasoErro> {
  protected:
@@ -145,9 +147,12 @@ TEST_P(SiteErros, MapeiaFalha) {
 INSTANTIATE_TEST_SUITE_P(
     Site, SiteErros,
     ::testing::Values(
-        CasoErro{"html_500", {500, "<html><body>Internal</body></html>", "text/html"},
-                 "Erro 500 do site", 500},
-        CasoErro{"erro_do_site_401", {401, R"({"erro":"Chave inv\u00e1lida"})"}, "Chave inválida", 401},
+        CasoErro{"html_500",
+                 {500, "<html><body>Internal</body></html>", "text/html"},
+                 "Erro 500 do site",
+                 500},
+        CasoErro{
+            "erro_do_site_401", {401, R"({"erro":"Chave inv\u00e1lida"})"}, "Chave inválida", 401},
         CasoErro{"erro_utf8_409", {409, R"({"erro":"Voo já reservado"})"}, "Voo já reservado", 409},
         CasoErro{"corpo_lista", {403, R"([{"erro":"x"}])"}, "Erro 403 do site", 403},
         CasoErro{"erro_vazio", {400, R"({"erro":""})"}, "Erro 400 do site", 400},

@@ -214,7 +214,9 @@ struct CasoConversao {
   std::function<void(Amostra&)> esperado;  // changes to the base sample
 };
 
-void PrintTo(const CasoConversao& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoConversao& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class LeituraMSFS : public FonteMSFSTeste, public ::testing::WithParamInterface<CasoConversao> {};
 
@@ -230,17 +232,23 @@ TEST_P(LeituraMSFS, MontaAAmostra) {
 
 const std::vector<CasoConversao> CONVERSOES = {
     {"base", {}, [](Amostra&) {}},
-    {"combustivel_ausente", {{"FUEL TOTAL QUANTITY WEIGHT", std::nullopt}},
+    {"combustivel_ausente",
+     {{"FUEL TOTAL QUANTITY WEIGHT", std::nullopt}},
      [](Amostra& a) { a.combustivel_kg = std::nullopt; }},
-    {"mil_libras", {{"FUEL TOTAL QUANTITY WEIGHT", 1000}},
+    {"mil_libras",
+     {{"FUEL TOTAL QUANTITY WEIGHT", 1000}},
      [](Amostra& a) { a.combustivel_kg = 453.59237; }},
-    {"combustivel_zero", {{"FUEL TOTAL QUANTITY WEIGHT", 0}},
+    {"combustivel_zero",
+     {{"FUEL TOTAL QUANTITY WEIGHT", 0}},
      [](Amostra& a) { a.combustivel_kg = 0.0; }},
-    {"toque_positivo", {{"PLANE TOUCHDOWN NORMAL VELOCITY", 3.5}},
+    {"toque_positivo",
+     {{"PLANE TOUCHDOWN NORMAL VELOCITY", 3.5}},
      [](Amostra& a) { a.toque_fpm = -210.0; }},
-    {"toque_negativo", {{"PLANE TOUCHDOWN NORMAL VELOCITY", -3.5}},
+    {"toque_negativo",
+     {{"PLANE TOUCHDOWN NORMAL VELOCITY", -3.5}},
      [](Amostra& a) { a.toque_fpm = -210.0; }},
-    {"toque_minimo", {{"PLANE TOUCHDOWN NORMAL VELOCITY", 0.001}},
+    {"toque_minimo",
+     {{"PLANE TOUCHDOWN NORMAL VELOCITY", 0.001}},
      [](Amostra& a) { a.toque_fpm = -0.06; }},
     {"toque_ausente", {{"PLANE TOUCHDOWN NORMAL VELOCITY", std::nullopt}}, [](Amostra&) {}},
     {"taxa_zero", {{"SIMULATION RATE", 0}}, [](Amostra& a) { a.taxa_sim = 1; }},
@@ -251,22 +259,27 @@ const std::vector<CasoConversao> CONVERSOES = {
     {"pushback_1", {{"PUSHBACK STATE", 1}}, [](Amostra& a) { a.pushback = true; }},
     {"pushback_2", {{"PUSHBACK STATE", 2}}, [](Amostra& a) { a.pushback = true; }},
     {"pushback_3", {{"PUSHBACK STATE", 3}}, [](Amostra& a) { a.pushback = false; }},
-    {"pushback_ausente", {{"PUSHBACK STATE", std::nullopt}},
+    {"pushback_ausente",
+     {{"PUSHBACK STATE", std::nullopt}},
      [](Amostra& a) { a.pushback = false; }},
     {"no_chao_051", {{"SIM ON GROUND", 0.51}}, [](Amostra& a) { a.no_chao = true; }},
     {"no_chao_05", {{"SIM ON GROUND", 0.5}}, [](Amostra& a) { a.no_chao = false; }},
     {"freio_05", {{"BRAKE PARKING POSITION", 0.5}}, [](Amostra& a) { a.freio_estac = false; }},
-    {"freio_ausente", {{"BRAKE PARKING POSITION", std::nullopt}},
+    {"freio_ausente",
+     {{"BRAKE PARKING POSITION", std::nullopt}},
      [](Amostra& a) { a.freio_estac = false; }},
     {"luz_05", {{"LIGHT LANDING", 0.5}}, [](Amostra& a) { a.luz_pouso = false; }},
     {"luz_ausente", {{"LIGHT LANDING", std::nullopt}}, [](Amostra& a) { a.luz_pouso = false; }},
     {"slew_051", {{"IS SLEW ACTIVE", 0.51}}, [](Amostra& a) { a.slew = true; }},
     {"slew_05", {{"IS SLEW ACTIVE", 0.5}}, [](Amostra& a) { a.slew = false; }},
-    {"motor2_so", {{"GENERAL ENG COMBUSTION:1", 0}, {"GENERAL ENG COMBUSTION:2", 1}},
+    {"motor2_so",
+     {{"GENERAL ENG COMBUSTION:1", 0}, {"GENERAL ENG COMBUSTION:2", 1}},
      [](Amostra& a) { a.motores = true; }},
-    {"motor2_051", {{"GENERAL ENG COMBUSTION:1", 0}, {"GENERAL ENG COMBUSTION:2", 0.51}},
+    {"motor2_051",
+     {{"GENERAL ENG COMBUSTION:1", 0}, {"GENERAL ENG COMBUSTION:2", 0.51}},
      [](Amostra& a) { a.motores = true; }},
-    {"motor1_05", {{"GENERAL ENG COMBUSTION:1", 0.5}, {"GENERAL ENG COMBUSTION:2", 0}},
+    {"motor1_05",
+     {{"GENERAL ENG COMBUSTION:1", 0.5}, {"GENERAL ENG COMBUSTION:2", 0}},
      [](Amostra& a) { a.motores = false; }},
     {"motores_ausentes",
      {{"GENERAL ENG COMBUSTION:1", std::nullopt}, {"GENERAL ENG COMBUSTION:2", std::nullopt}},
@@ -277,17 +290,20 @@ const std::vector<CasoConversao> CONVERSOES = {
       {"GENERAL ENG COMBUSTION:3", 1},
       {"GENERAL ENG COMBUSTION:4", 1}},
      [](Amostra& a) { a.motores = false; }},
-    {"lat_quase_zero", {{"PLANE LATITUDE", 0.0000005}, {"PLANE LONGITUDE", 0.5}},
+    {"lat_quase_zero",
+     {{"PLANE LATITUDE", 0.0000005}, {"PLANE LONGITUDE", 0.5}},
      [](Amostra& a) {
        a.lat = 0.0000005;
        a.lon = 0.5;
      }},
-    {"lon_quase_zero", {{"PLANE LATITUDE", -0.5}, {"PLANE LONGITUDE", 0.0000005}},
+    {"lon_quase_zero",
+     {{"PLANE LATITUDE", -0.5}, {"PLANE LONGITUDE", 0.0000005}},
      [](Amostra& a) {
        a.lat = -0.5;
        a.lon = 0.0000005;
      }},
-    {"lat_no_limite", {{"PLANE LATITUDE", 0.000001}, {"PLANE LONGITUDE", 0}},
+    {"lat_no_limite",
+     {{"PLANE LATITUDE", 0.000001}, {"PLANE LONGITUDE", 0}},
      [](Amostra& a) {
        a.lat = 0.000001;
        a.lon = 0;
@@ -324,7 +340,9 @@ struct CasoIncompleto {
   Mudancas mudancas;
 };
 
-void PrintTo(const CasoIncompleto& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const CasoIncompleto& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class LeituraIncompletaMSFS : public FonteMSFSTeste,
                               public ::testing::WithParamInterface<CasoIncompleto> {};
@@ -523,8 +541,8 @@ TEST(FonteMSFSConectar, FalhaFechaAsConexoesENaoFicaConectada) {
   struct Caso {
     const char* nome;
     std::function<void(Simulador&)> provocar;
-    const char* mensagem;     // part of the message expected
-    bool abre_conexao_nova;   // the failure comes after the opening
+    const char* mensagem;    // part of the message expected
+    bool abre_conexao_nova;  // the failure comes after the opening
   };
   const std::vector<Caso> casos = {
       {"dll_ausente",
@@ -536,9 +554,7 @@ TEST(FonteMSFSConectar, FalhaFechaAsConexoesENaoFicaConectada) {
        "SimConnect.dll não encontrado — o MSFS está instalado?", false},
       {"erro_nao_ErroFonte",
        [](Simulador& s) {
-         s.ao_abrir = []() -> std::unique_ptr<SimConnect> {
-           throw std::runtime_error("sem pipe");
-         };
+         s.ao_abrir = []() -> std::unique_ptr<SimConnect> { throw std::runtime_error("sem pipe"); };
        },
        "sem pipe", false},
       {"fabrica_sem_conexao",

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tracker/rastreador.h"
 #include "base/relogio.h"
+#include "tracker/rastreador.h"
 
 namespace darevuze::rastreio::teste {
 

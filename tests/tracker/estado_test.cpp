@@ -40,7 +40,8 @@ TEST(Infracao, PenalizaSoOInicioDeCadaCondicao) {
     Cenario c;
     for (bool a : caso.ativas) c.r._infracao("vel", a, "excesso", 5);
     EXPECT_EQ(c.r.eventos.size(), caso.eventos);
-    for (const auto& e : c.r.eventos) EXPECT_EQ(e, (Evento{"2025-01-01 12:00:00", "alerta", "excesso", 5}));
+    for (const auto& e : c.r.eventos)
+      EXPECT_EQ(e, (Evento{"2025-01-01 12:00:00", "alerta", "excesso", 5}));
     ASSERT_EQ(c.r.flags.size(), 1u);
     EXPECT_EQ(c.r.flags[0], (std::pair<std::string, bool>{"vel", caso.flag_final}));
   }
@@ -128,13 +129,15 @@ TEST(ParaDict, VinteESeteChavesNaOrdem) {
   const Json d = c.r.para_dict();
   std::vector<std::string> chaves;
   for (auto it = d.begin(); it != d.end(); ++it) chaves.push_back(it.key());
-  EXPECT_EQ(chaves, (std::vector<std::string>{
-                        "fase",        "eventos",    "posicoes",   "horas",        "comb_inicial",
-                        "comb_atual",  "comb_queimado", "comb_saida", "distancia",  "toque_fpm",
-                        "voou",        "terminou",   "ult",        "ult_pos_t",    "intervalo",
-                        "vs_recentes", "alt_max",    "agl_max",    "flags",        "luz_punida",
-                        "t",           "no_chao",    "cont_troca", "t_no_ar",      "cont_parado",
-                        "cont_movendo", "toque_candidato"}));
+  EXPECT_EQ(chaves, (std::vector<std::string>{"fase",          "eventos",      "posicoes",
+                                              "horas",         "comb_inicial", "comb_atual",
+                                              "comb_queimado", "comb_saida",   "distancia",
+                                              "toque_fpm",     "voou",         "terminou",
+                                              "ult",           "ult_pos_t",    "intervalo",
+                                              "vs_recentes",   "alt_max",      "agl_max",
+                                              "flags",         "luz_punida",   "t",
+                                              "no_chao",       "cont_troca",   "t_no_ar",
+                                              "cont_parado",   "cont_movendo", "toque_candidato"}));
   EXPECT_EQ(json_texto(d),
             "{\"fase\":\"Embarque\",\"eventos\":[],\"posicoes\":[],\"horas\":{\"saida\":null,"
             "\"decolagem\":null,\"pouso\":null,\"chegada\":null},\"comb_inicial\":null,"
@@ -161,7 +164,8 @@ TEST(DeDict, IdaEVoltaSemPerdas) {
     const char* nome;
     double intervalo;
     bool movimentado;
-  } casos[] = {{"novo, intervalo 5", 5, false}, {"novo, intervalo 30", 30, false},
+  } casos[] = {{"novo, intervalo 5", 5, false},
+               {"novo, intervalo 30", 30, false},
                {"em voo depois de uma arremetida", 30, true}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -197,7 +201,8 @@ TEST(DeDict, VoltaAoPontoExatoEmQueParou) {
 
 TEST(DeDict, ChaveAusenteFicaComOValorInicial) {
   Cenario c;
-  const Rastreador r = Rastreador::de_dict(Json{{"fase", "Cruzeiro"}, {"desconhecida", 1}}, c.relogio);
+  const Rastreador r =
+      Rastreador::de_dict(Json{{"fase", "Cruzeiro"}, {"desconhecida", 1}}, c.relogio);
   Json esperado = Rastreador(30, c.relogio).para_dict();
   esperado["fase"] = "Cruzeiro";
   EXPECT_EQ(json_texto(r.para_dict()), json_texto(esperado));
@@ -294,7 +299,9 @@ TEST(DeDict, ValorDeTipoErradoFicaComOValorInicial) {
 
 TEST(DeDict, PenalidadesEnormesDeUmArquivoDanificadoDaoNotaZero) {
   Cenario c;
-  const Json evento = {{"t", "2025-01-01 12:00:00"}, {"tipo", "alerta"}, {"texto", "x"},
+  const Json evento = {{"t", "2025-01-01 12:00:00"},
+                       {"tipo", "alerta"},
+                       {"texto", "x"},
                        {"penalidade", 9223372036854775807ll}};
   const auto r = Rastreador::de_dict(Json{{"eventos", Json::array({evento, evento})}}, c.relogio);
   ASSERT_EQ(r.eventos.size(), 2u);
@@ -313,14 +320,17 @@ TEST(DeDict, ValoresAceitosAlemDaFormaEscrita) {
       {"taxa de toque inteira em ponto flutuante", Json{{"toque_fpm", 185.0}}, "toque_fpm", 185},
       {"toque nulo", Json{{"toque_fpm", nullptr}}, "toque_fpm", nullptr},
       {"evento sem penalidade conta 0",
-       Json{{"eventos", Json::array({Json{{"t", "2025-01-01 12:00:00"}, {"tipo", "info"}, {"texto", "x"}}})}},
+       Json{{"eventos",
+             Json::array({Json{{"t", "2025-01-01 12:00:00"}, {"tipo", "info"}, {"texto", "x"}}})}},
        "eventos",
-       Json::array({Json{{"t", "2025-01-01 12:00:00"}, {"tipo", "info"}, {"texto", "x"}, {"penalidade", 0}}})},
+       Json::array({Json{
+           {"t", "2025-01-01 12:00:00"}, {"tipo", "info"}, {"texto", "x"}, {"penalidade", 0}}})},
       {"mais de seis velocidades verticais ficam as seis últimas",
        Json{{"vs_recentes", Json::array({1, 2, 3, 4, 5, 6, 7, 8})}}, "vs_recentes",
        Json::array({3.0, 4.0, 5.0, 6.0, 7.0, 8.0})},
       {"ult sem as chaves opcionais",
-       Json{{"ult", [] {
+       Json{{"ult",
+             [] {
                Json u = para_json(no_solo());
                u.erase("combustivel_kg");
                u.erase("toque_fpm");
@@ -356,8 +366,9 @@ TEST(AmostraJson, ChaveAusenteOuDeTipoErradoEhNomeada) {
   struct Caso {
     const char* chave;
     Json valor;  // null here means: remove the key
-  } casos[] = {{"lat", nullptr},  {"lat", "1"},     {"no_chao", 1},      {"no_chao", nullptr},
-               {"taxa_sim", true}, {"pushback", nullptr}, {"combustivel_kg", "5"}, {"toque_fpm", false}};
+  } casos[] = {{"lat", nullptr},        {"lat", "1"},        {"no_chao", 1},
+               {"no_chao", nullptr},    {"taxa_sim", true},  {"pushback", nullptr},
+               {"combustivel_kg", "5"}, {"toque_fpm", false}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(testing::Message() << caso.chave << " = " << caso.valor.dump());
     Json j = base;
@@ -369,7 +380,8 @@ TEST(AmostraJson, ChaveAusenteOuDeTipoErradoEhNomeada) {
       amostra_de_json(j);
       ADD_FAILURE() << "aceitou uma amostra inválida";
     } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(std::string("\"") + caso.chave + "\""), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + caso.chave + "\""),
+                std::string::npos)
           << e.what();
     }
   }

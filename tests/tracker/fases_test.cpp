@@ -110,16 +110,24 @@ TEST(ConfirmacaoToque, ToqueCurtoNaoDeixaCandidato) {
 TEST(ConfirmacaoToque, TaxaDoToque) {
   struct Caso {
     const char* nome;
-    std::vector<double> vs_antes;           // airborne samples before the touch
+    std::vector<double> vs_antes;            // airborne samples before the touch
     double vs_toque;                         // first raw ground sample
     std::optional<double> toque_fpm;         // the source's rate on that sample
     std::optional<double> toque_fpm_depois;  // on the confirming sample
     long long esperado;
   } casos[] = {
-      {"pelas seis últimas velocidades", {-700, -650, -600, -500, -300}, -20, std::nullopt,
-       std::nullopt, 700},
-      {"só as seis últimas contam", {-900, -700, -650, -600, -500, -300}, -20, std::nullopt,
-       std::nullopt, 700},
+      {"pelas seis últimas velocidades",
+       {-700, -650, -600, -500, -300},
+       -20,
+       std::nullopt,
+       std::nullopt,
+       700},
+      {"só as seis últimas contam",
+       {-900, -700, -650, -600, -500, -300},
+       -20,
+       std::nullopt,
+       std::nullopt,
+       700},
       {"taxa da fonte, metade para par", {-700}, -20, -184.5, std::nullopt, 184},
       {"taxa da fonte, metade para par acima", {-700}, -20, -185.5, std::nullopt, 186},
       {"taxa positiva vale o valor absoluto", {-700}, -20, 250, std::nullopt, 250},
@@ -154,7 +162,8 @@ TEST(AceitacaoPouso, TempoNoArOuAltura) {
     bool aceito;
     const char* descartado;  // event text when discarded
   } casos[] = {
-      {"20 s e 120 ft", 20, 120, false, "Saída do solo descartada (20 s, 120 ft) — não conta como voo"},
+      {"20 s e 120 ft", 20, 120, false,
+       "Saída do solo descartada (20 s, 120 ft) — não conta como voo"},
       {"61 s e 100 ft", 61, 100, true, ""},
       {"30 s e 300 ft", 30, 300, true, ""},
       {"exatamente 60 s", 60, 0, true, ""},
@@ -198,7 +207,8 @@ TEST(AceitacaoPouso, TempoNoArOuAltura) {
       EXPECT_EQ(c.r.agl_max, 0);
       EXPECT_EQ(c.r.alt_max, 0);
       ASSERT_GE(c.r.eventos.size(), 2u);
-      EXPECT_EQ(c.r.eventos[c.r.eventos.size() - 2], (Evento{utc(c.relogio), "info", caso.descartado, 0}));
+      EXPECT_EQ(c.r.eventos[c.r.eventos.size() - 2],
+                (Evento{utc(c.relogio), "info", caso.descartado, 0}));
       EXPECT_EQ(c.r.eventos.back().texto, "Táxi");
     }
     EXPECT_EQ(c.r.toque_candidato, std::nullopt);
@@ -421,7 +431,8 @@ TEST(RegrasNoAr, PrimeiraRegraQueValeGanha) {
       {"subindo a 500 ft/min não basta", "Cruzeiro", 20000, 19000, 500, 20000, "Cruzeiro"},
       {"cruzeiro subindo", "Cruzeiro", 20000, 19000, 600, 20000, "Subida"},
       {"subida descendo rápido", "Subida", 9000, 8000, -600, 9000, "Descida"},
-      {"aproximação descendo rápido continua", "Aproximação", 2000, 1500, -900, 9000, "Aproximação"},
+      {"aproximação descendo rápido continua", "Aproximação", 2000, 1500, -900, 9000,
+       "Aproximação"},
       {"-500 ft/min não é descida", "Subida", 9000, 8000, -500, 9000, "Subida"},
       {"subida nivelada", "Subida", 20000, 19000, 100, 22000, "Cruzeiro"},
       {"subida nivelada baixa demais para 85 %", "Subida", 18000, 17000, 100, 22000, "Subida"},

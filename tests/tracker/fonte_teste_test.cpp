@@ -17,7 +17,8 @@ TEST(FonteTeste, ProaEmLinhaRetaNaGrade) {
   struct Caso {
     Coord destino;
     double proa;
-  } casos[] = {{{1, 1}, 45}, {{-1, 0}, 180}, {{0, -1}, 270}, {{1, 0}, 0}, {{0, 1}, 90}, {{0, 0}, 0}};
+  } casos[] = {{{1, 1}, 45}, {{-1, 0}, 180}, {{0, -1}, 270},
+               {{1, 0}, 0},  {{0, 1}, 90},   {{0, 0}, 0}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(testing::Message() << caso.destino.first << "," << caso.destino.second);
     const FonteTeste f({0, 0}, caso.destino);
@@ -98,7 +99,7 @@ TEST(FonteTeste, FalhasInjetadas) {
   struct Caso {
     double t;
     Resultado com_falhas;
-  } casos[] = {{60, AMOSTRA}, {60.01, VAZIA}, {61, VAZIA},  {65.99, VAZIA}, {66, AMOSTRA},
+  } casos[] = {{60, AMOSTRA},  {60.01, VAZIA}, {61, VAZIA},  {65.99, VAZIA}, {66, AMOSTRA},
                {108, AMOSTRA}, {108.5, FALHA}, {110, FALHA}, {111.9, FALHA}, {112, AMOSTRA}};
   const FonteTeste com({0, 0}, {1, 1}, 24000, 240, true);
   const FonteTeste sem({0, 0}, {1, 1});

@@ -20,7 +20,8 @@ TEST(InfracaoVelocidade, LimitesDe9800FtE255Kt) {
     double alt, ias;
     const char* evento;  // empty = none
   } casos[] = {
-      {"9.799 ft a 256 kt", true, 9799, 256, "Acima de 250 kt abaixo de 10.000 ft (256 kt a 9799 ft)"},
+      {"9.799 ft a 256 kt", true, 9799, 256,
+       "Acima de 250 kt abaixo de 10.000 ft (256 kt a 9799 ft)"},
       {"255 kt", true, 9799, 255, ""},
       {"9.800 ft", true, 9800, 256, ""},
       {"valores arredondados metade para par", true, 8500.5, 262.5,

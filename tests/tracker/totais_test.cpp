@@ -23,7 +23,11 @@ TEST(Combustivel, SoQuedasPequenasComMotorContam) {
     double queimado;
     std::optional<long long> usado;
   } casos[] = {
-      {"motor ligado: subida e queda de 290 não contam", {5000, 4990, 6000, 5990, 5700}, true, 20, 20},
+      {"motor ligado: subida e queda de 290 não contam",
+       {5000, 4990, 6000, 5990, 5700},
+       true,
+       20,
+       20},
       {"sem motor", {5000, 4990, 6000, 5990, 5700}, false, 0, 0},
       {"queda de 150 não conta, de 149,5 conta", {5000, 4850, 4700.5}, true, 149.5, 150},
   };
@@ -70,7 +74,8 @@ TEST(Combustivel, EventoInicialArredondaMetadeParaPar) {
     Amostra a = no_solo();
     a.combustivel_kg = kg;
     c.passo(a);
-    EXPECT_EQ(c.textos(), Textos{std::string("Darevuze iniciado — combustível a bordo ") + texto + " kg"});
+    EXPECT_EQ(c.textos(),
+              Textos{std::string("Darevuze iniciado — combustível a bordo ") + texto + " kg"});
   }
 }
 
@@ -129,7 +134,7 @@ TEST(Distancia, SomaPassosMenoresQue5Nm) {
     d.slew = false;
     c.passo(d);
     EXPECT_DOUBLE_EQ(c.r.distancia, (caso.conta ? dist_nm(a.lat, a.lon, b.lat, b.lon) : 0.0) +
-                                         dist_nm(b.lat, b.lon, d.lat, d.lon));
+                                        dist_nm(b.lat, b.lon, d.lat, d.lon));
   }
   EXPECT_NEAR(dist_nm(0, 0, 0.005, 0), 0.3, 0.001);
 }
@@ -191,17 +196,57 @@ TEST(Minutos, DaSaidaOuDecolagemAteChegadaPousoOuAgora) {
     const char* agora;
     long long minutos;
   } casos[] = {
-      {"90,5 min metade para par", "2025-01-01 10:00:00", {}, {}, "2025-01-01 11:30:30", "2025-01-01 12:00:00", 90},
-      {"91,5 min metade para par", "2025-01-01 10:00:00", {}, {}, "2025-01-01 11:31:30", "2025-01-01 12:00:00", 92},
-      {"sem saída nem decolagem", {}, {}, "2025-01-01 11:00:00", "2025-01-01 11:30:00", "2025-01-01 12:00:00", 0},
-      {"saída antes da decolagem", "2025-01-01 10:00:00", "2025-01-01 10:10:00", {}, "2025-01-01 11:00:00",
-       "2025-01-01 12:00:00", 60},
-      {"decolagem até pouso", {}, "2025-01-01 10:00:00", "2025-01-01 10:45:00", {}, "2025-01-01 12:00:00", 45},
-      {"chegada antes do pouso", "2025-01-01 10:00:00", {}, "2025-01-01 10:30:00", "2025-01-01 10:40:00",
-       "2025-01-01 12:00:00", 40},
+      {"90,5 min metade para par",
+       "2025-01-01 10:00:00",
+       {},
+       {},
+       "2025-01-01 11:30:30",
+       "2025-01-01 12:00:00",
+       90},
+      {"91,5 min metade para par",
+       "2025-01-01 10:00:00",
+       {},
+       {},
+       "2025-01-01 11:31:30",
+       "2025-01-01 12:00:00",
+       92},
+      {"sem saída nem decolagem",
+       {},
+       {},
+       "2025-01-01 11:00:00",
+       "2025-01-01 11:30:00",
+       "2025-01-01 12:00:00",
+       0},
+      {"saída antes da decolagem",
+       "2025-01-01 10:00:00",
+       "2025-01-01 10:10:00",
+       {},
+       "2025-01-01 11:00:00",
+       "2025-01-01 12:00:00",
+       60},
+      {"decolagem até pouso",
+       {},
+       "2025-01-01 10:00:00",
+       "2025-01-01 10:45:00",
+       {},
+       "2025-01-01 12:00:00",
+       45},
+      {"chegada antes do pouso",
+       "2025-01-01 10:00:00",
+       {},
+       "2025-01-01 10:30:00",
+       "2025-01-01 10:40:00",
+       "2025-01-01 12:00:00",
+       40},
       {"até agora", "2025-01-01 11:40:00", {}, {}, {}, "2025-01-01 12:00:00", 20},
       {"relógio atrasado", "2025-01-01 12:30:00", {}, {}, {}, "2025-01-01 12:00:00", 0},
-      {"passando da meia-noite", "2024-12-31 23:50:00", {}, {}, "2025-01-01 00:20:00", "2025-01-01 12:00:00", 30},
+      {"passando da meia-noite",
+       "2024-12-31 23:50:00",
+       {},
+       {},
+       "2025-01-01 00:20:00",
+       "2025-01-01 12:00:00",
+       30},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);

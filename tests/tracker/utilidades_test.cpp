@@ -15,9 +15,9 @@ TEST(Arredondar, InteiroMetadesParaPar) {
   struct Caso {
     double x;
     long long esperado;
-  } casos[] = {{2.5, 2},   {3.5, 4},   {-2.5, -2}, {-3.5, -4}, {0.5, 0},      {1.5, 2},
-               {184.5, 184}, {185.5, 186}, {2.4999999, 2}, {2.5000001, 3}, {-0.4, 0},
-               {1e300, LLONG_MAX}, {-1e300, LLONG_MIN}};
+  } casos[] = {{2.5, 2},  {3.5, 4},           {-2.5, -2},         {-3.5, -4},     {0.5, 0},
+               {1.5, 2},  {184.5, 184},       {185.5, 186},       {2.4999999, 2}, {2.5000001, 3},
+               {-0.4, 0}, {1e300, LLONG_MAX}, {-1e300, LLONG_MIN}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(arredondar(c.x), c.esperado);
@@ -30,16 +30,15 @@ TEST(Arredondar, CasasDecimaisPeloValorBinarioExato) {
     int casas;
     double esperado;
   } casos[] = {
-      {2.675, 2, 2.67},        // binary value lies below the half
-      {0.125, 2, 0.12},        // exact half: to even
-      {0.375, 2, 0.38},        // exact half: to even
-      {0.25, 1, 0.2},          // exact half
-      {0.35, 1, 0.3},          // 0.34999…
-      {0.45, 1, 0.5},          // 0.450000000000000011…
-      {888.54, 1, 888.5},
-      {-46.473085, 5, -46.47308},  // -46.4730849999… in binary
-      {1.000005, 5, 1.00001},  // 1.00000500000000003… in binary
-      {0.000005, 5, 0.00001},  // 5.000000000000000409e-06
+      {2.675, 2, 2.67},                                      // binary value lies below the half
+      {0.125, 2, 0.12},                                      // exact half: to even
+      {0.375, 2, 0.38},                                      // exact half: to even
+      {0.25, 1, 0.2},                                        // exact half
+      {0.35, 1, 0.3},                                        // 0.34999…
+      {0.45, 1, 0.5},                                        // 0.450000000000000011…
+      {888.54, 1, 888.5},       {-46.473085, 5, -46.47308},  // -46.4730849999… in binary
+      {1.000005, 5, 1.00001},                                // 1.00000500000000003… in binary
+      {0.000005, 5, 0.00001},                                // 5.000000000000000409e-06
       {12.345678, 5, 12.34568},
   };
   for (const auto& c : casos) {
@@ -127,8 +126,12 @@ TEST(DistNm, CirculoMaximo) {
   struct Caso {
     double a, b, c, d, esperado;
   } casos[] = {
-      {0, 0, 0, 1, 60.04},     {0, 0, 1, 0, 60.04},       {10, 20, 10, 20, 0},
-      {0, 0, 0, 180, 10807.28}, {45, 10, -45, -170, 10807.28}, {90, 0, -90, 0, 10807.28},
+      {0, 0, 0, 1, 60.04},
+      {0, 0, 1, 0, 60.04},
+      {10, 20, 10, 20, 0},
+      {0, 0, 0, 180, 10807.28},
+      {45, 10, -45, -170, 10807.28},
+      {90, 0, -90, 0, 10807.28},
       // Nearly antipodal: h rounds above 1 and would give NaN without the clamp.
       {65.075, 102, -65.075000001, 282, 10807.28},
   };
@@ -144,10 +147,17 @@ TEST(ClassePouso, LimitesECores) {
     std::optional<double> fpm;
     std::string_view nome, cor;
   } casos[] = {
-      {99, "Manteiga!", "#1C6B4B"}, {100, "Suave", "#1C6B4B"},  {199.9, "Suave", "#1C6B4B"},
-      {200, "Bom", "#3d7a2a"},      {350, "Firme", "#F47920"},  {500, "Duro", "#C8102E"},
-      {699, "Duro", "#C8102E"},     {700, "Muito duro", "#7A0E18"}, {std::nullopt, "Manteiga!", "#1C6B4B"},
-      {-250, "Bom", "#3d7a2a"},     {-700, "Muito duro", "#7A0E18"},
+      {99, "Manteiga!", "#1C6B4B"},
+      {100, "Suave", "#1C6B4B"},
+      {199.9, "Suave", "#1C6B4B"},
+      {200, "Bom", "#3d7a2a"},
+      {350, "Firme", "#F47920"},
+      {500, "Duro", "#C8102E"},
+      {699, "Duro", "#C8102E"},
+      {700, "Muito duro", "#7A0E18"},
+      {std::nullopt, "Manteiga!", "#1C6B4B"},
+      {-250, "Bom", "#3d7a2a"},
+      {-700, "Muito duro", "#7A0E18"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.fpm ? std::to_string(*c.fpm) : "null");

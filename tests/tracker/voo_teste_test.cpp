@@ -11,8 +11,8 @@ namespace {
 
 using Textos = std::vector<std::string>;
 
-const Textos FASES_DO_VOO = {"Táxi",     "Decolagem",   "Subida", "Cruzeiro",        "Descida",
-                             "Aproximação", "Pouso",    "Táxi de chegada", "Chegada"};
+const Textos FASES_DO_VOO = {"Táxi",        "Decolagem", "Subida",          "Cruzeiro", "Descida",
+                             "Aproximação", "Pouso",     "Táxi de chegada", "Chegada"};
 
 // The default test flight fed as the worker feeds it: connect, discard five
 // readings, then one reading a second with the seconds since the previous one.
@@ -50,9 +50,9 @@ TEST(VooDeTeste, PadraoDeGuarulhosAoGaleao) {
   v.voar();
   const Rastreador& r = v.c.r;
   EXPECT_EQ(v.c.textos("fase"), FASES_DO_VOO);
-  EXPECT_EQ(v.c.textos("info"), (Textos{"Darevuze iniciado — combustível a bordo 3980 kg",
-                                        "Saída do portão — combustível a bordo 3952 kg",
-                                        "Toque com 185 fpm"}));
+  EXPECT_EQ(v.c.textos("info"),
+            (Textos{"Darevuze iniciado — combustível a bordo 3980 kg",
+                    "Saída do portão — combustível a bordo 3952 kg", "Toque com 185 fpm"}));
   EXPECT_TRUE(v.c.textos("alerta").empty());
   EXPECT_EQ(r.toque_fpm, 185);
   EXPECT_EQ(r.nota_prevista(), 100);

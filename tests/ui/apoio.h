@@ -78,7 +78,9 @@ class SiteFalso {
     std::lock_guard l(m_);
     rotas_[metodo_caminho] = std::move(r);
   }
-  void rota(const std::string& metodo_caminho, const Json& corpo) { rota(metodo_caminho, Resposta{200, corpo.dump()}); }
+  void rota(const std::string& metodo_caminho, const Json& corpo) {
+    rota(metodo_caminho, Resposta{200, corpo.dump()});
+  }
 
   std::vector<Pedido> pedidos() const {
     std::lock_guard l(m_);
@@ -123,7 +125,9 @@ class DialogosFalsos : public Dialogos {
     respostas3.pop_front();
     return r;
   }
-  void informar(QWidget*, const QString& texto) override { caixas.push_back({"info", texto.toStdString()}); }
+  void informar(QWidget*, const QString& texto) override {
+    caixas.push_back({"info", texto.toStdString()});
+  }
   void erro(QWidget*, const QString& texto) override {
     caixas.push_back({"erro", texto.toStdString()});
     if (ao_erro) ao_erro();
@@ -206,7 +210,9 @@ class Janela : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  QString appdata() const { return pasta.path() + QStringLiteral("/Jo\u00e3o/AppData"); }
+  QString appdata() const {
+    return pasta.path() + QStringLiteral("/Jo\u00e3o/AppData");
+  }
   std::filesystem::path pasta_cfg() const {
     return std::filesystem::path(appdata().toStdU16String()) / "Darevuze";
   }
@@ -247,7 +253,9 @@ class Janela : public ::testing::Test {
   // Waits until every background task the window started has ended and the
   // pump has handled its result: whatever a reply does, it has done by then.
   // The sign to wait for before checking that something did not happen.
-  void esperar_tarefas() { ESPERAR_IGUAL(app->tarefas_em_curso(), 0, 10000); }
+  void esperar_tarefas() {
+    ESPERAR_IGUAL(app->tarefas_em_curso(), 0, 10000);
+  }
 
   // Waits for `passagens` passes of the queue pump that begin after this call,
   // each seen by a marker put in the task queue. Passes lie at least 250 ms
@@ -275,14 +283,16 @@ class Janela : public ::testing::Test {
   QTemporaryDir pasta;
   SiteFalso site;
   std::shared_ptr<DialogosFalsos> dialogos;
-  std::shared_ptr<darevuze::teste::ChaveiroFalso> loja = std::make_shared<darevuze::teste::ChaveiroFalso>();
+  std::shared_ptr<darevuze::teste::ChaveiroFalso> loja =
+      std::make_shared<darevuze::teste::ChaveiroFalso>();
   std::unique_ptr<App> app;
 };
 
 inline std::vector<std::string> Janela::linhas_log() const {
   std::vector<std::string> out;
   // Each line starts with "HH:MM:SS  ".
-  for (const QString& l : app->registro()->texto()->toPlainText().split('\n')) out.push_back(l.mid(10).toStdString());
+  for (const QString& l : app->registro()->texto()->toPlainText().split('\n'))
+    out.push_back(l.mid(10).toStdString());
   return out;
 }
 

@@ -184,8 +184,9 @@ TEST_F(PerguntasDaJanela, CadaPerguntaComSeuPadrao) {
   const auto w = a.controle().voo;
 
   const std::vector<Caso> durante_o_voo = {
-      {"enviar sem a chegada", [&] { a.controle().encerrar(); }, "O Darevuze ainda não detectou a chegada",
-       "Não", [&] { return a.controle().voo == w && !w->parar.definida(); }},
+      {"enviar sem a chegada", [&] { a.controle().encerrar(); },
+       "O Darevuze ainda não detectou a chegada", "Não",
+       [&] { return a.controle().voo == w && !w->parar.definida(); }},
       {"cancelar voo", [&] { a.controle().cancelar(); }, "Cancelar este voo?", "Não",
        [&] { return a.controle().voo == w && !w->parar.definida(); }},
       {"fechar com voo", [&] { a.close(); }, "Há um voo em andamento. Fechar mesmo assim?", "Não",

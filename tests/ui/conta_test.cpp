@@ -28,7 +28,8 @@ TEST_F(Login, CamposVaziosNaoChamamOSite) {
   struct Caso {
     QString login, senha;
   };
-  for (const auto& c : std::vector<Caso>{{"", ""}, {"ZIV001", ""}, {"   ", "segredo"}, {"", "segredo"}}) {
+  for (const auto& c :
+       std::vector<Caso>{{"", ""}, {"ZIV001", ""}, {"   ", "segredo"}, {"", "segredo"}}) {
     SCOPED_TRACE((c.login + "|" + c.senha).toStdString());
     tela().campo_login()->setText(c.login);
     tela().campo_senha()->setText(c.senha);
@@ -64,7 +65,8 @@ TEST_F(Login, SenhaErradaMostraOErroDoSite) {
 // Enter in the password field stands for the button: a second press while the
 // sign-in runs starts nothing.
 TEST_F(Login, EnterDuranteAEntradaNaoEntraDeNovo) {
-  site.rota("POST /api/acars-entrar", Resposta{401, R"({"erro":"Código ou senha incorretos."})", 400});
+  site.rota("POST /api/acars-entrar",
+            Resposta{401, R"({"erro":"Código ou senha incorretos."})", 400});
   gravar_cfg({{"url", site.url()}, {"login", "ZIV001"}});
   abrir();
   tela().campo_senha()->setText("errada");
@@ -109,7 +111,8 @@ TEST_F(Login, SenhaCertaGuardaAChaveEConecta) {
   esperar_entrada();
 
   ASSERT_GE(site.pedidos().size(), 1u);
-  EXPECT_EQ(Json::parse(site.pedidos()[0].corpo), (Json{{"login", "ZIV001"}, {"senha", " s3nha com espaço "}}));
+  EXPECT_EQ(Json::parse(site.pedidos()[0].corpo),
+            (Json{{"login", "ZIV001"}, {"senha", " s3nha com espaço "}}));
   EXPECT_EQ(tela().campo_senha()->text(), "");
   EXPECT_EQ(tela().campo_login()->text(), "  ZIV001 ");
   EXPECT_EQ(app->tela(), "principal");
@@ -122,7 +125,8 @@ TEST_F(Login, SenhaCertaGuardaAChaveEConecta) {
   ESPERAR_QUE(loja->entrada && site::ler_registro(*loja->entrada)->chave == "chave-nova", 3000);
   EXPECT_FALSE(std::filesystem::exists(pasta_cfg() / "chave.dat"));
 
-  ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"), 5000);
+  ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"),
+                5000);
   EXPECT_EQ(site.pedidos()[1].autorizacao, "Bearer chave-nova");
 }
 
@@ -179,7 +183,8 @@ TEST_F(Configuracoes, SairDuranteUmVooERecusado) {
   a.sair_conta();
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "info");
-  EXPECT_EQ(dialogos->caixas[0].texto, "Há um voo em andamento. Encerre ou cancele o voo antes de sair.");
+  EXPECT_EQ(dialogos->caixas[0].texto,
+            "Há um voo em andamento. Encerre ou cancele o voo antes de sair.");
   EXPECT_TRUE(a.sessao().tem_chave());
   EXPECT_TRUE(a.sessao().site());
   EXPECT_EQ(a.tela(), "principal");
@@ -189,8 +194,8 @@ TEST_F(Configuracoes, SairDuranteUmVooERecusado) {
 struct CasoSalvar {
   const char* nome;
   bool conectado;
-  QString url, simbrief;  // typed in the dialog ("" keeps the fake site's address)
-  const char* chave;      // typed in the key field; nullptr leaves it as shown
+  QString url, simbrief;     // typed in the dialog ("" keeps the fake site's address)
+  const char* chave;         // typed in the key field; nullptr leaves it as shown
   std::string url_guardada;  // "" means the fake site's address
   std::string chave_guardada;
   bool reconecta;
@@ -200,8 +205,10 @@ struct CasoSalvar {
 TEST_F(Configuracoes, RegrasDoSalvar) {
   const std::vector<CasoSalvar> casos = {
       {"nada mudou", true, "", "anad", nullptr, "", "chave-boa", false, false},
-      {"endereco vazio vira o padrao", false, " ", "", nullptr, "http://127.0.0.1:9", "", false, false},
-      {"chave apagada mantem a chave e reconecta", true, "", "anad", " ", "", "chave-boa", true, false},
+      {"endereco vazio vira o padrao", false, " ", "", nullptr, "http://127.0.0.1:9", "", false,
+       false},
+      {"chave apagada mantem a chave e reconecta", true, "", "anad", " ", "", "chave-boa", true,
+       false},
       {"chave nova", true, "", "anad", " outra ", "", "outra", true, false},
       {"simbrief sem conexao nao chama", false, "", "novo", nullptr, "", "", false, false},
       {"simbrief com conexao", true, "", " novo ", nullptr, "", "chave-boa", false, true},

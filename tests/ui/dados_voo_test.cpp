@@ -1,12 +1,13 @@
 // The flight display data and the phase strip's drawing, without a window.
 
+#include "ui/dados_voo.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
 
-#include "ui/dados_voo.h"
 #include "ui/kit/paleta.h"
 
 namespace darevuze::ui {
@@ -69,7 +70,8 @@ TEST(DadosVoo, CasosDaPagina) {
          EXPECT_EQ(d.nota_n, 95);
          EXPECT_EQ(d.nota, "Nota prevista 95");
        }},
-      {"proa 359,5 arredonda para 360", [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.amostra->proa = 359.5; },
+      {"proa 359,5 arredonda para 360",
+       [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.amostra->proa = 359.5; },
        [](const DadosVoo& d) { EXPECT_EQ(d.proa, "000°"); }},
       {"proa 359,6", [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.amostra->proa = 359.6; },
        [](const DadosVoo& d) { EXPECT_EQ(d.proa, "000°"); }},
@@ -77,18 +79,21 @@ TEST(DadosVoo, CasosDaPagina) {
        [](const DadosVoo& d) { EXPECT_EQ(d.proa, "005°"); }},
       {"proa 0,5", [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.amostra->proa = 0.5; },
        [](const DadosVoo& d) { EXPECT_EQ(d.proa, "000°"); }},
-      {"60 kt: sem hora de chegada", [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.amostra->gs_kt = 60; },
+      {"60 kt: sem hora de chegada",
+       [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.amostra->gs_kt = 60; },
        [](const DadosVoo& d) {
          EXPECT_FALSE(d.eta);
          EXPECT_FALSE(d.eta_local);
          EXPECT_EQ(d.rest, "60 nm");
        }},
-      {"61 kt: hora de chegada", [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.amostra->gs_kt = 61; },
+      {"61 kt: hora de chegada",
+       [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.amostra->gs_kt = 61; },
        [](const DadosVoo& d) {
          EXPECT_EQ(d.eta, "12:59Z");
          EXPECT_EQ(d.eta_local, "09:59");
        }},
-      {"chegada detectada: sem hora de chegada", [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.terminou = true; },
+      {"chegada detectada: sem hora de chegada",
+       [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.terminou = true; },
        [](const DadosVoo& d) { EXPECT_FALSE(d.eta); }},
       {"destino fora da tabela",
        [](CopiaVoo&, Json& i, TabelaAeroportos&) { i["destino"] = "SBZZ"; },
@@ -107,7 +112,8 @@ TEST(DadosVoo, CasosDaPagina) {
          EXPECT_EQ(d.prog, 0.0);
          EXPECT_EQ(d.prog_txt, "Faltam 60 nm");
        }},
-      {"origem e destino no mesmo lugar", [](CopiaVoo&, Json& i, TabelaAeroportos&) { i["origem"] = "SBCC"; },
+      {"origem e destino no mesmo lugar",
+       [](CopiaVoo&, Json& i, TabelaAeroportos&) { i["origem"] = "SBCC"; },
        [](const DadosVoo& d) {
          EXPECT_EQ(d.prog, 0.0);
          EXPECT_EQ(d.prog_txt, "Faltam 60 nm");
@@ -119,7 +125,8 @@ TEST(DadosVoo, CasosDaPagina) {
          EXPECT_NEAR(*d.prog, -0.25, 1e-9);
          EXPECT_EQ(d.prog_txt, "Faltam 150 nm de 120 nm");
        }},
-      {"sem combustível", [](CopiaVoo& c, Json&, TabelaAeroportos&) {
+      {"sem combustível",
+       [](CopiaVoo& c, Json&, TabelaAeroportos&) {
          c.amostra->combustivel_kg.reset();
          c.usado.reset();
        },
@@ -129,7 +136,8 @@ TEST(DadosVoo, CasosDaPagina) {
        }},
       {"sem amostra ainda", [](CopiaVoo& c, Json&, TabelaAeroportos&) { c.amostra.reset(); },
        [](const DadosVoo& d) {
-         for (const auto* f : {&d.alt, &d.ias, &d.gs, &d.vs, &d.proa, &d.comb, &d.rest, &d.prog_txt, &d.eta})
+         for (const auto* f :
+              {&d.alt, &d.ias, &d.gs, &d.vs, &d.proa, &d.comb, &d.rest, &d.prog_txt, &d.eta})
            EXPECT_FALSE(*f);
          EXPECT_FALSE(d.prog);
          EXPECT_EQ(d.tempo, "1h05");
@@ -137,12 +145,16 @@ TEST(DadosVoo, CasosDaPagina) {
          EXPECT_EQ(d.usado, "812 kg");
          EXPECT_EQ(d.nota, "Nota prevista 95");
        }},
-      {"depois do toque", [](CopiaVoo& c, Json&, TabelaAeroportos&) {
+      {"depois do toque",
+       [](CopiaVoo& c, Json&, TabelaAeroportos&) {
          c.toque = 180;
          c.nota = 88;
        },
        [](const DadosVoo& d) { EXPECT_EQ(d.nota, "Nota prevista 88 · pouso -180 fpm"); }},
-      {"info sem campos", [](CopiaVoo&, Json& i, TabelaAeroportos&) { i = Json{{"voo_id", 7}, {"numero", nullptr}}; },
+      {"info sem campos",
+       [](CopiaVoo&, Json& i, TabelaAeroportos&) {
+         i = Json{{"voo_id", 7}, {"numero", nullptr}};
+       },
        [](const DadosVoo& d) {
          EXPECT_EQ(d.voo, "  →");
          EXPECT_FALSE(d.rest);
@@ -222,7 +234,8 @@ TEST(DesenhoFases, PontosLinhaERotulos) {
     EXPECT_STREQ(d.pontos[4].preenchimento, VERMELHO);
     EXPECT_STREQ(d.pontos[6].preenchimento, "#E5DBCF");
   }
-  for (std::optional<std::string_view> f : {std::optional<std::string_view>{}, std::optional<std::string_view>{"Voando"}}) {
+  for (std::optional<std::string_view> f :
+       {std::optional<std::string_view>{}, std::optional<std::string_view>{"Voando"}}) {
     SCOPED_TRACE(f.value_or("nenhuma"));
     const auto d = desenho_fases(840, f);
     EXPECT_FALSE(d.linha_ate);

@@ -15,7 +15,7 @@ TEST(Formatos, HorasEMinutos) {
     std::string esperado;
   };
   const std::vector<Caso> casos = {
-      {std::nullopt, "0h00"}, {0, "0h00"},    {59, "0h59"},     {60, "1h00"},
+      {std::nullopt, "0h00"}, {0, "0h00"},     {59, "0h59"},     {60, "1h00"},
       {75.9, "1h15"},         {1500, "25h00"}, {61.999, "1h01"}, {-30, "-1h30"},
   };
   for (const auto& c : casos) {
@@ -30,10 +30,21 @@ TEST(Formatos, MilharArredondaPeloParMaisProximo) {
     std::string esperado;
   };
   const std::vector<Caso> casos = {
-      {std::nullopt, "0"},      {0.5, "0"},         {1.5, "2"},           {2.5, "2"},
-      {999, "999"},             {1000, "1.000"},    {1234.5, "1.234"},    {1235.5, "1.236"},
-      {1234567, "1.234.567"},   {-1500, "-1.500"},  {-0.4, "0"},          {-2.5, "-2"},
-      {999999.5, "1.000.000"},  {100000, "100.000"}, {-999, "-999"},
+      {std::nullopt, "0"},
+      {0.5, "0"},
+      {1.5, "2"},
+      {2.5, "2"},
+      {999, "999"},
+      {1000, "1.000"},
+      {1234.5, "1.234"},
+      {1235.5, "1.236"},
+      {1234567, "1.234.567"},
+      {-1500, "-1.500"},
+      {-0.4, "0"},
+      {-2.5, "-2"},
+      {999999.5, "1.000.000"},
+      {100000, "100.000"},
+      {-999, "-999"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.n ? std::to_string(*c.n) : "ausente");
@@ -47,7 +58,8 @@ TEST(Formatos, DiaMes) {
     std::string esperado;
   };
   const std::vector<Caso> casos = {
-      {"2025-03-07", "07/03"}, {std::nullopt, "/"}, {"", "/"}, {"2025-12", "12"}, {"sem-traco-x", "x/traco"},
+      {"2025-03-07", "07/03"}, {std::nullopt, "/"},        {"", "/"},
+      {"2025-12", "12"},       {"sem-traco-x", "x/traco"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.data.value_or("ausente"));
@@ -62,9 +74,15 @@ TEST(Formatos, NumeroComoEnviado) {
     std::string virgula;
   };
   const std::vector<Caso> casos = {
-      {"50.0", "50.0", "50,0"},   {"12.50", "12.5", "12,5"},  {"60", "60", "60"},
-      {"0", "0", "0"},            {"0.1", "0.1", "0,1"},      {"-3.25", "-3.25", "-3,25"},
-      {"1e3", "1000.0", "1000,0"}, {"\"7\"", "7", "7"},        {"123456789.125", "123456789.125", "123456789,125"},
+      {"50.0", "50.0", "50,0"},
+      {"12.50", "12.5", "12,5"},
+      {"60", "60", "60"},
+      {"0", "0", "0"},
+      {"0.1", "0.1", "0,1"},
+      {"-3.25", "-3.25", "-3,25"},
+      {"1e3", "1000.0", "1000,0"},
+      {"\"7\"", "7", "7"},
+      {"123456789.125", "123456789.125", "123456789,125"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.json);
@@ -96,8 +114,8 @@ TEST(Formatos, CortarContaCaracteresNaoBytes) {
     std::string esperado;
   };
   const std::vector<Caso> casos = {
-      {"abc", 2, "ab"}, {"abc", 10, "abc"}, {"ação", 2, "aç"}, {"✈ voo", 1, "✈"}, {"", 3, ""},
-      {std::string(200, 'x'), 110, std::string(110, 'x')},
+      {"abc", 2, "ab"},  {"abc", 10, "abc"}, {"ação", 2, "aç"},
+      {"✈ voo", 1, "✈"}, {"", 3, ""},        {std::string(200, 'x'), 110, std::string(110, 'x')},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);

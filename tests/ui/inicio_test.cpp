@@ -20,25 +20,51 @@ TEST(TextosDaReserva, CelulasECartao) {
     std::string voo, trecho, aviao, titulo, detalhe;
   };
   const std::vector<Caso> casos = {
-      {"perna unica", Json::object(), "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro", "PR-ZVA Airbus A320neo",
-       "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · 200 nm"},
-      {"perna de tres, sem modelo nem cidades", {{"pernas", 3}, {"perna", 2}, {"modelo", ""}, {"cidade_origem", nullptr},
-       {"cidade_destino", ""}},
-       "ZAV1204  2/3", "SBGR  → SBRJ ", "PR-ZVA ", "ZAV1204   SBGR   →  SBRJ ",
-       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA A320neo · 1h15 · 200 nm"},
-      {"pernas 1 com perna", {{"pernas", 1}, {"perna", 1}}, "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro",
+      {"perna unica", Json::object(), "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo", "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · 200 nm"},
+       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · "
+       "200 nm"},
+      {"perna de tres, sem modelo nem cidades",
+       {{"pernas", 3},
+        {"perna", 2},
+        {"modelo", ""},
+        {"cidade_origem", nullptr},
+        {"cidade_destino", ""}},
+       "ZAV1204  2/3",
+       "SBGR  → SBRJ ",
+       "PR-ZVA ",
+       "ZAV1204   SBGR   →  SBRJ ",
+       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA A320neo · 1h15 · 200 "
+       "nm"},
+      {"pernas 1 com perna",
+       {{"pernas", 1}, {"perna", 1}},
+       "ZAV1204",
+       "SBGR São Paulo → SBRJ Rio de Janeiro",
+       "PR-ZVA Airbus A320neo",
+       "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
+       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · "
+       "200 nm"},
       {"tipo fora da tabela, sem chegada nem distancia",
-       {{"modelo", nullptr}, {"icao_tipo", "E195"}, {"chegada_local", nullptr}, {"distancia_nm", nullptr},
-        {"duracao_min", 1500}, {"partida_utc", "2025-03-08 02:05:00"}, {"partida_local", "23:05"}},
-       "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro", "PR-ZVA ",
+       {{"modelo", nullptr},
+        {"icao_tipo", "E195"},
+        {"chegada_local", nullptr},
+        {"distancia_nm", nullptr},
+        {"duracao_min", 1500},
+        {"partida_utc", "2025-03-08 02:05:00"},
+        {"partida_local", "23:05"}},
+       "ZAV1204",
+       "SBGR São Paulo → SBRJ Rio de Janeiro",
+       "PR-ZVA ",
        "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
        "07/03 · partida 23:05 (Brasília) · 02:05Z · chegada — · PR-ZVA  · 25h00 · 0 nm"},
-      {"distancia com milhar", {{"distancia_nm", 1235.5}}, "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro",
-       "PR-ZVA Airbus A320neo", "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · 1.236 nm"},
+      {"distancia com milhar",
+       {{"distancia_nm", 1235.5}},
+       "ZAV1204",
+       "SBGR São Paulo → SBRJ Rio de Janeiro",
+       "PR-ZVA Airbus A320neo",
+       "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
+       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · "
+       "1.236 nm"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -63,22 +89,27 @@ class Inicio : public Janela {
 };
 
 TEST_F(Inicio, TabelaECartaoDoProximoVoo) {
-  const Json lista = Json::array({reserva(101, "ZAV1204"),
-                                  reserva(102, "ZAV3310", {{"pernas", 3}, {"perna", 2}, {"modelo", ""}}),
-                                  reserva(103, "ZAV0907", {{"origem", "SBPA"}})});
+  const Json lista =
+      Json::array({reserva(101, "ZAV1204"),
+                   reserva(102, "ZAV3310", {{"pernas", 3}, {"perna", 2}, {"modelo", ""}}),
+                   reserva(103, "ZAV0907", {{"origem", "SBPA"}})});
   conectado(perfil(lista));
   Tabela* t = pg().tabela();
   ASSERT_EQ(t->linhas(), 3);
   const std::vector<std::vector<QString>> esperadas = {
-      {"101", "ZAV1204", "07/03", "18:30   (21:30Z)", "SBGR São Paulo → SBRJ Rio de Janeiro", "PR-ZVA Airbus A320neo", "1h15"},
-      {"102", "ZAV3310  2/3", "07/03", "18:30   (21:30Z)", "SBGR São Paulo → SBRJ Rio de Janeiro", "PR-ZVA ", "1h15"},
-      {"103", "ZAV0907", "07/03", "18:30   (21:30Z)", "SBPA São Paulo → SBRJ Rio de Janeiro", "PR-ZVA Airbus A320neo", "1h15"},
+      {"101", "ZAV1204", "07/03", "18:30   (21:30Z)", "SBGR São Paulo → SBRJ Rio de Janeiro",
+       "PR-ZVA Airbus A320neo", "1h15"},
+      {"102", "ZAV3310  2/3", "07/03", "18:30   (21:30Z)", "SBGR São Paulo → SBRJ Rio de Janeiro",
+       "PR-ZVA ", "1h15"},
+      {"103", "ZAV0907", "07/03", "18:30   (21:30Z)", "SBPA São Paulo → SBRJ Rio de Janeiro",
+       "PR-ZVA Airbus A320neo", "1h15"},
   };
   const char* chaves[] = {"voo", "data", "partida", "trecho", "aviao", "tempo"};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(t->id(i), esperadas[i][0]);
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(t->celula(i, chaves[c]), esperadas[i][c + 1]) << chaves[c];
+    for (int c = 0; c < 6; ++c)
+      EXPECT_EQ(t->celula(i, chaves[c]), esperadas[i][c + 1]) << chaves[c];
     EXPECT_EQ(t->tags(i), i % 2 == 1 ? QStringList{"par"} : QStringList{});
   }
   EXPECT_EQ(t->headerItem()->text(2), "Partida (Brasília / UTC)");
@@ -90,7 +121,8 @@ TEST_F(Inicio, TabelaECartaoDoProximoVoo) {
 
   t->selecionar("102");
   EXPECT_EQ(card(), "ZAV3310   SBGR São Paulo  →  SBRJ Rio de Janeiro");
-  EXPECT_TRUE(pg().detalhe()->text().contains("· PR-ZVA A320neo ·")) << pg().detalhe()->text().toStdString();
+  EXPECT_TRUE(pg().detalhe()->text().contains("· PR-ZVA A320neo ·"))
+      << pg().detalhe()->text().toStdString();
   ASSERT_TRUE(pg()._reserva_sel().has_value());
   EXPECT_EQ(pg()._reserva_sel()->numero, "ZAV3310");
 
@@ -128,15 +160,36 @@ TEST_F(Inicio, CartaoDaCarreiraEContadores) {
   const std::vector<Caso> casos = {
       {"um quarto", Json::object(), "12,5 h de 50 h para Comandante", 0.25, "12,5", "7"},
       {"passou do necessario", {{"horas", 60}}, "60 h de 50 h para Comandante", 1.0, "60", "7"},
-      {"proxima com zero horas", {{"proxima_patente", {{"nome", "Comandante"}, {"horas", 0}}}},
-       "12,5 h de 0 h para Comandante", 1.0, "12,5", "7"},
-      {"necessario com decimal", {{"proxima_patente", {{"nome", "Comandante"}, {"horas", 50.0}}}, {"horas", 10.0}},
-       "10,0 h de 50.0 h para Comandante", 0.2, "10,0", "7"},
-      {"patente maxima", {{"proxima_patente", nullptr}}, "Patente máxima (ou definida pela administração)", 1.0,
-       "12,5", "7"},
-      {"sem horas nem voos", {{"horas", nullptr}, {"voos_aprovados", nullptr}}, "0 h de 50 h para Comandante", 0.0,
-       "0", "—"},
-      {"voos como texto", {{"voos_aprovados", "12"}}, "12,5 h de 50 h para Comandante", 0.25, "12,5", "12"},
+      {"proxima com zero horas",
+       {{"proxima_patente", {{"nome", "Comandante"}, {"horas", 0}}}},
+       "12,5 h de 0 h para Comandante",
+       1.0,
+       "12,5",
+       "7"},
+      {"necessario com decimal",
+       {{"proxima_patente", {{"nome", "Comandante"}, {"horas", 50.0}}}, {"horas", 10.0}},
+       "10,0 h de 50.0 h para Comandante",
+       0.2,
+       "10,0",
+       "7"},
+      {"patente maxima",
+       {{"proxima_patente", nullptr}},
+       "Patente máxima (ou definida pela administração)",
+       1.0,
+       "12,5",
+       "7"},
+      {"sem horas nem voos",
+       {{"horas", nullptr}, {"voos_aprovados", nullptr}},
+       "0 h de 50 h para Comandante",
+       0.0,
+       "0",
+       "—"},
+      {"voos como texto",
+       {{"voos_aprovados", "12"}},
+       "12,5 h de 50 h para Comandante",
+       0.25,
+       "12,5",
+       "12"},
   };
   abrir();
   for (const auto& c : casos) {
@@ -204,13 +257,13 @@ TEST_F(Inicio, CancelarFalhaOuRecusado) {
   pg().tabela()->clearSelection();
   pg().cancelar_reserva();
   ASSERT_EQ(dialogos->caixas.size(), 2u);
-  EXPECT_EQ(dialogos->caixas[0].texto, "Há um voo em andamento. Encerre ou cancele o voo primeiro.");
+  EXPECT_EQ(dialogos->caixas[0].texto,
+            "Há um voo em andamento. Encerre ou cancele o voo primeiro.");
   EXPECT_EQ(dialogos->caixas[1].texto, "Escolha a reserva que quer cancelar.");
   EXPECT_EQ(dialogos->caixas[1].tipo, "info");
   esperar_tarefas();
   EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 1);
 }
-
 
 struct CasoBotao {
   const char* nome;
@@ -235,8 +288,11 @@ TEST_F(Inicio, BotoesDesligadosDuranteAChamada) {
     Botao* bt = (pg().*c.botao)();
     ASSERT_TRUE(bt->habilitado());
     const int antes = site.contar(c.metodo, c.caminho);
-    site.rota(c.metodo + " " + c.caminho,
-              Resposta{c.status, c.status == 200 ? (c.metodo == "GET" ? p.dump() : "{}") : R"({"erro":"Não deu."})", 500});
+    site.rota(
+        c.metodo + " " + c.caminho,
+        Resposta{c.status,
+                 c.status == 200 ? (c.metodo == "GET" ? p.dump() : "{}") : R"({"erro":"Não deu."})",
+                 500});
     QTest::mouseClick(bt, Qt::LeftButton);
     EXPECT_FALSE(bt->habilitado());
     QTest::mouseClick(bt, Qt::LeftButton);

@@ -25,7 +25,8 @@ TEST_F(Janela, SemChaveAbreNoLoginSemChamarOSite) {
   esperar_tarefas();
   EXPECT_TRUE(site.pedidos().empty());
   EXPECT_FALSE(app->sessao().site());
-  EXPECT_EQ(app->focusWidget(), app->tela_login()->campo_senha()) << "login known: the password takes the focus";
+  EXPECT_EQ(app->focusWidget(), app->tela_login()->campo_senha())
+      << "login known: the password takes the focus";
 }
 
 TEST_F(Janela, SemLoginGuardadoOFocoVaiParaOLogin) {
@@ -37,7 +38,9 @@ TEST_F(Janela, SemLoginGuardadoOFocoVaiParaOLogin) {
 
 TEST_F(Janela, ComChaveAbreNaPrincipalEConectaDepoisDe300ms) {
   site.rota("GET /api/acars/eu", perfil());
-  site.rota("GET /api/aeroportos", Json::array({{{"icao", "SBGR"}, {"lat", -23.43}, {"lon", -46.47}, {"cidade", "São Paulo"}}}));
+  site.rota(
+      "GET /api/aeroportos",
+      Json::array({{{"icao", "SBGR"}, {"lat", -23.43}, {"lon", -46.47}, {"cidade", "São Paulo"}}}));
   gravar_cfg({{"url", site.url()}, {"chave", "chave-boa"}});
   QElapsedTimer relogio;
   relogio.start();
@@ -49,7 +52,8 @@ TEST_F(Janela, ComChaveAbreNaPrincipalEConectaDepoisDe300ms) {
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return site.contar("GET", "/api/acars/eu") == 1; }, 5000));
   EXPECT_GE(relogio.elapsed(), 300) << "the profile call waits 300 ms";
-  ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"), 5000);
+  ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"),
+                5000);
   EXPECT_EQ(site.pedidos().front().autorizacao, "Bearer chave-boa");
   EXPECT_TRUE(no_log("Conectado como ZIV001. 0 reserva(s)."));
   ESPERAR_IGUAL(app->sessao().aeroportos().size(), std::size_t{1}, 5000);
@@ -81,11 +85,14 @@ TEST_F(Janela, MarcasDoModoTeste) {
   for (bool modo : {false, true}) {
     SCOPED_TRACE(modo ? "teste" : "normal");
     abrir(modo);
-    EXPECT_EQ(app->windowTitle(), modo ? "Darevuze — Razurad Virtual [MODO TESTE]" : "Darevuze — Razurad Virtual");
+    EXPECT_EQ(app->windowTitle(),
+              modo ? "Darevuze — Razurad Virtual [MODO TESTE]" : "Darevuze — Razurad Virtual");
     EXPECT_EQ(app->menu()->versao()->text(), modo ? "versão 2.1  ·  TESTE" : "versão 2.1");
-    EXPECT_EQ(app->tela_login()->versao()->text(), modo ? "versão 2.1  ·  MODO TESTE" : "versão 2.1");
+    EXPECT_EQ(app->tela_login()->versao()->text(),
+              modo ? "versão 2.1  ·  MODO TESTE" : "versão 2.1");
     ASSERT_FALSE(linhas_log().empty());
-    EXPECT_EQ(linhas_log().front(), modo ? "Darevuze 2.1 — MODO TESTE (sem simulador)" : "Darevuze 2.1");
+    EXPECT_EQ(linhas_log().front(),
+              modo ? "Darevuze 2.1 — MODO TESTE (sem simulador)" : "Darevuze 2.1");
     EXPECT_EQ(app->size(), QSize(1120, 760));
     EXPECT_EQ(app->minimumSize(), QSize(980, 680));
     app.reset();
@@ -95,7 +102,8 @@ TEST_F(Janela, MarcasDoModoTeste) {
 TEST_F(Janela, LinhaDeLogLongaInteiraNoRegistroCortadaNoRodape) {
   abrir();
   std::string longa;
-  for (int i = 0; i < 15; ++i) longa += "ação-nº" + std::to_string(i) + " ";  // multi-byte characters
+  for (int i = 0; i < 15; ++i)
+    longa += "ação-nº" + std::to_string(i) + " ";  // multi-byte characters
   ASSERT_GT(QString::fromStdString(longa).size(), 110);
   app->log(QString::fromStdString(longa));
   const auto linhas = linhas_log();
@@ -104,7 +112,8 @@ TEST_F(Janela, LinhaDeLogLongaInteiraNoRegistroCortadaNoRodape) {
   EXPECT_EQ(rodape.size(), 110);
   EXPECT_EQ(rodape, QString::fromStdString(longa).left(110));
   const QString com_hora = app->registro()->texto()->toPlainText().split('\n').back();
-  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  ").match(com_hora).hasMatch()) << com_hora.toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  ").match(com_hora).hasMatch())
+      << com_hora.toStdString();
 
   app->log("curta");
   EXPECT_EQ(app->rotulo_ultimo_log()->text(), "curta");
@@ -226,8 +235,10 @@ TEST_F(Janela, RoteamentoDeErros) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     dialogos->caixas.clear();
-    if (c.conectado) gravar_cfg({{"url", site.url()}, {"chave", "k"}});
-    else gravar_cfg({{"url", site.url()}});
+    if (c.conectado)
+      gravar_cfg({{"url", site.url()}, {"chave", "k"}});
+    else
+      gravar_cfg({{"url", site.url()}});
     abrir();
     if (c.conectado) app->sessao()._abrir_conexao();
     app->mostrar_tela(c.tela);

@@ -41,7 +41,8 @@ TEST(BotaoPlano, CoresDeCadaEstilo) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.estilo.toStdString());
     QWidget pai;
-    Botao b(&pai, "Ok", [] {}, c.estilo);
+    Botao b(
+        &pai, "Ok", [] {}, c.estilo);
     EXPECT_EQ(b.fundo(), c.fundo);
     EXPECT_EQ(b.cor(), c.texto);
     entrar_cursor(&b);
@@ -208,10 +209,14 @@ TEST(TabelaKit, EtiquetasSelecaoEColunas) {
     EXPECT_EQ(t->celula(i, "b"), "y" + l.id);
     EXPECT_EQ(t->tags(i), l.tags);
     for (int c = 0; c < 2; ++c) {
-      if (l.fundo.isValid()) EXPECT_EQ(it->background(c).color(), l.fundo);
-      else EXPECT_EQ(it->background(c).style(), Qt::NoBrush);
-      if (l.texto.isValid()) EXPECT_EQ(it->foreground(c).color(), l.texto);
-      else EXPECT_EQ(it->foreground(c).style(), Qt::NoBrush);
+      if (l.fundo.isValid())
+        EXPECT_EQ(it->background(c).color(), l.fundo);
+      else
+        EXPECT_EQ(it->background(c).style(), Qt::NoBrush);
+      if (l.texto.isValid())
+        EXPECT_EQ(it->foreground(c).color(), l.texto);
+      else
+        EXPECT_EQ(it->foreground(c).style(), Qt::NoBrush);
     }
   }
 

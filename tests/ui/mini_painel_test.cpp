@@ -1,23 +1,26 @@
 // The mini panel: idle content, dragging, the place and the open state kept in
 // the configuration.
 
+#include "ui/mini_painel.h"
+
 #include <QMouseEvent>
 
 #include "apoio.h"
 #include "ui/kit/botao.h"
 #include "ui/menu_lateral.h"
-#include "ui/mini_painel.h"
 
 namespace darevuze::ui::teste {
 namespace {
 
 void arrastar(QWidget* w, QPoint de, QPoint para) {
   const QPoint local(5, 5);
-  QMouseEvent aperta(QEvent::MouseButtonPress, local, de, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent aperta(QEvent::MouseButtonPress, local, de, Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
   QApplication::sendEvent(w, &aperta);
   QMouseEvent move(QEvent::MouseMove, local, para, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &move);
-  QMouseEvent solta(QEvent::MouseButtonRelease, local, para, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent solta(QEvent::MouseButtonRelease, local, para, Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(w, &solta);
 }
 
@@ -28,7 +31,8 @@ TEST_F(Janela, MiniPainelGuardaOLugarEVoltaAoConectar) {
   MiniPainel* m = app->mini();
   EXPECT_EQ(m->titulo()->text(), "Darevuze");
   EXPECT_EQ(m->selo()->text(), "sem voo");
-  for (const char* c : {"alt", "ias", "vs", "gs", "rest", "eta"}) EXPECT_EQ(m->celula(c)->text(), "—") << c;
+  for (const char* c : {"alt", "ias", "vs", "gs", "rest", "eta"})
+    EXPECT_EQ(m->celula(c)->text(), "—") << c;
   EXPECT_EQ(m->nota()->text(), "");
   EXPECT_EQ(m->pos(), QPoint(60, 60));
   EXPECT_TRUE(m->windowFlags() & Qt::FramelessWindowHint);

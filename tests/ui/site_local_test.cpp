@@ -24,13 +24,15 @@ namespace {
 
 TEST_F(ComSiteLocal, EntraCancelaUmaReservaESaiQuandoAChaveCai) {
   // Two reservations booked beforehand through the site itself.
-  const site::Site direto(servidor->url(), site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste"));
+  const site::Site direto(servidor->url(),
+                          site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste"));
   const auto tipos = site::perfil(direto).tipos;
   std::vector<site::ItemReserva> itens;
   for (const auto& v : site::voos_dia(direto)) {
     if (itens.size() == 2) break;
     const bool pode = std::find(tipos.begin(), tipos.end(), v.icao_tipo) != tipos.end();
-    if (v.situacao == "livre" && v.pernas == 1 && pode) itens.push_back({v.numero, v.perna, v.data_voo});
+    if (v.situacao == "livre" && v.pernas == 1 && pode)
+      itens.push_back({v.numero, v.perna, v.data_voo});
   }
   ASSERT_EQ(itens.size(), 2u) << "the local timetable at noon has free single legs";
   site::reservar_lote(direto, itens);
@@ -45,11 +47,13 @@ TEST_F(ComSiteLocal, EntraCancelaUmaReservaESaiQuandoAChaveCai) {
   QTest::mouseClick(login.bt_entrar(), Qt::LeftButton);
   ESPERAR_QUE(app->sessao().perfil().has_value(), 10000);
   EXPECT_EQ(app->tela(), "principal");
-  EXPECT_TRUE(app->rotulo_piloto()->text().contains("ZIV001")) << app->rotulo_piloto()->text().toStdString();
+  EXPECT_TRUE(app->rotulo_piloto()->text().contains("ZIV001"))
+      << app->rotulo_piloto()->text().toStdString();
 
   Tabela* t = app->inicio()->tabela();
   ASSERT_EQ(t->linhas(), static_cast<int>(antes.size()));
-  for (int i = 0; i < t->linhas(); ++i) EXPECT_EQ(t->id(i).toStdString(), site::texto_id(antes[i].id)) << i;
+  for (int i = 0; i < t->linhas(); ++i)
+    EXPECT_EQ(t->id(i).toStdString(), site::texto_id(antes[i].id)) << i;
   EXPECT_TRUE(t->celula(0, "voo").startsWith(QString::fromStdString(antes[0].numero)));
 
   QTest::mouseClick(app->inicio()->bt_cancelar(), Qt::LeftButton);
@@ -68,7 +72,8 @@ TEST_F(ComSiteLocal, EntraCancelaUmaReservaESaiQuandoAChaveCai) {
 }
 
 TEST_F(ComSiteLocal, BriefingComPlanoETempoDoSiteLocal) {
-  const site::Site direto(servidor->url(), site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste"));
+  const site::Site direto(servidor->url(),
+                          site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste"));
   site::salvar_simbrief(direto, "ziv001");
   const auto tipos = site::perfil(direto).tipos;
   std::vector<site::ItemReserva> itens;
@@ -91,13 +96,15 @@ TEST_F(ComSiteLocal, BriefingComPlanoETempoDoSiteLocal) {
   app->ir("briefing");
   ESPERAR_QUE(app->sessao().briefing().has_value(), 10000);
   PaginaBriefing& pg = *app->pag_briefing();
-  EXPECT_TRUE(pg.lbl_b_voo()->text().startsWith(QString::fromStdString(r.numero + "   " + r.origem)))
+  EXPECT_TRUE(
+      pg.lbl_b_voo()->text().startsWith(QString::fromStdString(r.numero + "   " + r.origem)))
       << pg.lbl_b_voo()->text().toStdString();
   EXPECT_NE(pg.lbl_b_aviso()->text(), "Buscando o plano no SimBrief…");
   const QString origem = QString::fromStdString("Origem · " + r.origem + "\n");
   ESPERAR_QUE(pg.txt_metar()->toPlainText().startsWith(origem), 10000);
   // Every seeded airport has a report: no "sem METAR agora" for the leg.
-  EXPECT_FALSE(pg.txt_metar()->toPlainText().contains("sem METAR agora")) << pg.txt_metar()->toPlainText().toStdString();
+  EXPECT_FALSE(pg.txt_metar()->toPlainText().contains("sem METAR agora"))
+      << pg.txt_metar()->toPlainText().toStdString();
   EXPECT_TRUE(dialogos->caixas.empty());
 }
 

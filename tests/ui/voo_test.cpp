@@ -1,5 +1,7 @@
 // Test flights flown from the window against the local airline site.
 
+#include "flight/voo.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -9,7 +11,6 @@
 #include <filesystem>
 
 #include "apoio.h"
-#include "flight/voo.h"
 #include "site/mensagens.h"
 #include "site/pastas.h"
 #include "site_local_apoio.h"
@@ -47,7 +48,8 @@ class VooNaJanela : public ComSiteLocal {
   // `novo`: a configuration written afresh (else the last run's files stay).
   void abrir_conectado(bool novo = true) {
     if (novo) {
-      const std::string chave = site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste");
+      const std::string chave =
+          site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste");
       gravar_cfg({{"url", servidor->url()}, {"chave", chave}});
     }
     OpcoesApp o;
@@ -68,7 +70,9 @@ class VooNaJanela : public ComSiteLocal {
   RelogioVirtual& voo_rel = *new RelogioVirtual;
 };
 
-QColor cor_do_bloco(const QTextBlock& b) { return QTextCursor(b).charFormat().foreground().color(); }
+QColor cor_do_bloco(const QTextBlock& b) {
+  return QTextCursor(b).charFormat().foreground().color();
+}
 
 // Landing notices are windows of their own, not children of the main window.
 QList<AvisoPouso*> avisos_abertos() {
@@ -94,7 +98,8 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
                     origem = a.controle().info_voo["origem"],
                     destino = a.controle().info_voo["destino"];
   EXPECT_EQ(p.lbl_voo_tit()->text().toStdString(), numero + "   " + origem + " → " + destino);
-  EXPECT_TRUE(p.lbl_voo_sub()->text().contains("· partida prevista ")) << p.lbl_voo_sub()->text().toStdString();
+  EXPECT_TRUE(p.lbl_voo_sub()->text().contains("· partida prevista "))
+      << p.lbl_voo_sub()->text().toStdString();
   EXPECT_EQ(p.lbl_toque()->text(), "Pouso: —");
   EXPECT_TRUE(no_log("Voo " + numero + " iniciado (nº " + site::texto_id(a.controle().voo->voo_id) +
                      "). Bom voo!"));
@@ -146,7 +151,8 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
   EXPECT_EQ(botoes(), (std::array{true, false, false}));
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "info");
-  EXPECT_EQ(dialogos->caixas[0].texto, "Voo enviado! Nota 100 — APROVADO ✔\n• Pouso a -185 fpm, sem penalidade.");
+  EXPECT_EQ(dialogos->caixas[0].texto,
+            "Voo enviado! Nota 100 — APROVADO ✔\n• Pouso a -185 fpm, sem penalidade.");
   EXPECT_EQ(a.pagina_atual(), "historico");
   EXPECT_EQ(p.lbl_voo_tit()->text(), "Nenhum voo em andamento");
   EXPECT_EQ(p.lbl_fase()->text(), "—");
@@ -175,7 +181,8 @@ TEST_F(VooNaJanela, FecharNoMeioEVoltarNoMesmoVoo) {
   EXPECT_TRUE(app->close());
   ASSERT_EQ(dialogos->caixas.size(), 2u);
   EXPECT_EQ(dialogos->caixas[1].texto,
-            "Há um voo em andamento. Fechar mesmo assim?\n\nO voo fica salvo: ao abrir o Darevuze de novo, ele "
+            "Há um voo em andamento. Fechar mesmo assim?\n\nO voo fica salvo: ao abrir o Darevuze "
+            "de novo, ele "
             "oferece para continuar.");
   EXPECT_TRUE(app->controle().voo->terminou());
   app.reset();

@@ -62,7 +62,8 @@ TEST_F(CofreWindows, EntradaGravadaLidaEApagada) {
 // file; a new start finds it; sign-out removes it for good.
 TEST_F(CofreWindows, EntrarGuardaNoGerenciadorESairApaga) {
   darevuze::teste::PastaTemporaria pasta;
-  const fs::path arquivo = pasta.caminho() / u8"João" / "AppData" / "Roaming" / "Darevuze" / "chave.dat";
+  const fs::path arquivo =
+      pasta.caminho() / u8"João" / "AppData" / "Roaming" / "Darevuze" / "chave.dat";
   fs::create_directories(arquivo.parent_path());
   {
     darevuze::site::Cofre cofre(loja, arquivo);

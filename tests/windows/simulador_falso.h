@@ -31,7 +31,7 @@ struct SimuladorFalso {
   char sem_envio[2][64] = {};
   // Frames by real time; 0: only those the test makes with avancar_quadros.
   double quadros_por_s = 30;
-  double t_base = 0;                  // frame `quadro_base` was at t_base (seconds)
+  double t_base = 0;  // frame `quadro_base` was at t_base (seconds)
   long long quadro_base = 0;
   int n_variaveis = 0;
   VariavelFalsa variaveis[32] = {};
@@ -45,8 +45,8 @@ struct SimuladorFalso {
   char datum_nomes[32][64] = {};
   DWORD periodo = 0, intervalo = 0;  // of the last data request
   DWORD marcas = 0, origem = 0, limite = 0;
-  int pedidos = 0;                   // data requests made
-  long long ultimo_quadro = -1;      // newest frame handed over
+  int pedidos = 0;               // data requests made
+  long long ultimo_quadro = -1;  // newest frame handed over
 };
 
 inline double agora_s() {

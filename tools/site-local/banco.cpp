@@ -10,8 +10,8 @@ namespace darevuze::site_local {
 Banco::Banco(const std::filesystem::path& arquivo) {
   const auto u8 = arquivo.u8string();
   const std::string nome(u8.begin(), u8.end());
-  if (sqlite3_open_v2(nome.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                      nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(nome.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : "sem memória";
     sqlite3_close(db_);
     throw std::runtime_error("não consegui abrir o banco " + nome + ": " + msg);
@@ -21,9 +21,13 @@ Banco::Banco(const std::filesystem::path& arquivo) {
   executar_fixo("PRAGMA journal_mode = WAL");
 }
 
-Banco::~Banco() { sqlite3_close(db_); }
+Banco::~Banco() {
+  sqlite3_close(db_);
+}
 
-Comando Banco::preparar(std::string_view sql) { return Comando(db_, sql); }
+Comando Banco::preparar(std::string_view sql) {
+  return Comando(db_, sql);
+}
 
 void Banco::executar_fixo(const char* sql) {
   char* erro = nullptr;
@@ -34,6 +38,8 @@ void Banco::executar_fixo(const char* sql) {
   }
 }
 
-std::int64_t Banco::ultimo_id() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Banco::ultimo_id() const {
+  return sqlite3_last_insert_rowid(db_);
+}
 
 }  // namespace darevuze::site_local

@@ -15,14 +15,17 @@ namespace {
 }  // namespace
 
 Comando::Comando(sqlite3* db, std::string_view sql) : db_(db) {
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st_, nullptr) !=
-      SQLITE_OK)
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &st_, nullptr) != SQLITE_OK)
     falhar(db, "prepare");
 }
 
-Comando::~Comando() { sqlite3_finalize(st_); }
+Comando::~Comando() {
+  sqlite3_finalize(st_);
+}
 
-Comando::Comando(Comando&& o) noexcept : db_(o.db_), st_(o.st_) { o.st_ = nullptr; }
+Comando::Comando(Comando&& o) noexcept : db_(o.db_), st_(o.st_) {
+  o.st_ = nullptr;
+}
 
 Comando& Comando::ligar(int i, std::int64_t v) {
   if (sqlite3_bind_int64(st_, i + 1, v) != SQLITE_OK) falhar(db_, "bind");
@@ -63,11 +66,17 @@ void Comando::reiniciar() {
   sqlite3_clear_bindings(st_);
 }
 
-bool Comando::nulo(int c) const { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
+bool Comando::nulo(int c) const {
+  return sqlite3_column_type(st_, c) == SQLITE_NULL;
+}
 
-std::int64_t Comando::inteiro(int c) const { return sqlite3_column_int64(st_, c); }
+std::int64_t Comando::inteiro(int c) const {
+  return sqlite3_column_int64(st_, c);
+}
 
-double Comando::real(int c) const { return sqlite3_column_double(st_, c); }
+double Comando::real(int c) const {
+  return sqlite3_column_double(st_, c);
+}
 
 std::string Comando::texto(int c) const {
   const unsigned char* p = sqlite3_column_text(st_, c);

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "tools/site-local/banco.h"
-#include "tools/site-local/dados_semente.h"
 #include "base/json.h"
 #include "base/relogio.h"
+#include "tools/site-local/banco.h"
+#include "tools/site-local/dados_semente.h"
 
 namespace darevuze::site_local {
 

@@ -41,8 +41,8 @@ class Busca {
       for (auto it = pos; it != voo.end(); ++it) {
         const auto& perna = p_[*it];
         // A gap in the leg numbers means the run is broken.
-        if (it != pos && (perna.perna != p_[*(it - 1)].perna + 1 ||
-                          perna.origem != p_[*(it - 1)].destino))
+        if (it != pos &&
+            (perna.perna != p_[*(it - 1)].perna + 1 || perna.origem != p_[*(it - 1)].destino))
           break;
         if (std::find(visitados_.begin(), visitados_.end(), perna.destino) != visitados_.end())
           break;

@@ -7,7 +7,8 @@
 namespace darevuze::site_local {
 
 const std::array<AeroportoSemente, 14> AEROPORTOS = {{
-    {"SBGR", "Aeroporto Internacional de São Paulo/Guarulhos", "Guarulhos", -23.4356, -46.4731, "10L"},
+    {"SBGR", "Aeroporto Internacional de São Paulo/Guarulhos", "Guarulhos", -23.4356, -46.4731,
+     "10L"},
     {"SBSP", "Aeroporto de Congonhas", "São Paulo", -23.6261, -46.6564, "17R"},
     {"SBKP", "Aeroporto Internacional de Viracopos", "Campinas", -23.0074, -47.1345, "15"},
     {"SBRJ", "Aeroporto Santos Dumont", "Rio de Janeiro", -22.9105, -43.1631, "02R"},
@@ -62,7 +63,9 @@ const PilotoSemente COLEGA_DEMO = {"ZIV009", "Tiago Ramos", "tiago.ramos@razurad
                                    std::nullopt};
 
 namespace {
-constexpr int hm(int h, int m) { return h * 60 + m; }
+constexpr int hm(int h, int m) {
+  return h * 60 + m;
+}
 }  // namespace
 
 const std::vector<ModeloVoo> MODELOS_VOO = {

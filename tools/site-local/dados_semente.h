@@ -18,8 +18,8 @@ struct AeroportoSemente {
 
 struct TipoAeronave {
   std::string_view icao;
-  double vel_kt;        // block speed used for scheduled times
-  double queima_kg_h;   // trip burn
+  double vel_kt;       // block speed used for scheduled times
+  double queima_kg_h;  // trip burn
   int assentos;
   int nivel_ft;         // usual cruise level
   double zfw_vazio_kg;  // zero-fuel weight with no passengers
@@ -86,7 +86,7 @@ struct LinhaHorario {
   double distancia_nm = 0;  // 1 decimal
   std::string matricula, icao_tipo;
   std::optional<std::string> rota_voo;  // multi-leg flights only
-  bool madrugada = false;  // the flight's first departure is before 05:00
+  bool madrugada = false;               // the flight's first departure is before 05:00
 };
 
 // Scheduled block time: great-circle distance at the type's block speed plus 20

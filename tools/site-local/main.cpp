@@ -26,7 +26,9 @@ namespace {
 volatile std::sig_atomic_t g_parar = 0;
 std::atomic<bool> g_entrada_fechada{false};
 
-extern "C" void ao_sinal(int) { g_parar = 1; }
+extern "C" void ao_sinal(int) {
+  g_parar = 1;
+}
 
 constexpr const char* AJUDA =
     "Uso: darevuze-site-local [opções]\n"
@@ -130,7 +132,8 @@ int main(int argc, char** argv) {
                 << "Contas de demonstração ZIV001 e ZIV002; para outra senha use --piloto "
                    "CODIGO:SENHA.\n";
     }
-    for (const auto& c : dados) std::cout << "Piloto " << c << " pronto com a senha dada em --piloto.\n";
+    for (const auto& c : dados)
+      std::cout << "Piloto " << c << " pronto com a senha dada em --piloto.\n";
 
     const int p = servidor.iniciar(porta);
     std::signal(SIGINT, ao_sinal);

@@ -13,7 +13,9 @@ namespace darevuze::site_local {
 
 namespace {
 
-long long dezenas(double kg) { return rastreio::arredondar(kg / 10.0) * 10; }
+long long dezenas(double kg) {
+  return rastreio::arredondar(kg / 10.0) * 10;
+}
 
 std::string nome_fixo(unsigned n) {
   static constexpr std::array<std::string_view, 12> A = {"IS", "GE", "EV", "OK", "DU", "PA",
@@ -84,9 +86,10 @@ Json plano_simbrief(const PedidoPlano& p) {
   o["tempo_rota_s"] = tempo_s;
   o["dist_rota"] = rastreio::arredondar(dist * 1.06);
   o["pesos"] = {{"pax", pax}, {"zfw", zfw}, {"tow", tow}};
-  o["combustivel"] = {{"taxi", taxi},         {"viagem", viagem}, {"contingencia", contingencia},
-                      {"alternado", alternado}, {"reserva", reserva}, {"extra", extra},
-                      {"rampa", rampa},       {"pouso", pouso}};
+  o["combustivel"] = {
+      {"taxi", taxi},           {"viagem", viagem},   {"contingencia", contingencia},
+      {"alternado", alternado}, {"reserva", reserva}, {"extra", extra},
+      {"rampa", rampa},         {"pouso", pouso}};
   o["origem"] = a->icao;
   o["rota"] = rota;
   o["destino"] = b->icao;

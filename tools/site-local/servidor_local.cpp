@@ -115,7 +115,8 @@ struct ServidorLocal::Impl {
     http.Post("/api/acars/simbrief", com_chave([&c](auto p, const Request& req) {
                 return c.salvar_simbrief(p, ler_corpo(req));
               }));
-    http.Get("/api/acars/voos", com_chave([&c](auto p, const Request&) { return c.voos_do_dia(p); }));
+    http.Get("/api/acars/voos",
+             com_chave([&c](auto p, const Request&) { return c.voos_do_dia(p); }));
     http.Post("/api/acars/reservas/lote", com_chave([&c](auto p, const Request& req) {
                 return c.reservar_lote(p, ler_corpo(req));
               }));
@@ -144,7 +145,8 @@ struct ServidorLocal::Impl {
     http.Post(R"(/api/acars/([^/]+)/cancelar)", com_chave([&c](auto p, const Request& req) {
                 return c.cancelar_voo(p, req.matches[1].str());
               }));
-    http.Get("/api/acars/historico", com_chave([&c](auto p, const Request&) { return c.historico(p); }));
+    http.Get("/api/acars/historico",
+             com_chave([&c](auto p, const Request&) { return c.historico(p); }));
     http.Get(R"(/api/acars/historico/([^/]+))", com_chave([&c](auto p, const Request& req) {
                return c.detalhe(p, req.matches[1].str());
              }));
@@ -152,14 +154,15 @@ struct ServidorLocal::Impl {
              com_chave([&c](auto p, const Request&) { return c.estatisticas(p); }));
 
     // Unknown paths and failures of the HTTP layer itself still answer JSON.
-    http.set_error_handler(httplib::Server::HandlerWithResponse([](const Request& req, Response& res) {
-      if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-      const std::string msg = res.status == 404
-                                  ? "Caminho desconhecido: " + req.method + " " + limpo(req.path)
-                                  : "Pedido recusado (HTTP " + std::to_string(res.status) + ").";
-      responder_json(res, res.status, Json{{"erro", msg}});
-      return httplib::Server::HandlerResponse::Handled;
-    }));
+    http.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const Request& req, Response& res) {
+          if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+          const std::string msg =
+              res.status == 404 ? "Caminho desconhecido: " + req.method + " " + limpo(req.path)
+                                : "Pedido recusado (HTTP " + std::to_string(res.status) + ").";
+          responder_json(res, res.status, Json{{"erro", msg}});
+          return httplib::Server::HandlerResponse::Handled;
+        }));
     http.set_exception_handler([this](const Request&, Response& res, std::exception_ptr) {
       registrar("erro interno fora de um tratador");
       responder_json(res, 500, Json{{"erro", "Erro interno do site local."}});
@@ -175,9 +178,13 @@ ServidorLocal::ServidorLocal(const OpcoesServidor& opcoes) : impl_(std::make_uni
   impl_->rotas();
 }
 
-ServidorLocal::~ServidorLocal() { parar(); }
+ServidorLocal::~ServidorLocal() {
+  parar();
+}
 
-Companhia& ServidorLocal::companhia() { return impl_->companhia; }
+Companhia& ServidorLocal::companhia() {
+  return impl_->companhia;
+}
 
 int ServidorLocal::iniciar(int porta) {
   if (impl_->servindo.joinable()) throw std::logic_error("servidor já iniciado");
@@ -208,8 +215,12 @@ void ServidorLocal::parar() {
   impl_->servindo.join();
 }
 
-int ServidorLocal::porta() const { return impl_->porta; }
+int ServidorLocal::porta() const {
+  return impl_->porta;
+}
 
-std::string ServidorLocal::url() const { return "http://127.0.0.1:" + std::to_string(impl_->porta); }
+std::string ServidorLocal::url() const {
+  return "http://127.0.0.1:" + std::to_string(impl_->porta);
+}
 
 }  // namespace darevuze::site_local

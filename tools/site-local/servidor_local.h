@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "tools/site-local/companhia.h"
 #include "base/relogio.h"
+#include "tools/site-local/companhia.h"
 
 namespace darevuze::site_local {
 

@@ -10,7 +10,9 @@ using namespace std::chrono;
 namespace {
 
 // Whole seconds, rounded down, so that 23:59:59.7 stays on its day.
-long long segundos(double epoch) { return static_cast<long long>(std::floor(epoch)); }
+long long segundos(double epoch) {
+  return static_cast<long long>(std::floor(epoch));
+}
 
 bool ler_num(std::string_view s, std::size_t pos, std::size_t n, int& out) {
   if (pos + n > s.size()) return false;
@@ -80,8 +82,8 @@ std::optional<double> ler_utc_texto(std::string_view s) {
   if (s.size() != 19 || s[10] != ' ' || s[13] != ':' || s[16] != ':') return std::nullopt;
   auto d = ler_data(s.substr(0, 10));
   int h, m, seg;
-  if (!d || !ler_num(s, 11, 2, h) || !ler_num(s, 14, 2, m) || !ler_num(s, 17, 2, seg) ||
-      h > 23 || m > 59 || seg > 59)
+  if (!d || !ler_num(s, 11, 2, h) || !ler_num(s, 14, 2, m) || !ler_num(s, 17, 2, seg) || h > 23 ||
+      m > 59 || seg > 59)
     return std::nullopt;
   auto t = *d + hours(h) + minutes(m) + seconds(seg);
   return static_cast<double>(t.time_since_epoch().count());

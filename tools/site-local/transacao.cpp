@@ -2,7 +2,9 @@
 
 namespace darevuze::site_local {
 
-Transacao::Transacao(Banco& b) : banco_(b) { banco_.executar_fixo("BEGIN IMMEDIATE"); }
+Transacao::Transacao(Banco& b) : banco_(b) {
+  banco_.executar_fixo("BEGIN IMMEDIATE");
+}
 
 Transacao::~Transacao() {
   if (!feita_) {

@@ -14,7 +14,8 @@ EstiloBotao estilo_botao(const QString& nome) {
   return {VERMELHO, "white", VINHO};
 }
 
-Botao::Botao(QWidget* pai, const QString& texto, std::function<void()> comando, const QString& estilo)
+Botao::Botao(QWidget* pai, const QString& texto, std::function<void()> comando,
+             const QString& estilo)
     : QLabel(texto, pai), comando_(std::move(comando)), estilo_(estilo_botao(estilo)) {
   setFont(fonte_f(10, true));
   setAlignment(Qt::AlignCenter);
@@ -59,7 +60,8 @@ void Botao::leaveEvent(QEvent* e) {
 void Botao::pintar(const QString& fundo, const QString& cor) {
   fundo_ = fundo;
   cor_ = cor;
-  setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; padding: 7px 14px; }").arg(fundo, cor));
+  setStyleSheet(
+      QStringLiteral("QLabel { background: %1; color: %2; padding: 7px 14px; }").arg(fundo, cor));
 }
 
 }  // namespace darevuze::ui

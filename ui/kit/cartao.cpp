@@ -12,8 +12,8 @@ Cartao cartao(QWidget* pai, const QString& titulo) {
   auto* fora = new QFrame(pai);
   fora->setObjectName("cartao");
   fora->setAttribute(Qt::WA_StyledBackground, true);
-  fora->setStyleSheet(QStringLiteral("QFrame#cartao { background: %1; border: 1px solid %2; }")
-                          .arg(CARTAO, BORDA));
+  fora->setStyleSheet(
+      QStringLiteral("QFrame#cartao { background: %1; border: 1px solid %2; }").arg(CARTAO, BORDA));
   // The style sheet's border makes the frame's own 1-pixel margin.
   auto* lay = coluna(fora);
   if (!titulo.isEmpty()) {

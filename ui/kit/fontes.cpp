@@ -6,7 +6,8 @@ namespace darevuze::ui {
 
 namespace {
 
-QFont montar(const QStringList& faces, QFont::StyleHint dica, int pontos, bool negrito, bool italico) {
+QFont montar(const QStringList& faces, QFont::StyleHint dica, int pontos, bool negrito,
+             bool italico) {
   QFont f;
   f.setFamilies(faces);
   f.setStyleHint(dica);
@@ -27,8 +28,8 @@ QFont fonte_georgia(int pontos) {
 }
 
 QFont fonte_consolas(int pontos, bool negrito) {
-  return montar({"Consolas", "DejaVu Sans Mono", "Noto Sans Mono"}, QFont::Monospace, pontos, negrito,
-                false);
+  return montar({"Consolas", "DejaVu Sans Mono", "Noto Sans Mono"}, QFont::Monospace, pontos,
+                negrito, false);
 }
 
 }  // namespace darevuze::ui

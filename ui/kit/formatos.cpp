@@ -79,7 +79,11 @@ std::string cortar(std::string_view utf8, std::size_t n) {
   std::size_t i = 0, contados = 0;
   while (i < utf8.size() && contados < n) {
     const auto c = static_cast<unsigned char>(utf8[i]);
-    std::size_t tam = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    std::size_t tam = c < 0x80           ? 1
+                      : (c >> 5) == 0x6  ? 2
+                      : (c >> 4) == 0xE  ? 3
+                      : (c >> 3) == 0x1E ? 4
+                                         : 1;
     i += tam;
     ++contados;
   }

@@ -37,8 +37,8 @@ inline constexpr std::array<Par, 3> STATUS{{
 // Departures whose local "%H:%M" sorts before this are night departures.
 inline constexpr std::string_view MADRUGADA = "05:00";
 
-inline constexpr std::array<std::string_view, 12> MESES{
-    "jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+inline constexpr std::array<std::string_view, 12> MESES{"jan", "fev", "mar", "abr", "mai", "jun",
+                                                        "jul", "ago", "set", "out", "nov", "dez"};
 
 // The label of a code, or nullopt when the table lacks it.
 template <std::size_t N>

@@ -72,14 +72,19 @@ class DelegadoLinha : public QStyledItemDelegate {
 
 void aplicar_tag(QTreeWidgetItem* it, const QString& tag, int ncols) {
   QColor fundo, texto;
-  if (tag == "par") fundo = QColor("#FBF8F4");
-  else if (tag == "fechado") texto = QColor("#A39890");
+  if (tag == "par")
+    fundo = QColor("#FBF8F4");
+  else if (tag == "fechado")
+    texto = QColor("#A39890");
   else if (tag == "separador") {
     fundo = QColor(ESCURO2);
     texto = QColor("white");
-  } else if (tag == "aprovado") texto = QColor(VERDE);
-  else if (tag == "pendente") texto = QColor("#A86400");
-  else if (tag == "reprovado") texto = QColor(VERMELHO);
+  } else if (tag == "aprovado")
+    texto = QColor(VERDE);
+  else if (tag == "pendente")
+    texto = QColor("#A86400");
+  else if (tag == "reprovado")
+    texto = QColor(VERMELHO);
   for (int c = 0; c < ncols; ++c) {
     if (fundo.isValid()) it->setBackground(c, fundo);
     if (texto.isValid()) it->setForeground(c, texto);
@@ -150,7 +155,9 @@ QTreeWidgetItem* Tabela::adicionar(const QString& id, const QStringList& celulas
   return it;
 }
 
-void Tabela::limpar() { clear(); }
+void Tabela::limpar() {
+  clear();
+}
 
 QTreeWidgetItem* Tabela::item(const QString& id) const {
   // Depth first, rows before their children.
@@ -175,7 +182,9 @@ std::optional<QString> Tabela::selecionado() const {
   return sel.first()->data(0, Qt::UserRole).toString();
 }
 
-QString Tabela::id(int linha) const { return topLevelItem(linha)->data(0, Qt::UserRole).toString(); }
+QString Tabela::id(int linha) const {
+  return topLevelItem(linha)->data(0, Qt::UserRole).toString();
+}
 
 int Tabela::indice(const QString& chave) const {
   for (int i = 0; i < static_cast<int>(cols_.size()); ++i)
@@ -187,7 +196,9 @@ QString Tabela::celula(int linha, const QString& chave) const {
   return topLevelItem(linha)->text(indice(chave));
 }
 
-QStringList Tabela::tags(int linha) const { return topLevelItem(linha)->data(0, PAPEL_TAGS).toStringList(); }
+QStringList Tabela::tags(int linha) const {
+  return topLevelItem(linha)->data(0, PAPEL_TAGS).toStringList();
+}
 
 QString Tabela::celula_de(const QString& id, const QString& chave) const {
   const auto* it = item(id);
@@ -202,7 +213,8 @@ QStringList Tabela::tags_de(const QString& id) const {
 QSize Tabela::sizeHint() const {
   int w = arvore_ * desloc_;
   for (const auto& c : cols_) w += c.largura;
-  return {w + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(), minimumSizeHint().height()};
+  return {w + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
+          minimumSizeHint().height()};
 }
 
 QSize Tabela::minimumSizeHint() const {

@@ -28,7 +28,9 @@ void cor_texto(QLabel* r, const QString& cor) {
                        : QStringLiteral("QLabel { color: %1; background: %2; }").arg(cor, fundo));
 }
 
-QString cor_de(const QLabel* r) { return r->property("cor").toString(); }
+QString cor_de(const QLabel* r) {
+  return r->property("cor").toString();
+}
 
 QVBoxLayout* coluna(QWidget* w, int espaco, const QMargins& margens) {
   auto* l = new QVBoxLayout(w);

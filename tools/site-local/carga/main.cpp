@@ -85,14 +85,22 @@ Opcoes ler_opcoes(int argc, char** argv) {
     }
     if (i + 1 >= argc) erro_uso(a + " precisa de um valor");
     const std::string v = argv[++i];
-    if (a == "--site-local") o.exe = v;
-    else if (a == "--pilotos") o.pilotos = static_cast<int>(numero(v, 1, 200, a));
-    else if (a == "--rodadas") o.rodadas = static_cast<int>(numero(v, 1, 10, a));
-    else if (a == "--envios") o.envios = static_cast<int>(numero(v, 1, 200, a));
-    else if (a == "--intervalo") o.intervalo = numero(v, 0.1, 60, a);
-    else if (a == "--limite") o.limite = numero(v, 10, 3600, a);
-    else if (a == "--pasta") o.pasta = fs::path(v);
-    else erro_uso("opção desconhecida: " + a);
+    if (a == "--site-local")
+      o.exe = v;
+    else if (a == "--pilotos")
+      o.pilotos = static_cast<int>(numero(v, 1, 200, a));
+    else if (a == "--rodadas")
+      o.rodadas = static_cast<int>(numero(v, 1, 10, a));
+    else if (a == "--envios")
+      o.envios = static_cast<int>(numero(v, 1, 200, a));
+    else if (a == "--intervalo")
+      o.intervalo = numero(v, 0.1, 60, a);
+    else if (a == "--limite")
+      o.limite = numero(v, 10, 3600, a);
+    else if (a == "--pasta")
+      o.pasta = fs::path(v);
+    else
+      erro_uso("opção desconhecida: " + a);
   }
   if (o.exe.empty()) erro_uso("falta --site-local");
   return o;
@@ -140,9 +148,14 @@ struct Servidor {
 Servidor subir(const Opcoes& o, const fs::path& pasta,
                const std::vector<std::pair<std::string, std::string>>& contas) {
   const fs::path arq_porta = pasta / "porta";
-  std::vector<std::string> args = {o.exe.string(), "--porta", "0", "--banco",
-                                   (pasta / "site.sqlite3").string(), "--arquivo-porta",
-                                   arq_porta.string(), "--sair-com-entrada"};
+  std::vector<std::string> args = {o.exe.string(),
+                                   "--porta",
+                                   "0",
+                                   "--banco",
+                                   (pasta / "site.sqlite3").string(),
+                                   "--arquivo-porta",
+                                   arq_porta.string(),
+                                   "--sair-com-entrada"};
   for (const auto& [codigo, senha] : contas) {
     args.push_back("--piloto");
     args.push_back(codigo + ":" + senha);
@@ -209,8 +222,10 @@ struct Medidas {
   void falhou(const std::string& tipo, const s::ErroSite& e) {
     std::lock_guard t(m);
     ++pedidos;
-    if (e.codigo && *e.codigo >= 500) ++erros_5xx;
-    else ++outras_falhas;
+    if (e.codigo && *e.codigo >= 500)
+      ++erros_5xx;
+    else
+      ++outras_falhas;
     if (primeiras_falhas.size() < 10) primeiras_falhas.push_back(tipo + ": " + e.what());
   }
   void problema(const std::string& texto) {
@@ -520,7 +535,8 @@ int main(int argc, char** argv) {
        std::to_string(voos_avaliados) + " de " + std::to_string(voos_finalizados)},
       {"memória plana", memoria_plana,
        std::to_string(max_primeiro) + " kB -> " + std::to_string(max_ultimo) + " kB"},
-      {"site encerrou sozinho", saiu_bem, saiu_bem ? "saída 0" : "não saiu em 30 s ou saiu com erro"},
+      {"site encerrou sozinho", saiu_bem,
+       saiu_bem ? "saída 0" : "não saiu em 30 s ou saiu com erro"},
   };
   bool tudo = true;
   std::printf("\n");
