@@ -8,7 +8,12 @@
 # fonts-wine gives that prefix Tahoma, the dialogs' font.
 PACOTES_WINDOWS=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl xvfb xauth nsis xdotool fonts-wine)
 
+# The cache folder of the Windows pass, unless DAREVUZE_CACHE_WINDOWS names another.
+CACHE_WINDOWS="${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}"
+
 versao() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo ausente; }
+# The program's own version, from the project's CMakeLists.txt. Needs $raiz.
+versao_programa() { sed -n 's/^project(darevuze VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLists.txt"; }
 etapa() { echo "== $*" >&2; }
 # Long builds write to a log of their own; on failure its end is shown.
 registrar() {

@@ -15,7 +15,7 @@ raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 toolchain="$raiz/cmake/mingw-w64-x86_64.cmake"
 . "$raiz/scripts/comum-windows.sh"
 
-cache="${1:-${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}}"
+cache="${1:-$CACHE_WINDOWS}"
 jobs="${DAREVUZE_JOBS:-$(nproc)}"
 
 # Raise when a change below changes what goes into the prefix.

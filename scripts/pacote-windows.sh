@@ -14,11 +14,11 @@ cd "$raiz"
 
 bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl nsis qt6-translations-l10n
 
-cache="${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}"
+cache="$CACHE_WINDOWS"
 export DAREVUZE_CACHE_WINDOWS="$cache"
 compilar_windows --target darevuze
 
-versao="$(sed -n 's/^project(darevuze VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+versao="$(versao_programa)"
 [ -n "$versao" ] || { echo "versão não encontrada no CMakeLists.txt" >&2; exit 1; }
 saida="$raiz/$build/pacote"
 pasta="$saida/Darevuze"

@@ -14,7 +14,7 @@ cd "$raiz"
 
 bash scripts/deps.sh "${PACOTES_WINDOWS[@]}"
 
-cache="${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}"
+cache="$CACHE_WINDOWS"
 export DAREVUZE_CACHE_WINDOWS="$cache"
 compilar_windows
 

@@ -16,7 +16,7 @@ bash scripts/deps.sh "${PACOTES_WINDOWS[@]}"
 # The Windows libraries (Qt above all: half an hour of both cores on a fresh
 # machine, then cached) build in the background at low priority while the
 # native passes run: their tests spend most of their time waiting.
-cache="${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}"
+cache="$CACHE_WINDOWS"
 export DAREVUZE_CACHE_WINDOWS="$cache"
 mkdir -p "$cache/logs"
 setsid bash -c 'nice -n 15 bash scripts/deps-windows.sh "$1" && nice -n 15 bash scripts/deps-windows-qt.sh "$1"' \

@@ -24,7 +24,7 @@ cmake --build "$nativo" --target darevuze-site-local darevuze-tela >/dev/null
 bash scripts/pacote-windows.sh >/dev/null
 
 build="${BUILD_DIR_WIN:-build-win}"
-versao="$(sed -n 's/^project(darevuze VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+versao="$(versao_programa)"
 instalador="$raiz/$build/pacote/Darevuze-$versao-instalar.exe"
 capturas="$raiz/$build/pacote/capturas"
 trabalho="$raiz/$build/voo-windows"
@@ -78,8 +78,8 @@ tela() { "$raiz/$nativo/tools/tela/darevuze-tela" "$@"; }
 etapa "prefixo novo do wine"
 export WINEPREFIX="$trabalho/wine"
 preparar_wine
+# preparar_wine's own EXIT trap only ends the wine server; fim does that too.
 trap fim EXIT
-trap 'exit 130' INT TERM HUP
 # Tahoma and the other fonts wine's own dialogs expect (Debian's fonts-wine):
 # without them in the prefix, "MS Shell Dlg" (the message boxes) is a serif.
 mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"

@@ -5,24 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "reserva_teste.h"
 #include "site/mensagens.h"
 
 namespace darevuze::site {
 namespace {
 
-Json reserva_base() {
-  return {{"id", 57},
-          {"numero", "ZAV1234"},
-          {"data_voo", "2025-03-01"},
-          {"partida_local", "10:00"},
-          {"partida_utc", "2025-03-01 13:00:00"},
-          {"chegada_utc", "2025-03-01 14:00:00"},
-          {"origem", "SBGR"},
-          {"destino", "SBRJ"},
-          {"matricula", "PR-ZAV"},
-          {"modelo", "A320neo"},
-          {"duracao_min", 60}};
-}
+using teste::reserva_base;
 
 Json perfil_base() {
   return {{"piloto", {{"nome", "Ana"}, {"codigo", "ZIV001"}}},

@@ -4,26 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "reserva_teste.h"
 #include "servidor_teste.h"
 #include "site/mensagens.h"
 
 namespace darevuze::site {
 namespace {
 
+using teste::reserva_base;
 using teste::Resposta;
 using teste::ServidorTeste;
-
-const Json RESERVA = {{"id", 57},
-                      {"numero", "ZAV1234"},
-                      {"data_voo", "2025-03-01"},
-                      {"partida_local", "10:00"},
-                      {"partida_utc", "2025-03-01 13:00:00"},
-                      {"chegada_utc", "2025-03-01 14:00:00"},
-                      {"origem", "SBGR"},
-                      {"destino", "SBRJ"},
-                      {"matricula", "PR-ZAV"},
-                      {"modelo", "A320neo"},
-                      {"duracao_min", 60}};
 
 struct CasoPedido {
   const char* nome;
@@ -108,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "/api/conexoes?origem=SBGR%26destino%3DX&destino=A%3FB%23&data=2025%2003%2F01",
                    "", R"({"viagens":[]})"},
         CasoPedido{"briefing", [](const Site& s) { briefing(s, Json(57)); }, "GET",
-                   "/api/acars/briefing/57", "", Json{{"reserva", RESERVA}}.dump()},
+                   "/api/acars/briefing/57", "", Json{{"reserva", reserva_base()}}.dump()},
         CasoPedido{"briefing_consulta", [](const Site& s) { briefing(s, Json("57?x=1")); }, "GET",
-                   "/api/acars/briefing/57%3Fx%3D1", "", Json{{"reserva", RESERVA}}.dump()},
+                   "/api/acars/briefing/57%3Fx%3D1", "", Json{{"reserva", reserva_base()}}.dump()},
         CasoPedido{
             "iniciar",
             [](const Site& s) {

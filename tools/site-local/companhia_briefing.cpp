@@ -53,6 +53,7 @@ Json Companhia::briefing(std::int64_t piloto, std::string_view id_texto) {
   j["aeroportos"] = aeros;
   return j;
 }
+
 // --- Connections -----------------------------------------------------------
 
 Json Companhia::conexoes(std::int64_t piloto, std::string_view origem_dada,
@@ -105,4 +106,5 @@ Json Companhia::conexoes(std::int64_t piloto, std::string_view origem_dada,
   }
   return Json{{"viagens", viagens}};
 }
+
 }  // namespace darevuze::site_local

@@ -273,4 +273,5 @@ Json Companhia::salvar_simbrief(std::int64_t piloto, const Json& corpo) {
       .executar();
   return Json{{"ok", true}, {"simbrief_usuario", usuario.empty() ? Json(nullptr) : Json(usuario)}};
 }
+
 }  // namespace darevuze::site_local

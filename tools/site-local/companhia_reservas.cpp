@@ -53,6 +53,7 @@ std::int64_t Companhia::_inserir_reserva(std::int64_t piloto, std::int64_t linha
       .executar();
   return banco_.ultimo_id();
 }
+
 // --- Timetable and bookings -------------------------------------------------
 
 Json Companhia::voos_do_dia(std::int64_t piloto) {
@@ -168,4 +169,5 @@ Json Companhia::cancelar_reserva(std::int64_t piloto, std::string_view id_texto)
   banco_.preparar("UPDATE reservas SET estado = 'cancelada' WHERE id = ?").ligar(0, id).executar();
   return Json{{"ok", true}};
 }
+
 }  // namespace darevuze::site_local

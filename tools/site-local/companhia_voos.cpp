@@ -215,4 +215,5 @@ Json Companhia::cancelar_voo(std::int64_t piloto, std::string_view voo_texto) {
   banco_.preparar("UPDATE voos SET estado = 'cancelado' WHERE id = ?").ligar(0, voo).executar();
   return Json{{"ok", true}};
 }
+
 }  // namespace darevuze::site_local
