@@ -12,6 +12,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include "diario/diario.h"
 #include "flight/voo.h"
 #include "site/chaveiro.h"
 #include "site/enderecos.h"
@@ -19,7 +20,6 @@
 #include "ui/anfitriao_janela.h"
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
-#include "ui/diario/diario.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/estilo_darevuze.h"
 #include "ui/kit/estilos.h"

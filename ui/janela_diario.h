@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "diario/exportar.h"
 #include "flight/controle_voo.h"
 #include "flight/tarefas.h"
 #include "ui/diario/desenho_diario.h"
-#include "ui/diario/exportar.h"
 #include "ui/janela_detalhe.h"
 #include "ui/tarefa.h"
 

@@ -3,10 +3,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "diario/diario.h"
 #include "tracker/rastreador.h"
 #include "ui/dialogos.h"
 #include "ui/diario/desenho_diario.h"
-#include "ui/diario/diario.h"
 #include "ui/janela_diario.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "diario/banco_diario.h"
 #include "flight/tarefas.h"
-#include "ui/diario/banco_diario.h"
 #include "ui/tarefa.h"
 
 namespace darevuze::diario {

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "diario/banco_diario.h"
+#include "diario/diario.h"
 #include "tests/comum/pasta_temporaria.h"
-#include "ui/diario/banco_diario.h"
 #include "ui/diario/desenho_diario.h"
-#include "ui/diario/diario.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "diario/banco_diario.h"
+#include "diario/diario.h"
 #include "tests/flight/controle_apoio.h"
-#include "ui/diario/banco_diario.h"
-#include "ui/diario/diario.h"
 
 namespace darevuze::diario::teste {
 namespace {

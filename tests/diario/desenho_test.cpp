@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "apoio_diario.h"
+#include "diario/diario.h"
 #include "tests/comum/pasta_temporaria.h"
 #include "ui/diario/desenho_diario.h"
-#include "ui/diario/diario.h"
 #include "ui/kit/paleta.h"
 
 namespace darevuze::diario::teste {

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "apoio_diario.h"
-#include "ui/diario/diario.h"
+#include "diario/diario.h"
 
 using namespace darevuze;
 

@@ -2,7 +2,7 @@
 // to one that is not ours, the writer behind a flight on the virtual clock, the
 // resume of a record, the exports and the command-line tool.
 
-#include "ui/diario/diario.h"
+#include "diario/diario.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -20,10 +20,10 @@
 
 #include "apoio_diario.h"
 #include "comando.h"
+#include "diario/banco_diario.h"
+#include "diario/exportar.h"
 #include "reproducao.h"
 #include "tests/comum/pasta_temporaria.h"
-#include "ui/diario/banco_diario.h"
-#include "ui/diario/exportar.h"
 
 namespace darevuze::diario::teste {
 namespace {

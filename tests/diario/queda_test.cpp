@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "apoio_diario.h"
+#include "diario/banco_diario.h"
+#include "diario/diario.h"
 #include "tests/comum/pasta_temporaria.h"
 #include "tests/comum/processo_filho.h"
-#include "ui/diario/banco_diario.h"
-#include "ui/diario/diario.h"
 
 #ifndef DIARIO_FILHO
 #error "DIARIO_FILHO must name the child executable"

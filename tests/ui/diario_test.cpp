@@ -1,7 +1,7 @@
 // The "Diário" page: the flights of the logbook file, its filter, a damaged file,
 // a flight's window with its drawings, and the exports through the save dialog.
 
-#include "ui/diario/diario.h"
+#include "diario/diario.h"
 
 #include <QFile>
 #include <QTextStream>
@@ -9,8 +9,8 @@
 #include <map>
 
 #include "apoio.h"
+#include "diario/exportar.h"
 #include "tests/diario/apoio_diario.h"
-#include "ui/diario/exportar.h"
 #include "ui/janela_diario.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/link.h"

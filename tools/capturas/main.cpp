@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "base/relogio.h"
+#include "diario/diario.h"
 #include "flight/voo.h"
 #include "site/chaveiro.h"
 #include "site/pastas.h"
@@ -24,7 +25,6 @@
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
 #include "ui/dialogos.h"
-#include "ui/diario/diario.h"
 #include "ui/janela_detalhe.h"
 #include "ui/janela_diario.h"
 #include "ui/kit/botao.h"

@@ -7,10 +7,10 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "diario/banco_diario.h"
+#include "diario/exportar.h"
 #include "site/pastas.h"
 #include "tracker/rastreador.h"
-#include "ui/diario/banco_diario.h"
-#include "ui/diario/exportar.h"
 
 namespace darevuze::diario {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/diario/banco_diario.h"
+#include "diario/banco_diario.h"
 
 class QPainter;
 

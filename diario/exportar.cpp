@@ -1,4 +1,4 @@
-#include "ui/diario/exportar.h"
+#include "diario/exportar.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "diario/banco_diario.h"
 #include "flight/diario_voo.h"
-#include "ui/diario/banco_diario.h"
 
 namespace darevuze::diario {
 

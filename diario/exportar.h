@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/diario/banco_diario.h"
+#include "diario/banco_diario.h"
 
 namespace darevuze::diario {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/json.h"
+#include "diario/leituras.h"
 #include "flight/diario_voo.h"
 #include "tracker/rastreador.h"
-#include "ui/diario/leituras.h"
 
 struct sqlite3;
 

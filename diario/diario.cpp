@@ -1,4 +1,4 @@
-#include "ui/diario/diario.h"
+#include "diario/diario.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "ui/diario/leituras.h"
+#include "diario/leituras.h"
 
 #include <QByteArray>
 #include <algorithm>

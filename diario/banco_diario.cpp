@@ -1,4 +1,4 @@
-#include "ui/diario/banco_diario.h"
+#include "diario/banco_diario.h"
 
 #include <sqlite3.h>
 
