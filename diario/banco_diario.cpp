@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/caminho.h"
@@ -166,6 +167,16 @@ fs::path por_de_lado(const fs::path& arq, const char* motivo) {
   return destino;
 }
 
+// `motivo` is "estranho" or "danificado".
+void por_de_lado_e_avisar(const fs::path& arq, const char* motivo,
+                          const std::function<void(const std::string&)>& avisar) {
+  const fs::path lado = por_de_lado(arq, motivo);
+  if (avisar)
+    avisar("Diário de bordo " +
+           std::string(motivo == std::string("estranho") ? "desconhecido" : "danificado") +
+           ": guardado como " + utf8(lado.filename()) + "; um novo foi começado.");
+}
+
 sqlite3* abrir_sqlite(const fs::path& arq, int flags) {
   sqlite3* db = nullptr;
   const std::u8string u = arq.u8string();
@@ -179,6 +190,19 @@ sqlite3* abrir_sqlite(const fs::path& arq, int flags) {
   sqlite3_busy_timeout(db, 5000);
   sqlite3_extended_result_codes(db, 1);
   return db;
+}
+
+// Into write-ahead logging. The switch upgrades a read lock to a write lock,
+// which SQLite refuses at once, without its busy wait, while another
+// connection holds one: tried again for as long as that wait would have lasted.
+// A file already switched by the other opener answers at once.
+void modo_wal(sqlite3* db) {
+  for (int tentativa = 0;; ++tentativa) {
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    if ((rc & 0xff) != SQLITE_BUSY || tentativa >= 500) falhar(db, rc, "erro no diário");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 enum class Tipo { novo, nosso, estranho, mais_novo };
@@ -273,7 +297,24 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir(
     std::unique_ptr<BancoDiario> b(new BancoDiario(db, arquivo));
     const char* motivo = nullptr;
     try {
-      switch (examinar(db)) {
+      // Look and migrate as one writer: read as three snapshots, a file another
+      // opener was migrating at that moment looked like someone else's.
+      b->comecar();
+      Tipo t;
+      try {
+        t = examinar(db);
+        if (t == Tipo::novo || t == Tipo::nosso) {
+          b->_migrar();
+          b->confirmar();
+        } else {
+          // Untouched: a file not ours is kept as it was.
+          b->desfazer();
+        }
+      } catch (...) {
+        b->desfazer();
+        throw;
+      }
+      switch (t) {
         case Tipo::mais_novo:
           throw ErroDiario("o diário " + utf8(arquivo) + " é de uma versão mais nova do Darevuze");
         case Tipo::estranho:
@@ -281,10 +322,11 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir(
           break;
         case Tipo::novo:
         case Tipo::nosso:
-          executar(db, "PRAGMA journal_mode = WAL");
+          // Outside a transaction, where SQLite allows the change; it changes
+          // nothing the check above relied on.
+          modo_wal(db);
           executar(db, "PRAGMA synchronous = FULL");
           executar(db, "PRAGMA foreign_keys = ON");
-          b->_migrar();
           return b;
       }
     } catch (const Danificado&) {
@@ -292,11 +334,7 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir(
     }
     b.reset();
     if (tentativa > 0) throw ErroDiario("o diário " + utf8(arquivo) + " continua ilegível");
-    const fs::path lado = por_de_lado(arquivo, motivo);
-    if (avisar)
-      avisar("Diário de bordo " +
-             std::string(motivo == std::string("estranho") ? "desconhecido" : "danificado") +
-             ": guardado como " + utf8(lado.filename()) + "; um novo foi começado.");
+    por_de_lado_e_avisar(arquivo, motivo, avisar);
   }
 }
 
@@ -306,30 +344,29 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir_leitura(const fs::path& arquivo)
   sqlite3* db = abrir_sqlite(arquivo, SQLITE_OPEN_READONLY);
   std::unique_ptr<BancoDiario> b(new BancoDiario(db, arquivo));
   Tipo t;
+  long long versao = 0;
   try {
+    // One snapshot, as abrir's: a writer migrating the file meanwhile is either
+    // seen whole or not at all.
+    executar(db, "BEGIN");
     t = examinar(db);
+    versao = inteiro_pragma(db, "PRAGMA user_version");
+    b->desfazer();
   } catch (const ErroDiario&) {
     throw ErroDiario(utf8(arquivo) + " não é um diário do Darevuze");
   }
   if (t == Tipo::mais_novo)
     throw ErroDiario("o diário " + utf8(arquivo) + " é de uma versão mais nova do Darevuze");
-  if (t != Tipo::nosso || inteiro_pragma(db, "PRAGMA user_version") != VERSAO_BANCO)
+  if (t != Tipo::nosso || versao != VERSAO_BANCO)
     throw ErroDiario(utf8(arquivo) + " não é um diário do Darevuze");
   return b;
 }
 
 void BancoDiario::_migrar() {
   for (long long v = inteiro_pragma(db_, "PRAGMA user_version"); v < VERSAO_BANCO; ++v) {
-    comecar();
-    try {
-      executar(db_, MIGRACOES[v]);
-      executar(db_, ("PRAGMA application_id = " + std::to_string(ID_APLICACAO)).c_str());
-      executar(db_, ("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
-      confirmar();
-    } catch (...) {
-      desfazer();
-      throw;
-    }
+    executar(db_, MIGRACOES[v]);
+    executar(db_, ("PRAGMA application_id = " + std::to_string(ID_APLICACAO)).c_str());
+    executar(db_, ("PRAGMA user_version = " + std::to_string(v + 1)).c_str());
   }
 }
 

@@ -77,6 +77,9 @@ class BancoDiario {
   // a logbook of ours, or is damaged, is moved aside (`avisar` gets one line
   // saying where) and a new one started. Throws ErroDiario when the logbook
   // cannot be written, or was written by a newer version (it is left alone).
+  // The look at the file and its migration are one write transaction, so that
+  // another opener of the same path, in this process or another, sees either
+  // no logbook or a finished one, never a half-made one to set aside.
   static std::unique_ptr<BancoDiario> abrir(const std::filesystem::path& arquivo,
                                             const std::function<void(const std::string&)>& avisar);
   // Reading only; throws ErroDiario when the file is missing or not ours.
@@ -114,6 +117,7 @@ class BancoDiario {
 
  private:
   BancoDiario(sqlite3* db, std::filesystem::path arquivo);
+  // Inside the caller's write transaction.
   void _migrar();
   long long _novo_voo(const voo::InicioDiario& inicio);
 

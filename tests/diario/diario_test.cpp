@@ -14,9 +14,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <latch>
 #include <limits>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "apoio_diario.h"
 #include "comando.h"
@@ -151,6 +153,15 @@ voo::InicioDiario inicio_exemplo(const std::string& id = "4321") {
   return i;
 }
 
+// The logbooks set aside in `pasta`: every ".sqlite" but the logbook itself.
+std::vector<fs::path> postos_de_lado(const fs::path& pasta) {
+  std::vector<fs::path> v;
+  for (const auto& e : fs::directory_iterator(pasta))
+    if (e.path().extension() == ".sqlite" && e.path().filename() != "diario.sqlite")
+      v.push_back(e.path());
+  return v;
+}
+
 TEST(ArquivoDoDiario, AlheioOuDanificadoFicaDeLadoENovoComeca) {
   struct Caso {
     const char* nome;
@@ -187,11 +198,7 @@ TEST(ArquivoDoDiario, AlheioOuDanificadoFicaDeLadoENovoComeca) {
     Linhas avisos;
     auto b = BancoDiario::abrir(arq, std::ref(avisos));
     EXPECT_EQ(static_cast<long long>(b->listar().size()), c.voos_depois);
-    std::vector<fs::path> outros;
-    for (const auto& e : fs::directory_iterator(pasta.caminho()))
-      if (e.path().filename().string().find(".sqlite") != std::string::npos &&
-          e.path().filename() != "diario.sqlite" && e.path().extension() == ".sqlite")
-        outros.push_back(e.path());
+    const std::vector<fs::path> outros = postos_de_lado(pasta.caminho());
     if (!c.posto_de_lado) {
       EXPECT_TRUE(outros.empty());
       EXPECT_TRUE(avisos.v.empty());
@@ -215,6 +222,50 @@ TEST(ArquivoDoDiario, VersaoMaisNovaFicaIntocada) {
   EXPECT_EQ(ler_arquivo(arq), antes);
   EXPECT_EQ(std::distance(fs::directory_iterator(pasta.caminho()), fs::directory_iterator()), 1);
   EXPECT_THROW(BancoDiario::abrir_leitura(arq), ErroDiario);
+}
+
+// Two openers of one fresh path at once (the writer and the page, two copies of
+// the program): each must find either nothing or the finished logbook, never the
+// other's half-made one, which it would set aside as not ours while it is in use.
+// Repeated, since the window between the two is narrow.
+TEST(ArquivoDoDiario, DoisAbremUmCaminhoNovoAoMesmoTempo) {
+  constexpr int RODADAS = 100;
+  int falhas = 0;
+  std::string primeira;
+  for (int r = 0; r < RODADAS; ++r) {
+    PastaTemporaria pasta;
+    const fs::path arq = pasta.caminho() / "diario.sqlite";
+    std::latch largada(2);
+    std::unique_ptr<BancoDiario> b[2];
+    Linhas avisos[2];
+    std::string erro[2];
+    auto abrir = [&](int i) {
+      largada.arrive_and_wait();
+      try {
+        b[i] = BancoDiario::abrir(arq, std::ref(avisos[i]));
+        b[i]->comecar();
+        b[i]->iniciar_voo(inicio_exemplo(std::to_string(i)));
+        b[i]->confirmar();
+      } catch (const std::exception& e) {
+        erro[i] = e.what();
+      }
+    };
+    std::thread t0(abrir, 0), t1(abrir, 1);
+    t0.join();
+    t1.join();
+    std::string falha;
+    for (int i = 0; i < 2; ++i) {
+      if (!erro[i].empty()) falha += "opener " + std::to_string(i) + ": " + erro[i] + "; ";
+      for (const auto& l : avisos[i].v) falha += "opener " + std::to_string(i) + ": " + l + "; ";
+    }
+    if (!postos_de_lado(pasta.caminho()).empty()) falha += "a logbook was set aside; ";
+    b[0].reset();
+    b[1].reset();
+    if (falha.empty() && BancoDiario::abrir_leitura(arq)->listar().size() != 2)
+      falha = "the two flights are not both in the one logbook";
+    if (!falha.empty() && falhas++ == 0) primeira = "round " + std::to_string(r) + ": " + falha;
+  }
+  EXPECT_EQ(falhas, 0) << "of " << RODADAS << "; the first: " << primeira;
 }
 
 // ---- A flight through the worker
