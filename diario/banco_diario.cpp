@@ -15,15 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file is damaged or not a database at all.
-struct Danificado : ErroDiario {
-  using ErroDiario::ErroDiario;
-};
-
 [[noreturn]] void falhar(sqlite3* db, int rc, const std::string& o_que) {
   const std::string msg = o_que + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   const int primario = rc & 0xff;
-  if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw Danificado(msg);
+  if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw DiarioDanificado(msg);
   throw ErroDiario(msg);
 }
 
@@ -34,7 +29,7 @@ void executar(sqlite3* db, const char* sql) {
     const std::string msg = erro ? erro : sqlite3_errstr(rc);
     sqlite3_free(erro);
     const int primario = rc & 0xff;
-    if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw Danificado(msg);
+    if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw DiarioDanificado(msg);
     throw ErroDiario(msg);
   }
 }
@@ -329,13 +324,19 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir(
           executar(db, "PRAGMA foreign_keys = ON");
           return b;
       }
-    } catch (const Danificado&) {
+    } catch (const DiarioDanificado&) {
       motivo = "danificado";
     }
     b.reset();
     if (tentativa > 0) throw ErroDiario("o diário " + utf8(arquivo) + " continua ilegível");
     por_de_lado_e_avisar(arquivo, motivo, avisar);
   }
+}
+
+std::unique_ptr<BancoDiario> BancoDiario::recomecar(
+    const fs::path& arquivo, const std::function<void(const std::string&)>& avisar) {
+  por_de_lado_e_avisar(arquivo, "danificado", avisar);
+  return abrir(arquivo, avisar);
 }
 
 std::unique_ptr<BancoDiario> BancoDiario::abrir_leitura(const fs::path& arquivo) {

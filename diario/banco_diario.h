@@ -70,6 +70,12 @@ struct Gravacao {
   bool pendente = false;  // the open block changed since it was last written
 };
 
+// SQLite's answer for a damaged file, or one that is not a database at all
+// ("database disk image is malformed", "file is not a database").
+struct DiarioDanificado : ErroDiario {
+  using ErroDiario::ErroDiario;
+};
+
 // One connection to a logbook file. Not for two threads at once.
 class BancoDiario {
  public:
@@ -82,6 +88,11 @@ class BancoDiario {
   // no logbook or a finished one, never a half-made one to set aside.
   static std::unique_ptr<BancoDiario> abrir(const std::filesystem::path& arquivo,
                                             const std::function<void(const std::string&)>& avisar);
+  // The logbook answered DiarioDanificado past its header: moves it aside as
+  // abrir does (`avisar` gets the line) and opens a new one in its place. The
+  // caller has closed its own connection to it first.
+  static std::unique_ptr<BancoDiario> recomecar(
+      const std::filesystem::path& arquivo, const std::function<void(const std::string&)>& avisar);
   // Reading only; throws ErroDiario when the file is missing or not ours.
   static std::unique_ptr<BancoDiario> abrir_leitura(const std::filesystem::path& arquivo);
   ~BancoDiario();

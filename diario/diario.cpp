@@ -122,10 +122,26 @@ void Diario::_desligar() {
   cv_feito_.notify_all();
 }
 
+void Diario::_abrir() {
+  banco_ = BancoDiario::abrir(arquivo_, [this](const std::string& l) { _log(l); });
+  try {
+    banco_->encerrar_pendentes();
+  } catch (const DiarioDanificado&) {
+    // A new logbook has nothing pending.
+    _recomecar();
+  }
+}
+
+void Diario::_recomecar() {
+  // Closed first: Windows moves no file that is open.
+  banco_.reset();
+  gravacoes_.clear();
+  banco_ = BancoDiario::recomecar(arquivo_, [this](const std::string& l) { _log(l); });
+}
+
 void Diario::_escrever() {
   try {
-    banco_ = BancoDiario::abrir(arquivo_, [this](const std::string& l) { _log(l); });
-    banco_->encerrar_pendentes();
+    _abrir();
   } catch (const std::exception& e) {
     _desligar();
     _log(std::string("Diário de bordo desligado: ") + e.what());
@@ -165,21 +181,35 @@ void Diario::_escrever() {
   banco_.reset();
 }
 
+void Diario::_transacao(std::vector<Item>& itens) {
+  banco_->comecar();
+  try {
+    for (Item& i : itens) _aplicar(i);
+    for (auto& [chave, g] : gravacoes_)
+      if (g.pendente) {
+        banco_->gravar_bloco(g);
+        g.pendente = false;
+      }
+    banco_->confirmar();
+  } catch (...) {
+    banco_->desfazer();
+    throw;
+  }
+}
+
 void Diario::_gravar(std::vector<Item>& itens) {
   try {
-    banco_->comecar();
     try {
-      for (Item& i : itens) _aplicar(i);
-      for (auto& [chave, g] : gravacoes_)
-        if (g.pendente) {
-          banco_->gravar_bloco(g);
-          g.pendente = false;
-        }
-      banco_->confirmar();
-    } catch (...) {
-      banco_->desfazer();
-      throw;
+      _transacao(itens);
+    } catch (const DiarioDanificado&) {
+      // Damage past the header shows only when a page is reached. Before this
+      // run's first commit nothing of it is in the file: it goes aside as a
+      // damaged header would, and the same items go into a new one.
+      if (confirmou_) throw;
+      _recomecar();
+      _transacao(itens);
     }
+    confirmou_ = true;
   } catch (const std::exception& e) {
     // Disk full, a folder turned read-only, a file damaged under us: once in
     // the log, and the flight goes on without its logbook.

@@ -27,8 +27,10 @@ inline constexpr double PERIODO_S = 20;
 // The pilot's logbook: takes what the flight hands over and writes it on a
 // thread of its own, one transaction at least every PERIODO_S seconds and at
 // once for a flight's start, report, answer, cancel or close. A logbook that
-// cannot be written is logged once and then ignored: the flight never waits
-// for it and never sees its failures.
+// SQLite finds damaged when it opens or in this run's first transaction is set
+// aside (a line in the log) and a new one takes what was handed over. A
+// logbook that cannot be written is logged once and then ignored: the flight
+// never waits for it and never sees its failures.
 //
 // The hand-over never waits: an item is linked into a lock-free list, and the
 // writer is woken without waiting for its lock, so a writer that compresses,
@@ -94,7 +96,10 @@ class Diario final : public voo::DiarioVoo {
   std::vector<Item> _tirar();
   void _desligar();
   void _escrever();
+  void _abrir();
+  void _recomecar();
   void _gravar(std::vector<Item>& itens);
+  void _transacao(std::vector<Item>& itens);
   void _aplicar(Item& item);
   Gravacao* _gravacao(const voo::ChaveDiario& chave);
   std::optional<long long> _id(const voo::ChaveDiario& chave) const;
@@ -124,6 +129,8 @@ class Diario final : public voo::DiarioVoo {
 
   // The writer thread's own.
   std::unique_ptr<BancoDiario> banco_;
+  // A transaction of this run is in the file: damage found later is not set aside.
+  bool confirmou_ = false;
   std::map<voo::ChaveDiario, Gravacao> gravacoes_;
   std::map<voo::ChaveDiario, voo::InicioDiario> inicios_;
   std::thread escritor_;

@@ -285,6 +285,89 @@ VooDiario ler_unico(const fs::path& arq) {
   return lista.empty() ? VooDiario{} : *b->ler(lista[0].id);
 }
 
+// Fills the first page of `objeto` (a table or an index) with zeros.
+void estragar_pagina(const fs::path& arq, const char* objeto) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(arq.string().c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &st, nullptr),
+      SQLITE_OK);
+  sqlite3_bind_text(st, 1, objeto, -1, SQLITE_STATIC);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  const long long pagina = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  const long long tamanho = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  // The last connection to close folds the write-ahead log into the file: the
+  // page spoilt below is the one that will be read.
+  sqlite3_close(db);
+  ASSERT_FALSE(fs::exists(fs::path(arq).concat("-wal")));
+  ASSERT_GT(pagina, 1);
+  std::fstream f(arq, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp((pagina - 1) * tamanho);
+  f << std::string(static_cast<std::size_t>(tamanho), '\0');
+  ASSERT_TRUE(f.good());
+}
+
+// A header that reads well over a page that does not: the damage is answered
+// by the first read or write that reaches that page, when the logbook opens or
+// in its first transaction. The file is set aside as a damaged header is, and
+// the flight goes into a new logbook.
+TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
+  struct Caso {
+    const char* nome;
+    const char* objeto;  // the table or index whose first page is spoilt
+  } casos[] = {
+      {"the flights' table, read at open", "voos"},
+      {"the flights' index, written by the first flight", "voos_chave"},
+      {"the blocks' table, written by the first step", "blocos"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PastaTemporaria pasta;
+    const fs::path arq = pasta.caminho() / "diario.sqlite";
+    {
+      // Ended, so that the open changes nothing before the damage is found.
+      auto b = BancoDiario::abrir(arq, {});
+      b->comecar();
+      b->gravar_situacao(b->iniciar_voo(inicio_exemplo("1")).id, CANCELADO);
+      b->confirmar();
+    }
+    estragar_pagina(arq, c.objeto);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string antes = ler_arquivo(arq);
+
+    Linhas log;
+    {
+      Diario d(arq, std::ref(log));
+      const voo::InicioDiario i = inicio_exemplo("2");
+      d.comecou(i);
+      voo::PassoDiario p;
+      p.agora = leitura(0).agora;
+      p.dt = 1;
+      p.amostra = leitura(0).a;
+      p.fase = "Embarque";
+      d.passo(i.chave, std::move(p));
+      d.sincronizar();
+      EXPECT_TRUE(d.gravando());
+    }
+    const std::vector<fs::path> lado = postos_de_lado(pasta.caminho());
+    EXPECT_EQ(lado.size(), 1u) << (log.v.empty() ? "" : log.v[0]);
+    if (lado.size() != 1) continue;
+    EXPECT_NE(lado[0].filename().string().find("danificado"), std::string::npos) << lado[0];
+    EXPECT_TRUE(ler_arquivo(lado[0]) == antes) << "the damaged file is kept as it was";
+    EXPECT_EQ(log.v,
+              std::vector<std::string>{"Diário de bordo danificado: guardado como " +
+                                       lado[0].filename().string() + "; um novo foi começado."});
+    const VooDiario v = ler_unico(arq);
+    EXPECT_EQ(v.resumo.voo_id, "2");
+    EXPECT_EQ(v.leituras.size(), 1u);
+  }
+}
+
 TEST(DiarioDoVoo, VooDeTesteInteiro) {
   Voo1 t;
   const Voado v = voar_teste(t.diario, t.relogio);
