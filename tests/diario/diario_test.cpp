@@ -21,11 +21,18 @@
 #include <thread>
 
 #include "apoio_diario.h"
+#include "base/disco.h"
 #include "comando.h"
 #include "diario/banco_diario.h"
 #include "diario/exportar.h"
 #include "reproducao.h"
 #include "tests/comum/pasta_temporaria.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+
+#include "tests/comum/processo_filho.h"
+#endif
 
 namespace darevuze::diario::teste {
 namespace {
@@ -843,6 +850,94 @@ TEST(FerramentaDiario, ListarEExportar) {
     EXPECT_EQ(err.find('\n'), err.size() - 1);
   }
 }
+
+// An export that cannot be written leaves the file the pilot had and says why,
+// with a status of 1: a folder where the file should be, a file where its
+// folder should be.
+TEST(FerramentaDiario, ExportarQueNaoGravaDeixaOQueHavia) {
+  Exportado e;
+  const std::string n = std::to_string(e.d.resumo.id);
+  const fs::path pasta = e.t.pasta.caminho();
+  fs::create_directories(pasta / "voo.gpx");
+  escrever(pasta / "voo.gpx" / "dentro.txt", "do piloto");
+  escrever(pasta / "um-arquivo", "do piloto");
+  struct Caso {
+    const char* nome;
+    fs::path saida;
+    fs::path intocado;  // what the pilot had there, and keeps
+  } casos[] = {
+      {"a folder in the file's place", pasta / "voo.gpx", pasta / "voo.gpx" / "dentro.txt"},
+      {"a file in the folder's place", pasta / "um-arquivo" / "voo.gpx", pasta / "um-arquivo"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::ostringstream out, err;
+    const int st = principal({"--banco", e.t.arq.string(), "exportar", "--voo", n, "--formato",
+                              "gpx", "--saida", c.saida.string()},
+                             out, err);
+    EXPECT_EQ(st, 1);
+    EXPECT_TRUE(out.str().empty());
+    const std::string esperado =
+        "darevuze-diario: não consegui exportar o voo nº " + n + " para " + c.saida.string() + ": ";
+    EXPECT_EQ(err.str().rfind(esperado, 0), 0u) << err.str();
+    EXPECT_GT(err.str().size(), esperado.size() + 1) << "with the reason";
+    EXPECT_EQ(err.str().find('\n'), err.str().size() - 1);
+    EXPECT_EQ(ler_arquivo(c.intocado), "do piloto");
+  }
+}
+
+#ifdef _WIN32
+TEST(FerramentaDiario, ExportarComODiscoCheioDeixaOQueHavia) {
+  GTEST_SKIP() << "the full disk is a file size limit set by a POSIX shell";
+}
+#else
+// A disk that fills up in the middle of the export, as a size limit on the
+// tool's files makes it (a signal-free limit: the write itself fails): the old
+// file stays whole, the tool says why and ends with 1, not in terminate.
+TEST(FerramentaDiario, ExportarComODiscoCheioDeixaOQueHavia) {
+  Exportado e;
+  const std::string n = std::to_string(e.d.resumo.id);
+  const fs::path pasta = e.t.pasta.caminho();
+  // A logbook in a single file: the tool reads it without writing a shared-memory
+  // index, which the limit would refuse too.
+  const fs::path banco = pasta / "copia.sqlite";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(e.t.arq.string().c_str(), &db), SQLITE_OK);
+    const std::string sql = "VACUUM INTO '" + banco.string() + "'";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(sqlite3_open(banco.string().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const fs::path saida = pasta / "voo.csv";
+  escrever(saida, "do piloto");
+  const std::string texto = exportar(e.d, Formato::csv);
+  // At most 4 KiB (ulimit -f counts 512- or 1024-byte blocks, as the shell has it).
+  ASSERT_GT(texto.size(), 4096u) << "the export must not fit under the limit";
+
+  const auto [pid, fd] = darevuze::teste::lancar(
+      "/bin/sh",
+      {"-c", "trap '' XFSZ; ulimit -f 4 && exec \"$0\" \"$@\" 2>&1", DAREVUZE_DIARIO, "--banco",
+       banco.string(), "exportar", "--voo", n, "--formato", "csv", "--saida", saida.string()});
+  ASSERT_GT(pid, 0);
+  const std::string dito = darevuze::teste::ler_tudo(fd);
+  int st = 0;
+  ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+  ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0) << ": "
+                             << dito;
+  EXPECT_EQ(WEXITSTATUS(st), 1) << dito;
+  EXPECT_EQ(dito.rfind("darevuze-diario: não consegui exportar o voo nº " + n + " para " +
+                           saida.string() + ": não consegui gravar ",
+                       0),
+            0u)
+      << dito;
+  EXPECT_EQ(ler_arquivo(saida), "do piloto");
+  EXPECT_FALSE(fs::exists(caminho_temporario(saida))) << "no half-written file is left";
+}
+#endif
 
 }  // namespace
 }  // namespace darevuze::diario::teste

@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 
+#include "base/disco.h"
 #include "diario/banco_diario.h"
 #include "diario/exportar.h"
 #include "site/pastas.h"
@@ -111,22 +111,31 @@ int principal(const std::vector<std::string>& args, std::ostream& saida, std::os
     }
 
     const auto b = BancoDiario::abrir_leitura(banco ? *banco : site::ARQ_DIARIO());
+    // Standard output that cannot be written (a closed pipe, a full disk).
+    auto saida_ok = [&] {
+      if (saida.flush()) return 0;
+      erro << "darevuze-diario: não consegui escrever a saída\n";
+      return 1;
+    };
     if (*comando == "listar") {
       listar(*b, saida);
-      return saida.good() ? 0 : 1;
+      return saida_ok();
     }
     const auto v = b->ler(*voo);
     if (!v) throw ErroUso("não há voo nº " + std::to_string(*voo) + " no diário");
     const std::string texto = exportar(*v, *f);
     if (!arquivo_saida || *arquivo_saida == "-") {
       saida << texto;
-      return saida.good() ? 0 : 1;
+      return saida_ok();
     }
-    std::ofstream arq(fs::path(std::u8string(arquivo_saida->begin(), arquivo_saida->end())),
-                      std::ios::binary);
-    arq << texto;
-    arq.close();
-    if (!arq) throw ErroUso("não consegui gravar " + *arquivo_saida);
+    // The durable writer: a failure, a full disk included, leaves the file that was there.
+    try {
+      gravar_atomico(fs::path(std::u8string(arquivo_saida->begin(), arquivo_saida->end())), texto);
+    } catch (const std::exception& e) {
+      erro << "darevuze-diario: não consegui exportar o voo nº " << *voo << " para "
+           << *arquivo_saida << ": " << e.what() << '\n';
+      return 1;
+    }
     return 0;
   } catch (const ErroUso& e) {
     erro << "darevuze-diario: " << e.what() << '\n';
@@ -134,6 +143,13 @@ int principal(const std::vector<std::string>& args, std::ostream& saida, std::os
   } catch (const ErroDiario& e) {
     erro << "darevuze-diario: " << e.what() << '\n';
     return 2;
+  } catch (const std::exception& e) {
+    // Whatever else (memory, the library): a message and a status, never terminate.
+    erro << "darevuze-diario: erro inesperado: " << e.what() << '\n';
+    return 1;
+  } catch (...) {
+    erro << "darevuze-diario: erro inesperado\n";
+    return 1;
   }
 }
 
