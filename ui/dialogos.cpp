@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTranslator>
 
 namespace darevuze::ui {
@@ -84,7 +86,20 @@ void DialogosQt::erro(QWidget* pai, const QString& texto) {
 
 QString DialogosQt::arquivo_para_gravar(QWidget* pai, const QString& titulo,
                                         const QString& sugestao, const QString& filtro) {
-  return QFileDialog::getSaveFileName(pai, titulo, sugestao, filtro);
+  QFileDialog d(pai, titulo);
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setFileMode(QFileDialog::AnyFile);
+  d.setNameFilter(filtro);
+  // The filter's suffix goes on a name typed without one before the dialog asks
+  // whether to replace a file that exists: the file it asks about is the file
+  // returned, and nothing is replaced unasked after it closes.
+  static const QRegularExpression SUFIXO(QStringLiteral("\\*\\.([^\\s;)]+)"));
+  d.setDefaultSuffix(SUFIXO.match(filtro).captured(1));
+  const QFileInfo i(sugestao);
+  d.setDirectory(i.absolutePath());
+  d.selectFile(i.fileName());
+  if (d.exec() != QDialog::Accepted) return {};
+  return d.selectedFiles().value(0);
 }
 
 bool carregar_traducao_qt() {

@@ -23,8 +23,10 @@ class Dialogos {
   virtual void informar(QWidget* pai, const QString& texto) = 0;
   virtual void erro(QWidget* pai, const QString& texto) = 0;
   // A file to write, from the save dialog titled `titulo`, starting at `sugestao`
-  // (a full path) and showing the files `filtro` names ("GPX (*.gpx)"). Empty
-  // when the pilot gives up.
+  // (a full path) and showing the files `filtro` names ("GPX (*.gpx)"). The
+  // whole name: one typed without a suffix gets the filter's before the dialog
+  // asks about replacing a file that exists, so the caller writes exactly this
+  // name and asks nothing more. Empty when the pilot gives up.
   virtual QString arquivo_para_gravar(QWidget* pai, const QString& titulo, const QString& sugestao,
                                       const QString& filtro) = 0;
 };

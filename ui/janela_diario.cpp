@@ -1,7 +1,6 @@
 #include "ui/janela_diario.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QPainter>
 #include <QPointer>
@@ -276,7 +275,8 @@ void JanelaDiario::exportar(diario::Formato f) {
       this, QStringLiteral("Exportar o voo em %1").arg(i.nome),
       QDir(pasta).filePath(q(nome_exportacao(voo_->resumo, f))), QString::fromUtf8(i.filtro));
   if (arquivo.isEmpty()) return;
-  if (QFileInfo(arquivo).suffix().isEmpty()) arquivo += "." + QString::fromUtf8(i.sufixo);
+  // As the dialog gave it: a suffix added now would replace, unasked, a file the
+  // dialog never asked about.
   arquivo = QDir::toNativeSeparators(arquivo);
   b->habilitar(false);
   const QString nome = QString::fromUtf8(i.nome);

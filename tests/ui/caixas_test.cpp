@@ -3,6 +3,8 @@
 // box and then for each question the window asks.
 
 #include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -100,6 +102,69 @@ TEST(DialogosQt, BotoesEmPortuguesEnterDaOPadraoEscDaOSeguro) {
     ASSERT_TRUE(cx.apareceu);
     EXPECT_EQ(cx.titulo, "Darevuze");
     EXPECT_EQ(cx.botoes, QStringList{"OK"});
+  }
+}
+
+// The real save dialog, typed into: a name without a suffix gets the filter's
+// before the dialog's own question about replacing a file, so the file that
+// question names is the file returned, and no file is replaced unasked.
+TEST(DialogosQt, GravarPoeOSufixoAntesDePerguntarSeSubstitui) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString pasta = QDir(tmp.path()).canonicalPath();
+  std::ofstream(std::filesystem::path((pasta + "/voo.kml").toStdU16String())) << "do piloto";
+  struct Caso {
+    const char* nome;
+    const char* digitado;
+    QMessageBox::StandardButton resposta;  // to the question, if one comes
+    bool pergunta;
+    const char* devolvido;  // in the folder; empty: the pilot gave up
+  } casos[] = {
+      {"a name that exists once it has its suffix, replaced", "voo", QMessageBox::Yes, true,
+       "voo.kml"},
+      {"the same, kept: the pilot gives up", "voo", QMessageBox::No, true, ""},
+      {"the whole name typed", "voo.kml", QMessageBox::Yes, true, "voo.kml"},
+      {"a new name", "novo", QMessageBox::Yes, false, "novo.kml"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    int etapa = 0;
+    QString pergunta;
+    QTimer vigia;
+    vigia.setInterval(5);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (auto* d = qobject_cast<QFileDialog*>(w)) {
+        if (etapa == 0) {
+          auto* nome = d->findChild<QLineEdit*>("fileNameEdit");
+          if (!nome) return;
+          nome->setText(QString::fromUtf8(c.digitado));
+          etapa = 1;
+          // Queued, as a press of "Save" would come: the question it may open
+          // then runs its own loop outside this handler, where the watch goes on.
+          QMetaObject::invokeMethod(d, &QDialog::accept, Qt::QueuedConnection);
+        } else if (etapa == 2) {
+          etapa = 3;
+          QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+        }
+      } else if (auto* m = qobject_cast<QMessageBox*>(w); m && etapa == 1) {
+        pergunta = m->text();
+        etapa = 2;
+        QMetaObject::invokeMethod(m->button(c.resposta), &QAbstractButton::click,
+                                  Qt::QueuedConnection);
+      }
+    });
+    vigia.start();
+    const QString r = DialogosQt().arquivo_para_gravar(nullptr, "Exportar o voo em KML",
+                                                       pasta + "/RZV1234-SBGR-SBRJ-2025-03-07.kml",
+                                                       "KML do Google Earth (*.kml)");
+    vigia.stop();
+    EXPECT_EQ(!pergunta.isEmpty(), c.pergunta) << pergunta.toStdString();
+    if (c.pergunta) {
+      EXPECT_TRUE(pergunta.contains("voo.kml")) << pergunta.toStdString();
+    }
+    EXPECT_EQ(r.toStdString(),
+              *c.devolvido ? (pasta + "/" + c.devolvido).toStdString() : std::string());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
+#include <iterator>
 #include <map>
 
 #include "apoio.h"
@@ -624,7 +625,7 @@ TEST_F(Diario, VooSemLeiturasNemPouso) {
 }
 
 // Each format through the save dialog: the file chosen holds the flight's
-// export whole; a name without its suffix gets it; giving up writes nothing.
+// export whole; giving up writes nothing.
 TEST_F(Diario, ExportarPeloDialogoGravaOArquivo) {
   JanelaDiario* j = abrir_voado();
   ASSERT_TRUE(j);
@@ -638,7 +639,7 @@ TEST_F(Diario, ExportarPeloDialogoGravaOArquivo) {
     const char* nome;  // in the boxes
   } casos[] = {
       {diario::Formato::gpx, "voo.gpx", "voo.gpx", "Exportar o voo em GPX", "GPX"},
-      {diario::Formato::kml, "voo", "voo.kml", "Exportar o voo em KML", "KML"},
+      {diario::Formato::kml, "voo.kml", "voo.kml", "Exportar o voo em KML", "KML"},
       {diario::Formato::csv, "planilha.csv", "planilha.csv", "Exportar o voo em CSV", "CSV"},
       {diario::Formato::replay, "disputa.replay", "disputa.replay", "Exportar o voo em replay",
        "replay"},
@@ -690,6 +691,28 @@ TEST_F(Diario, ExportarPeloDialogoGravaOArquivo) {
   esperar_tarefas();
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "arquivo");
+}
+
+// The dialog's answer is the file written: the dialog puts the suffix on and
+// asks about replacing what is there; a name it returns without one is no
+// cue to replace the file that has it.
+TEST_F(Diario, ExportarGravaOArquivoQueODialogoDeu) {
+  JanelaDiario* j = abrir_voado();
+  ASSERT_TRUE(j);
+  const fs::path saida = fs::path(pasta.path().toStdU16String());
+  std::ofstream(saida / "voo.gpx") << "do piloto";
+  dialogos->arquivo = QString::fromStdU16String((saida / "voo").u16string());
+  QTest::mouseClick(j->bt_exportar(diario::Formato::gpx), Qt::LeftButton);
+  ESPERAR_IGUAL(dialogos->caixas.size(), 2u, 10000);
+  ASSERT_EQ(dialogos->sugestoes.size(), 1u);
+  EXPECT_EQ(dialogos->sugestoes[0].second, "GPX (*.gpx)") << "the filter carries the suffix";
+  EXPECT_TRUE(dialogos->sugestoes[0].first.endsWith(".gpx"));
+  EXPECT_EQ(dialogos->caixas[1].tipo, "info");
+  std::ifstream antigo(saida / "voo.gpx");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(antigo), {}), "do piloto");
+  std::ifstream novo(saida / "voo", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(novo), {}),
+            diario::exportar(j->voo(), diario::Formato::gpx));
 }
 
 TEST_F(Diario, ExportarOndeNaoDaParaGravarDizPorque) {
