@@ -21,4 +21,11 @@ std::string texto_enviado(const Json& v) {
   return v.dump();
 }
 
+std::string texto_campo(const Json& objeto, const char* chave) {
+  if (!objeto.is_object()) return "";
+  const auto it = objeto.find(chave);
+  if (it == objeto.end() || it->is_null()) return "";
+  return texto_enviado(*it);
+}
+
 }  // namespace darevuze

@@ -35,9 +35,19 @@ inline std::optional<long long> inteiro_json(const Json& v) {
   return std::nullopt;
 }
 
+// A value, or null when absent. Any thread.
+template <typename T>
+Json json_ou_nulo(const std::optional<T>& v) {
+  return v ? Json(*v) : Json(nullptr);
+}
+
 // A value as the site sent it, for showing: integers without decimals, fractions
 // in their shortest round-trip form with at least one decimal (50.0 -> "50.0",
 // 12.50 -> "12.5"); a text is its content; any other value its JSON text. Any thread.
 std::string texto_enviado(const Json& v);
+
+// A field of an object as text (texto_enviado); missing, null, or not an
+// object at all is the empty text. Any thread.
+std::string texto_campo(const Json& objeto, const char* chave);
 
 }  // namespace darevuze

@@ -7,10 +7,6 @@ namespace darevuze::rastreio {
 
 namespace {
 
-Json opcional(const std::optional<double>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
 [[noreturn]] void falta(const char* chave) {
   throw std::invalid_argument(std::string("chave \"") + chave + "\" ausente ou de tipo errado");
 }
@@ -55,8 +51,8 @@ Json para_json(const Amostra& a) {
               {"motores", a.motores},
               {"freio_estac", a.freio_estac},
               {"luz_pouso", a.luz_pouso},
-              {"combustivel_kg", opcional(a.combustivel_kg)},
-              {"toque_fpm", opcional(a.toque_fpm)},
+              {"combustivel_kg", json_ou_nulo(a.combustivel_kg)},
+              {"toque_fpm", json_ou_nulo(a.toque_fpm)},
               {"slew", a.slew},
               {"taxa_sim", a.taxa_sim},
               {"pushback", a.pushback}};

@@ -30,16 +30,6 @@ std::string inteiro(double x) {
   return std::to_string(arredondar(x));
 }
 
-Json opcional(const std::optional<std::string>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-Json opcional(const std::optional<double>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-Json opcional(const std::optional<long long>& v) {
-  return v ? Json(*v) : Json(nullptr);
-}
-
 // Minutes and airborne time treat a time that does not read back as unset.
 std::optional<double> ler_hora(const std::optional<std::string>& h) {
   return h ? ler_utc(*h) : std::nullopt;
@@ -497,14 +487,14 @@ std::optional<long long> Rastreador::combustivel_usado() const {
 
 Json Rastreador::pirep(const std::string& comentario) const {
   const auto comb = combustivel_usado();
-  return Json{{"hora_saida", opcional(horas.saida)},
-              {"hora_decolagem", opcional(horas.decolagem)},
-              {"hora_pouso", opcional(horas.pouso)},
+  return Json{{"hora_saida", json_ou_nulo(horas.saida)},
+              {"hora_decolagem", json_ou_nulo(horas.decolagem)},
+              {"hora_pouso", json_ou_nulo(horas.pouso)},
               {"hora_chegada", horas.chegada ? *horas.chegada : utc(*relogio_)},
               {"minutos_voo", minutos()},
-              {"combustivel_kg", opcional(comb)},
+              {"combustivel_kg", json_ou_nulo(comb)},
               {"distancia_nm", arredondar(distancia, 1)},
-              {"taxa_pouso_fpm", opcional(toque_fpm)},
+              {"taxa_pouso_fpm", json_ou_nulo(toque_fpm)},
               {"lat", ult ? Json(ult->lat) : Json(nullptr)},
               {"lon", ult ? Json(ult->lon) : Json(nullptr)},
               {"comentario", comentario}};
@@ -521,16 +511,16 @@ Json Rastreador::para_dict() const {
               {"eventos", std::move(ev)},
               {"posicoes", std::move(pos)},
               {"horas",
-               {{"saida", opcional(horas.saida)},
-                {"decolagem", opcional(horas.decolagem)},
-                {"pouso", opcional(horas.pouso)},
-                {"chegada", opcional(horas.chegada)}}},
-              {"comb_inicial", opcional(comb_inicial)},
-              {"comb_atual", opcional(comb_atual)},
+               {{"saida", json_ou_nulo(horas.saida)},
+                {"decolagem", json_ou_nulo(horas.decolagem)},
+                {"pouso", json_ou_nulo(horas.pouso)},
+                {"chegada", json_ou_nulo(horas.chegada)}}},
+              {"comb_inicial", json_ou_nulo(comb_inicial)},
+              {"comb_atual", json_ou_nulo(comb_atual)},
               {"comb_queimado", comb_queimado},
-              {"comb_saida", opcional(comb_saida)},
+              {"comb_saida", json_ou_nulo(comb_saida)},
               {"distancia", distancia},
-              {"toque_fpm", opcional(toque_fpm)},
+              {"toque_fpm", json_ou_nulo(toque_fpm)},
               {"voou", voou},
               {"terminou", terminou},
               {"ult", ult ? para_json(*ult) : Json(nullptr)},
@@ -547,7 +537,7 @@ Json Rastreador::para_dict() const {
               {"t_no_ar", t_no_ar},
               {"cont_parado", cont_parado},
               {"cont_movendo", cont_movendo},
-              {"toque_candidato", opcional(toque_candidato)}};
+              {"toque_candidato", json_ou_nulo(toque_candidato)}};
 }
 
 Rastreador Rastreador::de_dict(const Json& obj, const Relogio& relogio) {

@@ -2,17 +2,12 @@
 
 #include "ui/dialogos.h"
 #include "ui/kit/botao.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/pagina_inicio.h"
 #include "ui/pagina_voo.h"
 #include "ui/sessao.h"
 
 namespace darevuze::ui {
-
-namespace {
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-}  // namespace
 
 AnfitriaoJanela::AnfitriaoJanela(Sessao& sessao, Dialogos& dialogos, QWidget* janela, Registrar log,
                                  std::function<void(const QString&)> ir,

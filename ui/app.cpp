@@ -27,6 +27,7 @@
 #include "ui/kit/formatos.h"
 #include "ui/kit/link.h"
 #include "ui/kit/paleta.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 #include "ui/menu_lateral.h"
 #include "ui/pagina_briefing.h"
@@ -44,9 +45,6 @@ namespace darevuze::ui {
 
 namespace {
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 QString versao() {
   return QString::fromUtf8(site::VERSAO.data(), static_cast<int>(site::VERSAO.size()));
 }

@@ -14,13 +14,6 @@ namespace {
 
 constexpr const char* TRILHO_FASES = "#E5DBCF";
 
-std::string campo(const Json& info, const char* chave) {
-  if (!info.is_object()) return "";
-  const auto it = info.find(chave);
-  if (it == info.end() || it->is_null()) return "";
-  return texto_enviado(*it);
-}
-
 std::optional<std::pair<double, double>> posicao(const TabelaAeroportos& t,
                                                  const std::string& icao) {
   const auto it = t.find(icao);
@@ -47,7 +40,8 @@ std::string inteiro(double v) {
 DadosVoo dados_voo(const CopiaVoo& c, const Json& info, const TabelaAeroportos& aeroportos,
                    double agora) {
   DadosVoo d;
-  d.voo = campo(info, "numero") + "  " + campo(info, "origem") + "→" + campo(info, "destino");
+  d.voo = texto_campo(info, "numero") + "  " + texto_campo(info, "origem") + "→" +
+          texto_campo(info, "destino");
   d.fase = c.fase;
   d.usado = c.usado ? milhar(static_cast<double>(*c.usado)) + " kg" : "—";
   d.tempo = hm(static_cast<double>(c.minutos));
@@ -69,11 +63,11 @@ DadosVoo dados_voo(const CopiaVoo& c, const Json& info, const TabelaAeroportos& 
   d.proa = buf;
   if (a.combustivel_kg) d.comb = milhar(*a.combustivel_kg) + " kg";
 
-  const auto destino = posicao(aeroportos, campo(info, "destino"));
+  const auto destino = posicao(aeroportos, texto_campo(info, "destino"));
   if (!destino) return d;
   const double resta = rastreio::dist_nm(a.lat, a.lon, destino->first, destino->second);
   d.rest = milhar(resta) + " nm";
-  const auto origem = posicao(aeroportos, campo(info, "origem"));
+  const auto origem = posicao(aeroportos, texto_campo(info, "origem"));
   const double total =
       origem ? rastreio::dist_nm(origem->first, origem->second, destino->first, destino->second)
              : 0;

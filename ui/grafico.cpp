@@ -7,6 +7,7 @@
 
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
+#include "ui/kit/texto_qt.h"
 
 namespace darevuze::ui {
 
@@ -17,10 +18,6 @@ constexpr double ACIMA_DA_BARRA = 7;
 constexpr double ABAIXO_DA_BASE = 10;
 constexpr int MARGEM_BASE = 20;
 constexpr double FOLGA_SLOT = 0.2;  // each side of a bar, as a fraction of its slot
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 }  // namespace
 

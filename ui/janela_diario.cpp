@@ -15,15 +15,12 @@
 #include "ui/kit/fontes.h"
 #include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 
 namespace darevuze::ui {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 struct InfoFormato {
   diario::Formato f;

@@ -9,13 +9,12 @@
 #include "ui/kit/fontes.h"
 #include "ui/kit/link.h"
 #include "ui/kit/paleta.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 
 namespace darevuze::ui {
 
 namespace {
-
-constexpr const char* TRACO = "—";
 
 struct Celula {
   const char* chave;
@@ -24,14 +23,6 @@ struct Celula {
 // Filled row by row, three to a row.
 constexpr Celula CELULAS[] = {{"alt", "ALT"}, {"ias", "IAS"},    {"vs", "V/S"},
                               {"gs", "GS"},   {"rest", "FALTA"}, {"eta", "ETA"}};
-
-QString ou_traco(const std::optional<std::string>& s) {
-  return s ? QString::fromStdString(*s) : QString::fromUtf8(TRACO);
-}
-
-void texto(QLabel* r, const QString& t) {
-  if (r->text() != t) r->setText(t);
-}
 
 }  // namespace
 
@@ -99,22 +90,22 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
 }
 
 void MiniPainel::mostrar(const DadosVoo& d) {
-  texto(titulo_, d.voo.empty() ? QStringLiteral("Darevuze") : QString::fromStdString(d.voo));
-  texto(selo_, d.fase.empty() ? QString::fromUtf8(TRACO) : QString::fromStdString(d.fase));
-  texto(celulas_.at("alt"), ou_traco(d.alt));
-  texto(celulas_.at("ias"), ou_traco(d.ias));
-  texto(celulas_.at("vs"), ou_traco(d.vs));
-  texto(celulas_.at("gs"), ou_traco(d.gs));
-  texto(celulas_.at("rest"), ou_traco(d.rest));
-  texto(celulas_.at("eta"), ou_traco(d.eta ? d.eta_local : std::nullopt));
-  texto(nota_, QString::fromStdString(d.nota));
+  mudar_texto(titulo_, d.voo.empty() ? QStringLiteral("Darevuze") : QString::fromStdString(d.voo));
+  mudar_texto(selo_, d.fase.empty() ? QString::fromUtf8(TRACO) : QString::fromStdString(d.fase));
+  mudar_texto(celulas_.at("alt"), ou_traco(d.alt));
+  mudar_texto(celulas_.at("ias"), ou_traco(d.ias));
+  mudar_texto(celulas_.at("vs"), ou_traco(d.vs));
+  mudar_texto(celulas_.at("gs"), ou_traco(d.gs));
+  mudar_texto(celulas_.at("rest"), ou_traco(d.rest));
+  mudar_texto(celulas_.at("eta"), ou_traco(d.eta ? d.eta_local : std::nullopt));
+  mudar_texto(nota_, QString::fromStdString(d.nota));
 }
 
 void MiniPainel::ocioso() {
-  texto(titulo_, "Darevuze");
-  texto(selo_, "sem voo");
-  for (auto& [_, v] : celulas_) texto(v, TRACO);
-  texto(nota_, "");
+  mudar_texto(titulo_, "Darevuze");
+  mudar_texto(selo_, "sem voo");
+  for (auto& [_, v] : celulas_) mudar_texto(v, TRACO);
+  mudar_texto(nota_, "");
 }
 
 void MiniPainel::mousePressEvent(QMouseEvent* e) {

@@ -17,6 +17,7 @@
 #include "ui/kit/fontes.h"
 #include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 #include "ui/sessao.h"
 
@@ -28,17 +29,13 @@ const QString ESCOLHA = QStringLiteral("Escolha uma reserva.");
 const QString BUSCANDO_PLANO = QStringLiteral("Buscando o plano no SimBrief…");
 constexpr const char* AMBAR = "#A86400";
 constexpr const char* FUNDO_TEXTO = "#FBF8F4";
-constexpr const char* TRACO = "—";
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 bool vazio(const std::optional<std::string>& s) {
   return !s || s->empty();
 }
 
-std::string ou_traco(const std::optional<std::string>& s) {
+// The text, or "—" when absent or empty.
+std::string traco_se_vazio(const std::optional<std::string>& s) {
   return vazio(s) ? TRACO : *s;
 }
 
@@ -69,7 +66,7 @@ std::string arredondado(const Json& v) {
   return v.is_number() ? std::to_string(rastreio::arredondar(v.get<double>())) : texto_enviado(v);
 }
 
-const Json* campo(const Json& j, const char* chave) {
+const Json* campo_presente(const Json& j, const char* chave) {
   if (!j.is_object()) return nullptr;
   const auto it = j.find(chave);
   return it == j.end() || it->is_null() ? nullptr : &*it;
@@ -145,8 +142,8 @@ TextosBriefing textos_briefing(const site::Briefing& d) {
     t.aviso = "Atenção: o último plano do SimBrief não é deste trecho. Gere o plano desta reserva.";
   if (o.nivel && *o.nivel != 0) t.valores[0] = nivel_de_voo(*o.nivel);
   t.valores[1] = texto_ci(o.ci);
-  t.valores[2] = ou_traco(o.pista_saida) + " / " + ou_traco(o.pista_chegada);
-  t.valores[3] = ou_traco(o.alternado);
+  t.valores[2] = traco_se_vazio(o.pista_saida) + " / " + traco_se_vazio(o.pista_chegada);
+  t.valores[3] = traco_se_vazio(o.alternado);
   if (o.tempo_rota_s && *o.tempo_rota_s != 0) t.valores[4] = tempo_em_rota(*o.tempo_rota_s);
   if (o.dist_rota && *o.dist_rota != 0) t.valores[5] = milhar(o.dist_rota) + " nm";
   if (o.pesos.pax) t.valores[6] = milhar(o.pesos.pax);
@@ -173,8 +170,8 @@ std::vector<std::string> codigos_metar(const site::Briefing& d) {
 
 std::string resumo_metar(const Json& relatorio) {
   std::vector<std::string> partes;
-  const Json* wdir = campo(relatorio, "wdir");
-  const Json* wspd = campo(relatorio, "wspd");
+  const Json* wdir = campo_presente(relatorio, "wdir");
+  const Json* wspd = campo_presente(relatorio, "wspd");
   if (wdir && wspd) {
     if (wdir->is_number_integer()) {
       char b[32];
@@ -184,10 +181,12 @@ std::string resumo_metar(const Json& relatorio) {
       partes.push_back("vento " + texto_enviado(*wdir) + " " + texto_enviado(*wspd) + " kt");
     }
   }
-  if (const Json* v = campo(relatorio, "visib")) partes.push_back("visib. " + texto_enviado(*v));
-  if (const Json* v = campo(relatorio, "temp")) partes.push_back(arredondado(*v) + "°C");
-  if (const Json* v = campo(relatorio, "altim")) partes.push_back("QNH " + arredondado(*v));
-  if (const Json* v = campo(relatorio, "fltCat");
+  if (const Json* v = campo_presente(relatorio, "visib"))
+    partes.push_back("visib. " + texto_enviado(*v));
+  if (const Json* v = campo_presente(relatorio, "temp")) partes.push_back(arredondado(*v) + "°C");
+  if (const Json* v = campo_presente(relatorio, "altim"))
+    partes.push_back("QNH " + arredondado(*v));
+  if (const Json* v = campo_presente(relatorio, "fltCat");
       v && !(v->is_string() && v->get_ref<const std::string&>().empty()))
     partes.push_back(texto_enviado(*v));
   std::string r;
@@ -208,7 +207,7 @@ std::vector<PedacoMetar> pedacos_metar(const std::vector<std::string>& codigos,
       continue;
     }
     p.push_back({resumo_metar(it->second) + "\n", "suave"});
-    const Json* bruto = campo(it->second, "rawOb");
+    const Json* bruto = campo_presente(it->second, "rawOb");
     p.push_back({(bruto ? texto_enviado(*bruto) : std::string()) + "\n\n", ""});
   }
   return p;

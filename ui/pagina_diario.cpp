@@ -14,6 +14,7 @@
 #include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 #include "ui/sessao.h"
 
@@ -22,10 +23,6 @@ namespace darevuze::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 QStringList lista(const CelulasDiario& c) {
   return {q(c.data),  q(c.voo),   q(c.trecho), q(c.aviao),

@@ -8,16 +8,13 @@
 #include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 #include "ui/sessao.h"
 
 namespace darevuze::ui {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 bool nem_nulo_nem_zero(const std::optional<double>& v) {
   return v && *v != 0;

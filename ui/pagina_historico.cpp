@@ -10,18 +10,11 @@
 #include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 #include "ui/sessao.h"
 
 namespace darevuze::ui {
-
-namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 CelulasHistorico celulas_historico(const site::EntradaHistorico& e) {
   CelulasHistorico c;

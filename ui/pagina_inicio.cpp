@@ -12,6 +12,7 @@
 #include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 #include "ui/sessao.h"
 
@@ -20,10 +21,6 @@ namespace darevuze::ui {
 namespace {
 
 const QString NENHUMA = QStringLiteral("Nenhuma reserva — escolha um voo em Reservar.");
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 QLabel* contador(QWidget* pai, QHBoxLayout* lay, const QString& titulo) {
   auto c = cartao(pai, titulo);

@@ -13,6 +13,7 @@
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 #include "ui/planejador.h"
 #include "ui/sessao.h"
@@ -20,10 +21,6 @@
 namespace darevuze::ui {
 
 namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 // Shows the filter's value: chosen among the choices, or kept as the box's
 // placeholder when a reload left it out (it keeps filtering).

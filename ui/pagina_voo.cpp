@@ -18,6 +18,7 @@
 #include "ui/kit/cartao.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 
 namespace darevuze::ui {
@@ -28,26 +29,8 @@ const QString TITULO_OCIOSO = QStringLiteral("Nenhum voo em andamento");
 const QString DICA = QStringLiteral(
     "Escolha uma reserva no Início e clique em Iniciar voo (no portão, motores desligados).");
 constexpr const char* FUNDO_SELO_OCIOSO = "#EFE6DA";
-constexpr const char* TRACO = "—";
 
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-QString ou_traco(const std::optional<std::string>& s) {
-  return s ? q(*s) : QString::fromUtf8(TRACO);
-}
-
-std::string campo(const Json& info, const char* chave) {
-  if (!info.is_object()) return "";
-  const auto it = info.find(chave);
-  if (it == info.end() || it->is_null()) return "";
-  return texto_enviado(*it);
-}
-
-// Sets a label's text only when it changed: a refresh a second must stay cheap.
-void texto(QLabel* r, const QString& t) {
-  if (r->text() != t) r->setText(t);
-}
+// Only when it changed: a refresh a second must stay cheap.
 void cor(QLabel* r, const QString& c) {
   if (cor_de(r) != c) cor_texto(r, c);
 }
@@ -286,7 +269,7 @@ DadosVoo PaginaVoo::_mostrar_estado(const voo::Voo& v, const Json& info,
 }
 
 void PaginaVoo::mostrar(const DadosVoo& d, std::optional<long long> toque) {
-  texto(lbl_fase_, q(d.fase));
+  mudar_texto(lbl_fase_, q(d.fase));
   const auto [fundo, cor_selo] = cores_selo(d.fase);
   _selo(fundo, cor_selo);
   if (faixa_->fase() != d.fase)
@@ -307,12 +290,13 @@ void PaginaVoo::mostrar(const DadosVoo& d, std::optional<long long> toque) {
                                  : QString::fromUtf8(TRACO));
 
   barra_->valor(d.prog.value_or(0));
-  texto(lbl_prog_, q(d.prog_txt.value_or("")));
-  texto(lbl_nota_, QString::number(d.nota_n));
+  mudar_texto(lbl_prog_, q(d.prog_txt.value_or("")));
+  mudar_texto(lbl_nota_, QString::number(d.nota_n));
   cor(lbl_nota_, cor_nota(d.nota_n));
   if (toque) {
     const auto [classe, cor_classe] = rastreio::classe_pouso(static_cast<double>(*toque));
-    texto(lbl_toque_, q("Pouso: -" + std::to_string(*toque) + " fpm · " + std::string(classe)));
+    mudar_texto(lbl_toque_,
+                q("Pouso: -" + std::to_string(*toque) + " fpm · " + std::string(classe)));
     cor(lbl_toque_, q(std::string(cor_classe)));
   }
 }
@@ -329,19 +313,20 @@ void PaginaVoo::_novo_evento(const QString& t) {
 
 void PaginaVoo::iniciado(const Json& info) {
   txt_ev_->clear();
-  texto(lbl_toque_, "Pouso: —");
+  mudar_texto(lbl_toque_, "Pouso: —");
   cor(lbl_toque_, SUAVE);
-  texto(lbl_voo_tit_,
-        q(campo(info, "numero") + "   " + campo(info, "origem") + " → " + campo(info, "destino")));
-  texto(lbl_voo_sub_,
-        q(campo(info, "matricula") + " · partida prevista " + campo(info, "partida_local") +
-          " (Brasília) · chegada prevista " + campo(info, "chegada_local")));
+  mudar_texto(lbl_voo_tit_, q(texto_campo(info, "numero") + "   " + texto_campo(info, "origem") +
+                              " → " + texto_campo(info, "destino")));
+  mudar_texto(lbl_voo_sub_,
+              q(texto_campo(info, "matricula") + " · partida prevista " +
+                texto_campo(info, "partida_local") + " (Brasília) · chegada prevista " +
+                texto_campo(info, "chegada_local")));
   _desenhar_fases("Embarque");
 }
 
 void PaginaVoo::encerrado() {
-  texto(lbl_voo_tit_, TITULO_OCIOSO);
-  texto(lbl_fase_, TRACO);
+  mudar_texto(lbl_voo_tit_, TITULO_OCIOSO);
+  mudar_texto(lbl_fase_, TRACO);
   _selo(FUNDO_SELO_OCIOSO, SUAVE);
 }
 

@@ -12,18 +12,11 @@
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 #include "ui/sessao.h"
 
 namespace darevuze::ui {
-
-namespace {
-
-QString q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 JanelaPlanejador::JanelaPlanejador(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialogos,
                                    const Relogio& relogio, Reservar reservar, QWidget* janela)

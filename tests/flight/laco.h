@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -85,5 +86,10 @@ class LacoVoo : public ::testing::Test {
 
   Json registro_salvo() const { return Json::parse(ler_arquivo(arq)); }
 };
+
+// How many of the log lines `ls` are exactly `l`.
+inline int contar_linhas(const std::vector<std::string>& ls, const std::string& l) {
+  return static_cast<int>(std::count(ls.begin(), ls.end(), l));
+}
 
 }  // namespace darevuze::voo::teste

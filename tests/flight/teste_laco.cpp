@@ -24,10 +24,6 @@ std::string perdi(const std::string& motivo) {
   return "Perdi o simulador (" + motivo + "). O voo continua salvo — tentando reconectar…";
 }
 
-int contar_linhas(const std::vector<std::string>& ls, const std::string& l) {
-  return static_cast<int>(std::count(ls.begin(), ls.end(), l));
-}
-
 TEST_F(LacoVoo, SemSimuladorTentaACada5sSemLog) {
   criar(vezes(5, S()) + std::vector{S(parado(1))}, {false, false, false});
   const auto ms = voar();

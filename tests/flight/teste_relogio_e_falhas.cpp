@@ -15,10 +15,6 @@
 namespace darevuze::voo::teste {
 namespace {
 
-int contar_linhas(const std::vector<std::string>& ls, const std::string& l) {
-  return static_cast<int>(std::count(ls.begin(), ls.end(), l));
-}
-
 // Whether another thread can take the lock right now.
 bool livre(std::mutex& m) {
   return std::async(std::launch::async,

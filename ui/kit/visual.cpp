@@ -20,6 +20,10 @@ QLabel* rotulo(QWidget* pai, const QString& texto, const QFont& fonte, const QSt
   return r;
 }
 
+void mudar_texto(QLabel* r, const QString& texto) {
+  if (r->text() != texto) r->setText(texto);
+}
+
 void cor_texto(QLabel* r, const QString& cor) {
   r->setProperty("cor", cor);
   const QString fundo = r->property("fundo").toString();

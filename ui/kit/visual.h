@@ -16,6 +16,10 @@ void pintar_fundo(QWidget* w, const QString& cor);
 // A label in a font and colour, transparent over its parent. Window thread only.
 QLabel* rotulo(QWidget* pai, const QString& texto, const QFont& fonte, const QString& cor);
 
+// Sets a label's text only when it changed, so that a refresh that changes
+// nothing redraws nothing. Window thread only.
+void mudar_texto(QLabel* r, const QString& texto);
+
 // Changes a label's text colour, keeping any background it paints. Window thread only.
 void cor_texto(QLabel* r, const QString& cor);
 
