@@ -26,11 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using Estado = CopiaUnica::Estado;
 
-std::string ler(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 long long este_processo() {
 #ifdef _WIN32
   return static_cast<long long>(::GetCurrentProcessId());
@@ -48,12 +43,13 @@ TEST(CopiaUnica, UmaVezPorArquivoAteOLargar) {
     CopiaUnica a = CopiaUnica::tomar(arq);
     ASSERT_EQ(a.estado(), Estado::tomada) << a.motivo();
     EXPECT_TRUE(a.motivo().empty());
-    EXPECT_EQ(ler(arq), std::to_string(este_processo()) + "\n")
+    EXPECT_EQ(teste::ler_arquivo(arq), std::to_string(este_processo()) + "\n")
         << "the holder's number, for the next copy to find its window";
 
     // Another handle, in this process as in another, finds it taken.
     EXPECT_EQ(CopiaUnica::tomar(arq).estado(), Estado::ocupada);
-    EXPECT_EQ(ler(arq), std::to_string(este_processo()) + "\n") << "a refused copy writes nothing";
+    EXPECT_EQ(teste::ler_arquivo(arq), std::to_string(este_processo()) + "\n")
+        << "a refused copy writes nothing";
     // Another pilot folder is another lock.
     EXPECT_EQ(CopiaUnica::tomar(outro).estado(), Estado::tomada);
 
@@ -96,7 +92,7 @@ TEST(CopiaUnica, DonoMortoNaoPrendeOArquivo) {
   ::close(fds[0]);
   EXPECT_EQ(estado, 't');
   EXPECT_EQ(CopiaUnica::tomar(arq).estado(), Estado::ocupada);
-  EXPECT_EQ(ler(arq), std::to_string(filho) + "\n");
+  EXPECT_EQ(teste::ler_arquivo(arq), std::to_string(filho) + "\n");
   ASSERT_EQ(::kill(filho, SIGKILL), 0);
   int st = 0;
   ASSERT_EQ(::waitpid(filho, &st, 0), filho);

@@ -27,11 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ler(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 class Disco : public ::testing::Test {
  protected:
   teste::PastaTemporaria pasta;
@@ -41,21 +36,21 @@ class Disco : public ::testing::Test {
 TEST_F(Disco, SubstituiPorInteiroSemDeixarTemporario) {
   gravar_atomico(arq, std::string(5000, 'x'));
   gravar_atomico(arq, "curto");
-  EXPECT_EQ(ler(arq), "curto");
+  EXPECT_EQ(teste::ler_arquivo(arq), "curto");
   EXPECT_FALSE(fs::exists(caminho_temporario(arq)));
   EXPECT_EQ(caminho_temporario(arq), pasta.caminho() / "config.json.tmp");
 
   // A leftover of an interrupted write is no obstacle, and goes.
   { std::ofstream(caminho_temporario(arq)) << "sobra"; }
   gravar_atomico(arq, "");
-  EXPECT_EQ(ler(arq), "");
+  EXPECT_EQ(teste::ler_arquivo(arq), "");
   EXPECT_FALSE(fs::exists(caminho_temporario(arq)));
 }
 
 TEST_F(Disco, CriaAsPastasQueFaltam) {
   const fs::path fundo = pasta.caminho() / "a" / "b" / "voo.json";
   gravar_atomico(fundo, "{}");
-  EXPECT_EQ(ler(fundo), "{}");
+  EXPECT_EQ(teste::ler_arquivo(fundo), "{}");
 }
 
 struct CasoFalha {
@@ -96,14 +91,14 @@ TEST_F(Disco, FalhaDizOMotivoEPreservaOAnterior) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     const auto [destino, anterior] = c.preparar(pasta.caminho());
-    ASSERT_EQ(ler(anterior), "anterior");
+    ASSERT_EQ(teste::ler_arquivo(anterior), "anterior");
     try {
       gravar_atomico(destino, "novo");
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.mensagem, 0), 0u) << e.what();
     }
-    EXPECT_EQ(ler(anterior), "anterior");
+    EXPECT_EQ(teste::ler_arquivo(anterior), "anterior");
     EXPECT_FALSE(fs::is_regular_file(caminho_temporario(destino)));
   }
 }
@@ -126,7 +121,7 @@ TEST_F(Disco, LeitorNuncaVeArquivoParcial) {
   std::thread leitor([&] {
     while (!fim) {
       const bool antes = escrevendo;
-      const std::string lido = ler(arq);
+      const std::string lido = teste::ler_arquivo(arq);
       parciais += lido != a && lido != b;
       durante += antes && escrevendo;
     }
@@ -138,7 +133,7 @@ TEST_F(Disco, LeitorNuncaVeArquivoParcial) {
   fim = true;
   leitor.join();
   EXPECT_EQ(parciais, 0) << "of " << durante << " reads during the writes";
-  EXPECT_EQ(ler(arq), (i - 1) % 2 ? a : b);
+  EXPECT_EQ(teste::ler_arquivo(arq), (i - 1) % 2 ? a : b);
 }
 
 #ifndef _WIN32
@@ -177,9 +172,9 @@ TEST_F(Disco, LinkPlantadoNoTemporarioNaoESeguido) {
   { std::ofstream(alvo) << "original"; }
   fs::create_symlink(alvo, caminho_temporario(arq));
   gravar_atomico(arq, "segredo", Acesso::so_usuario);
-  EXPECT_EQ(ler(alvo), "original");
+  EXPECT_EQ(teste::ler_arquivo(alvo), "original");
   EXPECT_FALSE(fs::is_symlink(arq));
-  EXPECT_EQ(ler(arq), "segredo");
+  EXPECT_EQ(teste::ler_arquivo(arq), "segredo");
 }
 
 #ifdef __linux__

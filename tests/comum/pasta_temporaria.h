@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -32,5 +34,11 @@ class PastaTemporaria {
  private:
   std::filesystem::path caminho_;
 };
+
+// The whole file as it is on the disk; empty when it cannot be read.
+inline std::string ler_arquivo(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
 
 }  // namespace darevuze::teste

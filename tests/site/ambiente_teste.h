@@ -68,5 +68,6 @@ class Variavel {
 };
 
 using darevuze::teste::PastaTemporaria;
+using darevuze::teste::ler_arquivo;
 
 }  // namespace darevuze::site::teste

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "ambiente_teste.h"
+#include "tests/comum/pasta_temporaria.h"
 
 namespace darevuze::site {
 namespace {
@@ -14,11 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr fs::perms SO_DONO = fs::perms::owner_read | fs::perms::owner_write;
-
-std::string conteudo(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 class ArquivoChave : public ::testing::Test {
  protected:
@@ -61,7 +57,7 @@ TEST_F(ArquivoChave, RegravarSubstituiOConteudo) {
   gravar_arquivo_chave(arq, {"uma-chave-bem-mais-longa", 1});
   gravar_arquivo_chave(arq, {std::nullopt, 2});
   EXPECT_EQ(ler_arquivo_chave(arq), (RegistroChave{std::nullopt, 2}));
-  EXPECT_EQ(conteudo(arq).find("longa"), std::string::npos);
+  EXPECT_EQ(teste::ler_arquivo(arq).find("longa"), std::string::npos);
   EXPECT_EQ(fs::status(arq).permissions(), SO_DONO);
 }
 
@@ -71,7 +67,7 @@ TEST_F(ArquivoChave, LinkPlantadoNoTemporarioNaoESeguido) {
   fs::create_directories(arq.parent_path());
   fs::create_symlink(alvo, fs::path(arq) += ".tmp");
   gravar_arquivo_chave(arq, {"segredo", 1});
-  EXPECT_EQ(conteudo(alvo), "original");
+  EXPECT_EQ(teste::ler_arquivo(alvo), "original");
   EXPECT_FALSE(fs::is_symlink(arq));
   EXPECT_EQ(ler_arquivo_chave(arq)->chave, "segredo");
 }

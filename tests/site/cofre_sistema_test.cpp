@@ -16,16 +16,12 @@
 #include "site/cofre.h"
 #include "site/config.h"
 #include "tests/comum/esperar_qt.h"
+#include "tests/comum/pasta_temporaria.h"
 
 namespace darevuze::site {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string conteudo(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 // One job on the real store, waited for: what it answered, or nullopt when it
 // did not answer.
@@ -134,7 +130,7 @@ TEST_F(ChaveiroSistema, ChaveDaConfiguracaoVaiParaOCofre) {
   c->definir(cfg["chave"].get<std::string>());
   salvar_cfg(cfg);
   ESPERAR_QUE(c->em_dia(), 10000);
-  EXPECT_EQ(conteudo(ARQ_CFG()).find("k-velha"), std::string::npos);
+  EXPECT_EQ(teste::ler_arquivo(ARQ_CFG()).find("k-velha"), std::string::npos);
   EXPECT_FALSE(fs::exists(ARQ_CHAVE()));
   EXPECT_EQ(procurar(), "k-velha");
 }

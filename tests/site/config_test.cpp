@@ -7,16 +7,12 @@
 
 #include "ambiente_teste.h"
 #include "site/arquivo_chave.h"
+#include "tests/comum/pasta_temporaria.h"
 
 namespace darevuze::site {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ler_texto(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 void escrever(const fs::path& p, const std::string& texto) {
   fs::create_directories(p.parent_path());
@@ -62,7 +58,7 @@ TEST_F(Configuracao, CriaPastasQueFaltam) {
   const fs::path funda = tmp.caminho() / "a" / "b";
   teste::Variavel v{"APPDATA", funda.c_str()};
   salvar_cfg(Json{{"login", "ZIV001"}});
-  EXPECT_EQ(ler_texto(funda / "Darevuze" / "config.json"), "{\n \"login\": \"ZIV001\"\n}");
+  EXPECT_EQ(teste::ler_arquivo(funda / "Darevuze" / "config.json"), "{\n \"login\": \"ZIV001\"\n}");
 }
 
 TEST_F(Configuracao, EnderecoConferidoNaLeitura) {
@@ -130,8 +126,8 @@ TEST_F(Configuracao, AntecessorLidoEMigradoSemSerTocado) {
   EXPECT_FALSE(fs::exists(ARQ_CFG()));
 
   salvar_cfg(cfg);
-  EXPECT_EQ(ler_texto(anterior()), original);
-  const Json novo = Json::parse(ler_texto(ARQ_CFG()));
+  EXPECT_EQ(teste::ler_arquivo(anterior()), original);
+  const Json novo = Json::parse(teste::ler_arquivo(ARQ_CFG()));
   EXPECT_EQ(novo, (Json{{"url", "https://antigo.exemplo.com"},
                         {"login", "ZIV001"},
                         {"mini", true},
@@ -148,7 +144,7 @@ TEST_F(Configuracao, ChaveDoArquivoSaiDeleNaGravacao) {
   EXPECT_EQ(cfg["chave"], "k-do-arquivo");
 
   salvar_cfg(cfg);
-  EXPECT_EQ(ler_texto(ARQ_CFG()).find("k-do-arquivo"), std::string::npos);
+  EXPECT_EQ(teste::ler_arquivo(ARQ_CFG()).find("k-do-arquivo"), std::string::npos);
   EXPECT_EQ(ler_cfg().count("chave"), 0u);
   EXPECT_FALSE(fs::exists(ARQ_CHAVE()))
       << "the key file is the store's fallback, not the configuration's";
@@ -177,7 +173,7 @@ TEST_F(Configuracao, SemChaveMantemORestante) {
 
 TEST_F(Configuracao, FalhaNaGravacaoDizOMotivoEPreservaOArquivo) {
   salvar_cfg(Json{{"login", "ZIV001"}});
-  const std::string antes = ler_texto(ARQ_CFG());
+  const std::string antes = teste::ler_arquivo(ARQ_CFG());
   // The temporary sibling cannot be created: a folder sits in its place.
   fs::create_directories(pasta() / "config.json.tmp" / "x");
   try {
@@ -189,7 +185,7 @@ TEST_F(Configuracao, FalhaNaGravacaoDizOMotivoEPreservaOArquivo) {
               0u)
         << e.what();
   }
-  EXPECT_EQ(ler_texto(ARQ_CFG()), antes);
+  EXPECT_EQ(teste::ler_arquivo(ARQ_CFG()), antes);
 }
 
 TEST_F(Configuracao, FormatoDoArquivo) {
@@ -201,7 +197,7 @@ TEST_F(Configuracao, FormatoDoArquivo) {
   cfg["mini_xy"] = {60, 61};
   cfg["outra"] = {{"a", Json::array()}, {"b", Json::object()}};
   salvar_cfg(cfg);
-  EXPECT_EQ(ler_texto(ARQ_CFG()),
+  EXPECT_EQ(teste::ler_arquivo(ARQ_CFG()),
             "{\n"
             " \"url\": \"https://exemplo.com.br\",\n"
             " \"login\": \"jos\\u00e9@exemplo.com\",\n"
@@ -222,7 +218,7 @@ TEST_F(Configuracao, RegravacaoSubstituiPorInteiro) {
   escrever(pasta() / "config.json.tmp", "lixo");
   escrever(ARQ_CFG(), std::string(4000, ' ') + R"({"login": "muito longo"})");
   salvar_cfg(Json{{"mini", true}});
-  EXPECT_EQ(ler_texto(ARQ_CFG()), "{\n \"mini\": true\n}");
+  EXPECT_EQ(teste::ler_arquivo(ARQ_CFG()), "{\n \"mini\": true\n}");
   EXPECT_FALSE(fs::exists(pasta() / "config.json.tmp"));
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(pasta())) ++n;
