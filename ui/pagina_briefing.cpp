@@ -4,6 +4,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -89,8 +90,18 @@ QLabel* quebrando(QLabel* r, QVBoxLayout* lay, int largura) {
   return r;
 }
 
-QWidget* texto_plano(QWidget* pai, QPlainTextEdit*& txt, const QFont& fonte, int linhas) {
-  txt = new QPlainTextEdit(pai);
+// The weather view asks for room for a raw report on two lines, and makes do
+// with three in a small window.
+class TextoMetar : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+  QSize sizeHint() const override {
+    const int largura = QFontMetrics(font()).horizontalAdvance(QString(34, 'M')) + 16;
+    return {std::max(largura, minimumWidth()), QPlainTextEdit::sizeHint().height()};
+  }
+};
+
+QWidget* texto_plano(QPlainTextEdit* txt, const QFont& fonte, int linhas) {
   txt->setReadOnly(true);
   txt->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   txt->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -232,6 +243,8 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   cb_brief_->setObjectName("cb_brief");
   cb_brief_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cb_brief_->setMinimumContentsLength(46);
+  // Narrower than that in a small window.
+  cb_brief_->setMinimumWidth(QFontMetrics(cb_brief_->font()).averageCharWidth() * 24 + 30);
   lt->addSpacing(8);
   lt->addWidget(cb_brief_);
   lt->addSpacing(8);
@@ -301,7 +314,8 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   lp->addSpacing(6);
   lp->addWidget(rotulo(plano.corpo, "Rota", fonte_f(8), SUAVE));
   lp->addSpacing(2);
-  lp->addWidget(texto_plano(plano.corpo, txt_rota_, fonte_consolas(10), 3));
+  txt_rota_ = new QPlainTextEdit(plano.corpo);
+  lp->addWidget(texto_plano(txt_rota_, fonte_consolas(10), 3));
   txt_rota_->setObjectName("txt_rota");
   txt_rota_->setMaximumHeight(txt_rota_->minimumHeight());
   lp->addStretch(1);
@@ -331,10 +345,10 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
 
   auto tempo = cartao(direita, "Tempo agora (METAR)");
   auto* lm = coluna(tempo.corpo);
-  lm->addWidget(texto_plano(tempo.corpo, txt_metar_, fonte_consolas(9), 10), 1);
+  txt_metar_ = new TextoMetar(tempo.corpo);
+  lm->addWidget(texto_plano(txt_metar_, fonte_consolas(9), 10), 1);
   txt_metar_->setObjectName("txt_metar");
-  // Room for a raw report on two lines.
-  txt_metar_->setMinimumWidth(QFontMetrics(fonte_consolas(9)).horizontalAdvance(QString(34, 'M')) +
+  txt_metar_->setMinimumWidth(QFontMetrics(fonte_consolas(9)).horizontalAdvance(QString(26, 'M')) +
                               16);
   lm->addSpacing(8);
   bt_metar_ = new Botao(

@@ -71,10 +71,11 @@ PaginaHistorico::PaginaHistorico(const Sessao& sessao, voo::Tarefas tarefas, QWi
                  "Dê dois cliques num voo para ver as ocorrências e o comentário da administração.",
                  fonte_f(9), SUAVE);
   dica_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Two lines when the window is too narrow for one.
+  dica_->setWordWrap(true);
   lr->addWidget(bt_detalhes_);
   lr->addWidget(bt_atualizar_);
-  lr->addStretch(1);
-  lr->addWidget(dica_);
+  lr->addWidget(dica_, 1);
   lc->addWidget(rodape);
   lay->addWidget(c.fora);
 

@@ -98,6 +98,8 @@ PaginaInicio::PaginaInicio(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialo
   detalhe_ = rotulo(prox.corpo, "", fonte_f(10), SUAVE);
   proximo_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   detalhe_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Two lines when the window is too narrow for one.
+  detalhe_->setWordWrap(true);
   lp->addWidget(proximo_);
   lp->addWidget(detalhe_);
   lay->addWidget(prox.fora);
