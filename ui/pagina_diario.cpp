@@ -216,7 +216,7 @@ void PaginaDiario::_filtrar() {
       texto = "O diário de bordo não pôde ser lido.";
     else if (!voos_.empty())
       texto = "Nenhum voo com “" + f.trimmed() + "”.";
-    tabela_->adicionar(ID_DIARIO_VAZIO, {"", "", texto, "", "", "", "", ""}, {"fechado"});
+    tabela_->adicionar_vazio(ID_DIARIO_VAZIO, "trecho", texto);
   }
   if (sel) tabela_->selecionar(*sel);
   _atualizar_abrir();

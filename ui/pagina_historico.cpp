@@ -109,9 +109,7 @@ void PaginaHistorico::_mostrar_historico(const std::vector<site::EntradaHistoric
                          q(c.nota), q(c.status)},
                         {q(e.status)});
   }
-  if (voos.empty())
-    tv_hist_->adicionar(ID_SEM_VOOS, {"", "", "Nenhum voo ainda.", "", "", "", "", ""},
-                        {"fechado"});
+  if (voos.empty()) tv_hist_->adicionar_vazio(ID_SEM_VOOS, "trecho", "Nenhum voo ainda.");
 }
 
 void PaginaHistorico::_atualizar_detalhes() {

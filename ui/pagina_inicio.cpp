@@ -20,6 +20,9 @@ namespace darevuze::ui {
 namespace {
 
 const QString NENHUMA = QStringLiteral("Nenhuma reserva — escolha um voo em Reservar.");
+// The reservations table of a pilot without any.
+const QString SEM_RESERVAS =
+    QStringLiteral("Você não tem reservas: os voos que reservar em Reservar aparecem aqui.");
 
 QString q(const std::string& s) {
   return QString::fromStdString(s);
@@ -117,6 +120,7 @@ PaginaInicio::PaginaInicio(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialo
                                   6);
   tabela_ = tab;
   tabela_->setObjectName("tv_reservas");
+  tabela_->definir_texto_vazio(SEM_RESERVAS);
   lr->addWidget(quadro, 1);
   auto* botoes = new QWidget(res.corpo);
   auto* lb = linha(botoes, 8);

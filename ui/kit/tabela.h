@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
@@ -30,6 +31,19 @@ class Tabela : public QTreeWidget {
   // Adds a row at the end, or under the row `pai` (shown expanded).
   QTreeWidgetItem* adicionar(const QString& id, const QStringList& celulas,
                              const QStringList& tags = {}, const QString& pai = {});
+  // The one row of a list with nothing to show: `texto` in the cell `chave`,
+  // where callers read it, drawn across the table's whole width so that no
+  // column cuts it.
+  QTreeWidgetItem* adicionar_vazio(const QString& id, const QString& chave, const QString& texto,
+                                   const QStringList& tags = {"fechado"});
+  // What the table reads while it has no rows at all, across its width, in
+  // place of the rows. Empty: nothing.
+  void definir_texto_vazio(const QString& texto);
+  const QString& texto_vazio() const { return texto_vazio_; }
+  // Where the sentence of an empty list stands, in the viewport's coordinates:
+  // the row of adicionar_vazio, or the place of definir_texto_vazio's text;
+  // empty when the table shows neither.
+  QRect faixa_vazia() const;
   void limpar();
   // Selects the first row with that id, at any depth.
   void selecionar(const QString& id);
@@ -51,6 +65,7 @@ class Tabela : public QTreeWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   // A cell cut short by its column shows its whole text as a tip.
   bool viewportEvent(QEvent* e) override;
 
@@ -61,6 +76,7 @@ class Tabela : public QTreeWidget {
   int altura_;
   int arvore_;
   int desloc_;  // 1 when the tree column comes first
+  QString texto_vazio_;
 };
 
 // The table in its frame: callers place the frame. Window thread only.
