@@ -43,6 +43,8 @@
 #include "ui/menu_lateral.h"
 #include "ui/mini_painel.h"
 #include "ui/pagina_diario.h"
+#include "ui/pagina_historico.h"
+#include "ui/pagina_inicio.h"
 #include "ui/pagina_reservar.h"
 #include "ui/planejador.h"
 #include "ui/sessao.h"
@@ -125,6 +127,31 @@ class Medicao {
     }
   }
 
+  // The sentence of an empty list reads whole across the table, on one line
+  // in a row, or on as many as it needs where the rows would be.
+  void frase_inteira(const QString& o_que, const Tabela* t) {
+    const QRect faixa = t->faixa_vazia();
+    const QFontMetrics fm(t->font());
+    QString frase = t->texto_vazio();
+    QSize precisa;
+    if (t->linhas() > 0) {
+      frase.clear();
+      for (int c = 0; c < t->columnCount() && frase.isEmpty(); ++c)
+        frase = t->topLevelItem(0)->text(c);
+      precisa = {fm.horizontalAdvance(frase) + 16, 0};
+    } else {
+      precisa = fm.boundingRect(faixa.adjusted(8, 0, -8, 0), Qt::TextWordWrap, frase).size();
+    }
+    checar(
+        o_que,
+        !frase.isEmpty() && precisa.width() <= faixa.width() && precisa.height() <= faixa.height(),
+        QStringLiteral("«%1»: %2 x %3 numa faixa de %4")
+            .arg(frase)
+            .arg(precisa.width())
+            .arg(precisa.height())
+            .arg(texto(faixa)));
+  }
+
   // Every button shown on `quadro`.
   void botoes(const QString& onde, const QWidget* quadro) {
     // Botao has no meta-object of its own: findChildren<Botao*> would list every label.
@@ -192,6 +219,25 @@ JanelaDiario* abrir_voo_do_diario(App& app) {
   return js.isEmpty() ? nullptr : js.front();
 }
 
+// The lists of a pilot who has nothing yet: no reservation, no flight in the
+// logbook nor in the history, and a timetable the filters leave empty.
+void medir_vazios(App& app, const QString& tamanho, Medicao& m) {
+  app.ir("diario");
+  PaginaDiario* pg = app.pagina_diario();
+  if (!QTest::qWaitFor([&] { return app.tarefas_em_curso() == 0 && pg->tabela()->linhas() == 1; },
+                       20000))
+    return m.checar(tamanho + ", diário vazio", false, "a lista não foi lida");
+  assentar();
+  m.frase_inteira(tamanho + ", diário vazio", pg->tabela());
+  for (const char* p : {"inicio", "reservar", "historico"}) {
+    app.ir(p);
+    assentar();
+  }
+  m.frase_inteira(tamanho + ", reservas vazias", app.inicio()->tabela());
+  m.frase_inteira(tamanho + ", horário vazio", app.pagina_reservar()->tabela());
+  m.frase_inteira(tamanho + ", histórico vazio", app.historico()->tabela());
+}
+
 int medir() {
   QTextStream out(stdout);
   Medicao m(out);
@@ -202,11 +248,30 @@ int medir() {
 #else
   qputenv("APPDATA", QFile::encodeName(dados.path()));
 #endif
-  encher_diario();
-
   OpcoesApp o;
   o.chaveiro = std::make_shared<teste::ChaveiroFalso>();
   o.dialogos = std::make_shared<DialogosMudos>();
+  {
+    App vazia(o);
+    vazia.show();
+    if (!QTest::qWaitForWindowExposed(&vazia)) return 1;
+    Json perfil = perfil_demo();
+    perfil["reservas"] = Json::array();
+    vazia.sessao().definir_cfg("chave", "demonstracao");
+    vazia.mostrar_tela("principal");
+    vazia.sessao()._conectado(site::ler_perfil(perfil));
+    vazia.pagina_reservar()->mostrar_voos({});
+    vazia.historico()->_mostrar_historico({});
+    medir_vazios(vazia, "aberta", m);
+    const Encaixe menor =
+        encaixar(vazia.screen()->availableGeometry(), ferramentas::MOLDURA_WINDOWS,
+                 vazia.geometry(), {980, 680}, true);
+    vazia.setMinimumSize(menor.minimo);
+    vazia.resize(menor.minimo);
+    medir_vazios(vazia, "mínima", m);
+  }
+  encher_diario();
+
   App app(o);
   app.show();
   if (!QTest::qWaitForWindowExposed(&app)) return 1;
@@ -394,7 +459,8 @@ TEST_P(Telas, JanelaEBotoesDentroDaAreaLivre) {
         "mínima, voo: Encerrar e enviar", "mínima, briefing: Atualizar METAR",
         "mínima, diario: Ver o voo", "mínima, historico: Ver detalhes",
         "mínima, registro: simulador", "mínima, login: Entrar", "mini painel: dentro da tela",
-        "configurações: Salvar", "voo do diário: dentro da tela"})
+        "configurações: Salvar", "voo do diário: dentro da tela", "mínima, diário vazio",
+        "mínima, reservas vazias", "mínima, horário vazio", "mínima, histórico vazio"})
     EXPECT_TRUE(vistos.contains(QString::fromUtf8(esperado))) << esperado;
 }
 

@@ -221,10 +221,34 @@ int capturar(const QString& pasta) {
   QTemporaryDir dados;
   apontar_appdata(dados.path());
 
-  encher_diario();
-
   OpcoesApp opcoes;
   opcoes.chaveiro = std::make_shared<ChaveiroVazio>();
+  bool ok = true;
+  {
+    // A new pilot: no reservation, nothing in the logbook or the history yet.
+    App nova(opcoes);
+    nova.show();
+    Json perfil = perfil_demo();
+    perfil["reservas"] = Json::array();
+    nova.sessao().definir_cfg("chave", "demonstracao");
+    nova.mostrar_tela("principal");
+    nova.sessao()._conectado(site::ler_perfil(perfil));
+    nova.historico()->_mostrar_historico({});
+    ok = salvar_pronto(&nova, dir, "nova_inicio", out) && ok;
+    nova.ir("historico");
+    ok = salvar_pronto(&nova, dir, "nova_historico", out) && ok;
+    nova.ir("diario");
+    if (!esperar(
+            [&] {
+              return nova.tarefas_em_curso() == 0 && nova.pagina_diario()->tabela()->linhas() > 0;
+            },
+            10000))
+      out << "falhou: o diário vazio não foi lido\n";
+    ok = salvar_pronto(&nova, dir, "nova_diario", out) && ok;
+  }
+
+  encher_diario();
+
   App app(opcoes);
   app.show();
   // Where the window landed, frame included, in the screen's free area.
@@ -233,7 +257,7 @@ int capturar(const QString& pasta) {
         << tela->devicePixelRatio() << "x; janela " << rect_texto(app.frameGeometry())
         << " (mínimo " << app.minimumWidth() << " x " << app.minimumHeight() << ")\n";
   app.mostrar_tela("login");
-  bool ok = salvar(&app, dir, "login", out);
+  ok = salvar(&app, dir, "login", out) && ok;
 
   // A pilot with an account (the key stays in memory: nothing connects).
   encher_janela(app);
