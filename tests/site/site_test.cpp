@@ -176,7 +176,8 @@ TEST(SiteConexao, PortaFechadaDaSemConexaoSemCodigo) {
     FAIL() << "sem erro";
   } catch (const ErroSite& e) {
     const std::string m = e.what();
-    EXPECT_EQ(m.rfind("Sem conexão com o site (", 0), 0u) << m;
+    // The pilot's words first, the transport's after them.
+    EXPECT_EQ(m.rfind("Sem conexão com o site (o servidor não aceitou a conexão — ", 0), 0u) << m;
     EXPECT_EQ(m.back(), ')');
     EXPECT_GT(m.size(), std::string("Sem conexão com o site ()").size());
     EXPECT_FALSE(e.codigo.has_value());
@@ -221,13 +222,19 @@ TEST(SiteConexao, TempoEsgotadoAoConectarDaSemConexao) {
 TEST(SiteConexao, EnderecoInvalidoFalhaSemCodigo) {
   const darevuze::teste::PortaFechada fechada;
   // Every one stays on loopback: none goes to the system's name resolver.
-  for (const std::string url : {"ftp://" + fechada.endereco(), fechada.endereco(), std::string()}) {
+  const std::vector<std::pair<std::string, std::string>> casos = {
+      {"ftp://" + fechada.endereco(), "endereço inválido (use http:// ou https://)"},
+      {fechada.endereco(), "o servidor não aceitou a conexão"},
+      {"", "endereço inválido (use http:// ou https://)"},
+  };
+  for (const auto& [url, motivo] : casos) {
     SCOPED_TRACE(url);
     const Site s(url, "k", 1.0);
     try {
       s.chamar("GET", "/api/acars/eu");
       FAIL() << "sem erro";
     } catch (const ErroSite& e) {
+      EXPECT_NE(std::string(e.what()).find("(" + motivo), std::string::npos) << e.what();
       EXPECT_FALSE(e.codigo.has_value());
     }
   }
@@ -242,6 +249,10 @@ TEST_F(SiteTransporte, RespostaQueNaoChegaEstouraOTempo) {
   } catch (const ErroSite& e) {
     // The request went out, so this is not a connection failure.
     EXPECT_EQ(std::string(e.what()).rfind("Sem conexão", 0), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "Falha na resposta do site (o servidor demorou demais para responder", 0),
+              0u)
+        << e.what();
     EXPECT_FALSE(e.codigo.has_value());
   }
 }
