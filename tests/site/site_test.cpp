@@ -9,6 +9,7 @@
 
 #include "servidor_teste.h"
 #include "tests/comum/porta_fechada.h"
+#include "tests/comum/servidor_sem_tls.h"
 
 #ifdef __linux__
 #include <arpa/inet.h>
@@ -237,6 +238,24 @@ TEST(SiteConexao, EnderecoInvalidoFalhaSemCodigo) {
       EXPECT_NE(std::string(e.what()).find("(" + motivo), std::string::npos) << e.what();
       EXPECT_FALSE(e.codigo.has_value());
     }
+  }
+}
+
+// HTTPS to a server that answers in plain text: the TLS handshake fails. On
+// Windows Schannel describes it in the system's language and code page; the
+// pilot reads our words first and then that description, in valid UTF-8.
+TEST(SiteConexao, FalhaDoHttpsEmPortuguesEUtf8) {
+  const darevuze::teste::ServidorSemTls sem_tls;
+  const Site s(sem_tls.url_https(), "k", 5.0);
+  try {
+    s.chamar("GET", "/api/acars/eu");
+    FAIL() << "sem erro";
+  } catch (const ErroSite& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("Sem conexão com o site (a conexão segura (HTTPS) falhou — ", 0), 0u) << m;
+    // The JSON writer refuses text that is not UTF-8.
+    EXPECT_NO_THROW((void)Json(m).dump()) << m;
+    EXPECT_FALSE(e.codigo.has_value());
   }
 }
 
