@@ -59,6 +59,9 @@ fs::path ARQ_VOO() {
 fs::path ARQ_DIARIO() {
   return PASTA_CFG() / "diario.sqlite";
 }
+fs::path ARQ_TRAVA() {
+  return PASTA_CFG() / "darevuze.trava";
+}
 fs::path ARQ_CFG_ANTERIOR() {
   return pasta_dados_usuario() / "Ridiviri" / "config.json";
 }

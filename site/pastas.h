@@ -14,6 +14,8 @@ std::filesystem::path ARQ_CFG();
 std::filesystem::path ARQ_VOO();
 // PASTA_CFG()/"diario.sqlite": the pilot's logbook.
 std::filesystem::path ARQ_DIARIO();
+// PASTA_CFG()/"darevuze.trava": locked by the copy of the program that uses the folder.
+std::filesystem::path ARQ_TRAVA();
 // "config.json" of the predecessor program, in "Ridiviri" beside PASTA_CFG(); read only.
 std::filesystem::path ARQ_CFG_ANTERIOR();
 
