@@ -7,6 +7,13 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <QGuiApplication>
+#endif
 
 namespace darevuze::ui {
 
@@ -14,6 +21,31 @@ namespace {
 
 int entre(int v, int menor, int maior) {
   return std::max(menor, std::min(v, maior));
+}
+
+// The frame around `janela`'s contents, in logical pixels. On the windows
+// platform the system's own (the window's rectangle against its client area):
+// Qt's estimate may leave the borders out (it does under wine), and a window
+// that fits by Qt's count can then stick out by them.
+QMargins moldura_de(QWidget* janela) {
+  const QWindow* w = janela->windowHandle();
+  QMargins m = w ? w->frameMargins() : QMargins();
+#ifdef _WIN32
+  if (QGuiApplication::platformName() == QLatin1String("windows")) {
+    const auto h = reinterpret_cast<HWND>(janela->winId());
+    RECT fora{}, dentro{};
+    POINT canto{0, 0};
+    if (GetWindowRect(h, &fora) && GetClientRect(h, &dentro) && ClientToScreen(h, &canto)) {
+      const double r = janela->devicePixelRatioF();
+      auto logico = [r](long px) { return static_cast<int>(std::ceil(std::max(0L, px) / r)); };
+      m = QMargins(std::max(m.left(), logico(canto.x - fora.left)),
+                   std::max(m.top(), logico(canto.y - fora.top)),
+                   std::max(m.right(), logico(fora.right - (canto.x + dentro.right))),
+                   std::max(m.bottom(), logico(fora.bottom - (canto.y + dentro.bottom))));
+    }
+  }
+#endif
+  return m;
 }
 
 // Lives as a child of the window it keeps on the screen.
@@ -52,12 +84,12 @@ class GuardaTela : public QObject {
   void _aplicar(bool primeira) {
     QScreen* tela = janela_->screen();
     if (!tela) return;
-    const QWindow* w = janela_->windowHandle();
-    const QMargins moldura = w ? w->frameMargins() : QMargins();
+    const QMargins moldura = moldura_de(janela_);
     // Without a minimum of its own, the window keeps its layout's.
     const QSize minimo = minimo_.isValid() ? minimo_ : janela_->minimumSizeHint();
     const Encaixe e =
         encaixar(tela->availableGeometry(), moldura, janela_->geometry(), minimo, primeira);
+
     if (minimo_.isValid()) janela_->setMinimumSize(e.minimo);
     // The window manager places a maximised or minimised window itself.
     if (janela_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
