@@ -415,6 +415,40 @@ TEST(Encaixe, TamanhoMinimoEPosicaoNaAreaLivre) {
   }
 }
 
+// The window moved from a desktop screen to a small one beside it: the size and
+// the minimum follow the new screen.
+int medir_mudanca_de_tela() {
+  QTextStream out(stdout);
+  Medicao m(out);
+  QTemporaryDir dados;
+  if (!dados.isValid() || QGuiApplication::screens().size() != 2) return 1;
+#ifdef _WIN32
+  _wputenv_s(L"APPDATA", QDir::toNativeSeparators(dados.path()).toStdWString().c_str());
+#else
+  qputenv("APPDATA", QFile::encodeName(dados.path()));
+#endif
+  OpcoesApp o;
+  o.chaveiro = std::make_shared<teste::ChaveiroFalso>();
+  o.dialogos = std::make_shared<DialogosMudos>();
+  App app(o);
+  app.show();
+  if (!QTest::qWaitForWindowExposed(&app)) return 1;
+  assentar();
+  QScreen* grande = QGuiApplication::screens()[0];
+  QScreen* pequena = QGuiApplication::screens()[1];
+  m.checar("na tela grande, 1120 x 760 e mínimo 980 x 680",
+           app.screen() == grande && app.size() == QSize(1120, 760) &&
+               app.minimumSize() == QSize(980, 680),
+           Medicao::texto(app.geometry()));
+  app.move(pequena->geometry().topLeft() + QPoint(40, 40));
+  (void)QTest::qWaitFor([&] { return app.screen() == pequena; }, 5000);
+  assentar();
+  m.checar("mudou de tela", app.screen() == pequena, Medicao::texto(app.geometry()));
+  m.na_tela("na tela pequena", &app);
+  out << QJsonDocument(QJsonObject{{"fim", true}}).toJson(QJsonDocument::Compact) << "\n";
+  return 0;
+}
+
 // ---- The table of screens.
 
 struct Tela {
@@ -428,10 +462,12 @@ void PrintTo(const Tela& t, std::ostream* os) {
 
 class Telas : public ::testing::TestWithParam<Tela> {};
 
-TEST_P(Telas, JanelaEBotoesDentroDaAreaLivre) {
+// Runs this program again with `args`, asserts every check it prints, and that
+// the run got to its end and measured each of `esperados`.
+void rodar_medicao(const QStringList& args, const std::vector<const char*>& esperados) {
   QProcess filho;
   filho.setProcessChannelMode(QProcess::SeparateChannels);
-  filho.start(QCoreApplication::applicationFilePath(), {"--tela", GetParam().tela});
+  filho.start(QCoreApplication::applicationFilePath(), args);
   ASSERT_TRUE(filho.waitForStarted(60000)) << filho.errorString().toStdString();
   // Flies the logbook's flights and builds every window: generous on a busy machine.
   ASSERT_TRUE(filho.waitForFinished(110000)) << "the measuring run did not end";
@@ -452,16 +488,21 @@ TEST_P(Telas, JanelaEBotoesDentroDaAreaLivre) {
         << o_que.toStdString() << ": " << j["detalhe"].toString().toStdString();
   }
   EXPECT_TRUE(fim) << "the measuring run stopped early\n" << erros.toStdString();
-  // A run that measured nothing proves nothing: the main buttons were there.
-  for (const char* esperado :
-       {"janela aberta: dentro da tela", "aberta, inicio: ✈  Iniciar voo",
-        "mínima, inicio: ✈  Iniciar voo", "mínima, reservar: Reservar voo",
-        "mínima, voo: Encerrar e enviar", "mínima, briefing: Atualizar METAR",
-        "mínima, diario: Ver o voo", "mínima, historico: Ver detalhes",
-        "mínima, registro: simulador", "mínima, login: Entrar", "mini painel: dentro da tela",
-        "configurações: Salvar", "voo do diário: dentro da tela", "mínima, diário vazio",
-        "mínima, reservas vazias", "mínima, horário vazio", "mínima, histórico vazio"})
+  // A run that measured nothing proves nothing.
+  for (const char* esperado : esperados)
     EXPECT_TRUE(vistos.contains(QString::fromUtf8(esperado))) << esperado;
+}
+
+TEST_P(Telas, JanelaEBotoesDentroDaAreaLivre) {
+  rodar_medicao(
+      {"--tela", GetParam().tela},
+      {"janela aberta: dentro da tela", "aberta, inicio: ✈  Iniciar voo",
+       "mínima, inicio: ✈  Iniciar voo", "mínima, reservar: Reservar voo",
+       "mínima, voo: Encerrar e enviar", "mínima, briefing: Atualizar METAR",
+       "mínima, diario: Ver o voo", "mínima, historico: Ver detalhes",
+       "mínima, registro: simulador", "mínima, login: Entrar", "mini painel: dentro da tela",
+       "configurações: Salvar", "voo do diário: dentro da tela", "mínima, diário vazio",
+       "mínima, reservas vazias", "mínima, horário vazio", "mínima, histórico vazio"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -471,11 +512,25 @@ INSTANTIATE_TEST_SUITE_P(
                       Tela{"Full_HD_a_125", "1920x1032@1.25"}),
     [](const ::testing::TestParamInfo<Tela>& i) { return std::string(i.param.nome); });
 
+TEST(MudancaDeTela, JanelaLevadaAUmaTelaMenorCabeNela) {
+  rodar_medicao({"--mudar-de-tela"},
+                {"na tela grande, 1120 x 760 e mínimo 980 x 680", "mudou de tela",
+                 "na tela pequena: dentro da tela", "na tela pequena: o mínimo cabe na tela",
+                 "na tela pequena: o conteúdo cabe"});
+}
+
 }  // namespace
 }  // namespace darevuze::ui
 
 int main(int argc, char** argv) {
   namespace f = darevuze::ferramentas;
+  if (argc == 2 && std::string(argv[1]) == "--mudar-de-tela") {
+    const f::ConfigTela config(std::vector<f::TelaOffscreen>{{1920, 1040, 1.0}, {1280, 680, 1.0}});
+    f::ArgumentosQt args(1, argv, &config);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/darevuze-tests");
+    QApplication app(args.argc(), args.argv());
+    return darevuze::ui::medir_mudanca_de_tela();
+  }
   if (argc == 3 && std::string(argv[1]) == "--tela") {
     const auto tela = f::ler_tela(QString::fromLocal8Bit(argv[2]));
     if (!tela) return 2;

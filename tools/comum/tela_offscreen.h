@@ -53,21 +53,29 @@ inline std::optional<TelaOffscreen> ler_tela(const QString& texto) {
 // has none.
 class ConfigTela {
  public:
-  explicit ConfigTela(const TelaOffscreen& t)
+  explicit ConfigTela(const TelaOffscreen& t) : ConfigTela(std::vector<TelaOffscreen>{t}) {}
+  // Several screens side by side, the first on the left and primary.
+  explicit ConfigTela(const std::vector<TelaOffscreen>& telas)
       : pasta_(QDir::current().filePath(QStringLiteral("tela-offscreen-XXXXXX"))) {
     if (!pasta_.isValid()) return;
-    // Windows' own model: 96 dots per inch at 100 %, the scale as the logical DPI.
-    const QJsonObject tela{{"name", t.nome()},
-                           {"x", 0},
-                           {"y", 0},
-                           {"width", t.largura},
-                           {"height", t.altura},
-                           {"logicalDpi", static_cast<int>(std::lround(96 * t.escala))},
-                           {"logicalBaseDpi", 96},
-                           {"dpr", 1.0}};
+    QJsonArray lista;
+    int x = 0;
+    for (const TelaOffscreen& t : telas) {
+      // Windows' own model: 96 dots per inch at 100 %, the scale as the logical DPI.
+      // Qt adds the screens in the order of their names: the first one is the primary.
+      lista.append(QJsonObject{{"name", QString::number(lista.size()) + " " + t.nome()},
+                               {"x", x},
+                               {"y", 0},
+                               {"width", t.largura},
+                               {"height", t.altura},
+                               {"logicalDpi", static_cast<int>(std::lround(96 * t.escala))},
+                               {"logicalBaseDpi", 96},
+                               {"dpr", 1.0}});
+      x += t.largura;
+    }
     QFile f(pasta_.filePath(QStringLiteral("tela.json")));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(QJsonDocument(QJsonObject{{"screens", QJsonArray{tela}}}).toJson()) < 0)
+        f.write(QJsonDocument(QJsonObject{{"screens", lista}}).toJson()) < 0)
       return;
     arquivo_ = QDir::current().relativeFilePath(f.fileName());
   }
