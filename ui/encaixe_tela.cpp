@@ -89,7 +89,6 @@ class GuardaTela : public QObject {
     const QSize minimo = minimo_.isValid() ? minimo_ : janela_->minimumSizeHint();
     const Encaixe e =
         encaixar(tela->availableGeometry(), moldura, janela_->geometry(), minimo, primeira);
-
     if (minimo_.isValid()) janela_->setMinimumSize(e.minimo);
     // The window manager places a maximised or minimised window itself.
     if (janela_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))

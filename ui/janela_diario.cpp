@@ -47,7 +47,7 @@ const InfoFormato& info(diario::Formato f) {
 }
 
 // Drawings keep a readable size inside their cards.
-constexpr QSize MIN_MAPA(420, 200), MIN_PERFIL(520, 130), MIN_POUSO(340, 140);
+constexpr QSize MIN_MAPA(420, 200), MIN_PERFIL(520, 110), MIN_POUSO(340, 110);
 
 }  // namespace
 
@@ -160,7 +160,7 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
   setWindowTitle(q(t.titulo));
   pintar_fundo(this, FUNDO);
   resize(1100, 740);
-  // A laptop at 150 % has some 630 pixels under the title bar.
+  // A laptop at 125 % has some 540 pixels under the title bar.
   manter_na_tela(this);
 
   auto* lay = coluna(this, 10, {18, 14, 18, 14});
@@ -250,7 +250,7 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
   auto* lo = coluna(c_oc.corpo);
   ocorrencias_ = vista_ocorrencias(c_oc.corpo, t.linhas);
   // The chart beside it sets the height; the list scrolls.
-  ocorrencias_->setMinimumSize(300, 100);
+  ocorrencias_->setMinimumSize(300, 80);
   ocorrencias_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   lo->addWidget(ocorrencias_, 1);
 

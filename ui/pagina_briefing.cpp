@@ -90,14 +90,15 @@ QLabel* quebrando(QLabel* r, QVBoxLayout* lay, int largura) {
   return r;
 }
 
-// The weather view asks for room for a raw report on two lines, and makes do
-// with three in a small window.
+// The weather view asks for ten lines, and room for a raw report on two; in a
+// small window it makes do with five, and three for the report.
 class TextoMetar : public QPlainTextEdit {
  public:
   using QPlainTextEdit::QPlainTextEdit;
   QSize sizeHint() const override {
-    const int largura = QFontMetrics(font()).horizontalAdvance(QString(34, 'M')) + 16;
-    return {std::max(largura, minimumWidth()), QPlainTextEdit::sizeHint().height()};
+    const QFontMetrics fm(font());
+    return {std::max(fm.horizontalAdvance(QString(34, 'M')) + 16, minimumWidth()),
+            std::max(fm.lineSpacing() * 10 + 12, minimumHeight())};
   }
 };
 
@@ -265,9 +266,10 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   lt->addWidget(bt_simbrief_);
   lay->addWidget(topo);
 
+  // The leg, the plan, the fuel and the weather scroll in a small window.
   auto* colunas = new QWidget(this);
   auto* lc = linha(colunas, 8);
-  lay->addWidget(colunas, 1);
+  lay->addWidget(rolagem(this, colunas), 1);
 
   // Left: the leg and the plan.
   auto* esquerda = new QWidget(colunas);
@@ -346,7 +348,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   auto tempo = cartao(direita, "Tempo agora (METAR)");
   auto* lm = coluna(tempo.corpo);
   txt_metar_ = new TextoMetar(tempo.corpo);
-  lm->addWidget(texto_plano(txt_metar_, fonte_consolas(9), 10), 1);
+  lm->addWidget(texto_plano(txt_metar_, fonte_consolas(9), 5), 1);
   txt_metar_->setObjectName("txt_metar");
   txt_metar_->setMinimumWidth(QFontMetrics(fonte_consolas(9)).horizontalAdvance(QString(26, 'M')) +
                               16);

@@ -264,13 +264,16 @@ QStringList Tabela::tags_de(const QString& id) const {
 QSize Tabela::sizeHint() const {
   int w = arvore_ * desloc_;
   for (const auto& c : cols_) w += c.largura;
-  return {w + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
-          minimumSizeHint().height()};
+  return {w + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(), _altura(altura_)};
 }
 
 QSize Tabela::minimumSizeHint() const {
-  const int h = header()->sizeHint().height() + altura_ * ALTURA_LINHA + 2 * frameWidth();
-  return {100, h};
+  // Fewer rows in a small window (a laptop at 125 or 150 %); the rest scroll.
+  return {100, _altura(std::min(altura_, LINHAS_MINIMAS))};
+}
+
+int Tabela::_altura(int linhas) const {
+  return header()->sizeHint().height() + linhas * ALTURA_LINHA + 2 * frameWidth();
 }
 
 void Tabela::resizeEvent(QResizeEvent* e) {

@@ -18,8 +18,12 @@ struct Coluna {
 };
 
 inline constexpr int ALTURA_LINHA = 28;
+// Rows a table keeps in view however small the window.
+inline constexpr int LINHAS_MINIMAS = 4;
 
 // Single-selection table with headings, rows identified by a text id and
+// `altura` rows in view where the window has room (LINHAS_MINIMAS, or fewer if
+// `altura` is, in a small one),
 // coloured by the row tags "par", "fechado", "separador", "aprovado", "pendente",
 // "reprovado". Columns share the table's width in proportion to their widths.
 // With `arvore` > 0 a tree column of that fixed width comes first, for the
@@ -71,6 +75,7 @@ class Tabela : public QTreeWidget {
 
  private:
   void _esticar();
+  int _altura(int linhas) const;
 
   std::vector<Coluna> cols_;
   int altura_;
