@@ -103,12 +103,14 @@ TEST(TabelaArvore, SeparadorAtravessaALinhaEDicaMostraOTextoCortado) {
   QToolTip::hideText();
 }
 
-// Columns of text-coloured pixels in `r` of the table's picture.
-std::vector<int> colunas_com(const QImage& img, const QRect& r, const QColor& cor) {
+// Columns of `r` in the table's picture that hold ink: a pixel well darker
+// than the light backgrounds of the rows (antialiased text, whatever the
+// platform's rendering, has some).
+std::vector<int> colunas_com_tinta(const QImage& img, const QRect& r) {
   std::vector<int> xs;
   for (int x = r.left(); x <= r.right(); ++x)
     for (int y = r.top(); y <= r.bottom(); ++y)
-      if (QColor(img.pixel(x, y)) == cor) {
+      if (QColor(img.pixel(x, y)).lightness() < 200) {
         xs.push_back(x);
         break;
       }
@@ -147,9 +149,11 @@ TEST(TabelaVazia, FraseAtravessaATabelaDesdeABordaEsquerda) {
     EXPECT_EQ(faixa.left(), x0);
     EXPECT_EQ(faixa.right(), t->viewport()->width() - 1);
     EXPECT_LE(t->fontMetrics().horizontalAdvance(frase) + 16, faixa.width());
+    // Else its own cell would hold it, and nothing would be shown.
+    ASSERT_GT(t->fontMetrics().horizontalAdvance(frase), t->columnWidth(t->indice("trecho")) + 40);
 
     const QImage img = t->viewport()->grab().toImage();
-    const auto xs = colunas_com(img, faixa, QColor("#A39890"));
+    const auto xs = colunas_com_tinta(img, faixa);
     ASSERT_FALSE(xs.empty()) << "the sentence is drawn";
     EXPECT_LT(xs.front(), x_trecho) << "it starts left of its own cell";
     EXPECT_GT(xs.back(), x_trecho + t->columnWidth(t->indice("trecho")))
@@ -173,15 +177,15 @@ TEST(TabelaVazia, TextoNoLugarDasLinhasSoSemLinhas) {
   EXPECT_EQ(t->linhas(), 0);
   EXPECT_FALSE(t->selecionado().has_value());
   ASSERT_FALSE(t->faixa_vazia().isEmpty());
-  const auto xs = colunas_com(t->viewport()->grab().toImage(), t->faixa_vazia(), QColor("#A39890"));
+  const auto xs = colunas_com_tinta(t->viewport()->grab().toImage(), t->faixa_vazia());
   ASSERT_FALSE(xs.empty());
   EXPECT_GT(xs.back(), t->columnWidth(0) + t->columnWidth(1)) << "across the columns";
 
-  t->adicionar("1", {"a", "b", "c"});
+  // A row without text: no ink at all once the sentence is gone.
+  t->adicionar("1", {"", "", ""});
   QApplication::processEvents();
   EXPECT_TRUE(t->faixa_vazia().isEmpty());
-  EXPECT_TRUE(colunas_com(t->viewport()->grab().toImage(), t->viewport()->rect(), QColor("#A39890"))
-                  .empty());
+  EXPECT_TRUE(colunas_com_tinta(t->viewport()->grab().toImage(), t->viewport()->rect()).empty());
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 //  - the window, its frame included, lies inside the free area, and so do the
 //    mini panel, the landing notice, the settings dialog and the side windows;
 //  - at the size it opened with, and again at the smallest it can get under a
-//    Windows title bar, every button of every page, the side menu and the status
+//    Windows title bar, every page's main buttons, the side menu and the status
 //    line lie whole in the visible part of the window (none cut or pushed under
-//    the taskbar), and no layout asks for more room than the window has.
+//    the taskbar), every other button is in view or in a scroll area that
+//    reaches it, and no layout asks for more room than the window has;
+//  - the empty lists of a new pilot read whole.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <QLayout>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest/QTest>
@@ -152,12 +155,33 @@ class Medicao {
             .arg(texto(faixa)));
   }
 
-  // Every button shown on `quadro`.
-  void botoes(const QString& onde, const QWidget* quadro) {
+  // Inside a scroll area that is itself whole in view, `w` can be scrolled to.
+  void alcancavel(const QString& o_que, const QWidget* w, const QScrollArea* rolagem) {
+    const QWidget* conteudo = rolagem->widget();
+    const QRect r(w->mapTo(conteudo, QPoint(0, 0)), w->size());
+    const QRect area(rolagem->mapTo(rolagem->window(), QPoint(0, 0)), rolagem->size());
+    checar(o_que + " (rolando)",
+           w->isVisible() && conteudo->rect().contains(r) && a_vista(rolagem) == area &&
+               rolagem->viewport()->height() > 0,
+           QStringLiteral("%1 no conteúdo de %2").arg(texto(r), texto(conteudo->rect())));
+  }
+
+  // Every button shown on `quadro`: whole in view, or, inside a scroll area,
+  // reachable by scrolling. The page's main buttons never scroll.
+  void botoes(const QString& onde, const QWidget* quadro, const QStringList& principais = {}) {
     // Botao has no meta-object of its own: findChildren<Botao*> would list every label.
-    for (const QLabel* r : quadro->findChildren<QLabel*>())
-      if (const auto* b = dynamic_cast<const Botao*>(r); b && b->isVisibleTo(quadro))
+    for (const QLabel* r : quadro->findChildren<QLabel*>()) {
+      const auto* b = dynamic_cast<const Botao*>(r);
+      if (!b || !b->isVisibleTo(quadro)) continue;
+      const QScrollArea* rolagem = nullptr;
+      for (const QWidget* p = b->parentWidget(); p && p != quadro && !rolagem;
+           p = p->parentWidget())
+        rolagem = qobject_cast<const QScrollArea*>(p);
+      if (rolagem && !principais.contains(b->text()))
+        alcancavel(onde + ": " + b->text(), b, rolagem);
+      else
         inteiro(onde + ": " + b->text(), b);
+    }
   }
 
  private:
@@ -176,6 +200,12 @@ class DialogosMudos : public Dialogos {
     return {};
   }
 };
+
+// The buttons that must stay in view however small the window: they never
+// scroll with a page's content.
+const QStringList PRINCIPAIS = {
+    "✈  Iniciar voo",    "Reservar voo", "Atualizar",    "Gerar plano no SimBrief ↗",
+    "Encerrar e enviar", "Cancelar voo", "Ver detalhes", "Ver o voo"};
 
 void assentar() {
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
@@ -197,7 +227,7 @@ void medir_janela(App& app, const QString& tamanho, Medicao& m) {
     app.ir(chave);
     assentar();
     const QString onde = tamanho + ", " + chave;
-    m.botoes(onde, app.quadro(chave));
+    m.botoes(onde, app.quadro(chave), PRINCIPAIS);
     m.inteiro(onde + ": menu " + chave, app.menu()->item(chave));
     m.inteiro(onde + ": Mini painel", app.menu()->bt_mini());
     m.inteiro(onde + ": simulador", app.rotulo_sim());
@@ -498,7 +528,7 @@ TEST_P(Telas, JanelaEBotoesDentroDaAreaLivre) {
       {"--tela", GetParam().tela},
       {"janela aberta: dentro da tela", "aberta, inicio: ✈  Iniciar voo",
        "mínima, inicio: ✈  Iniciar voo", "mínima, reservar: Reservar voo",
-       "mínima, voo: Encerrar e enviar", "mínima, briefing: Atualizar METAR",
+       "mínima, voo: Encerrar e enviar", "mínima, briefing: Gerar plano no SimBrief ↗",
        "mínima, diario: Ver o voo", "mínima, historico: Ver detalhes",
        "mínima, registro: simulador", "mínima, login: Entrar", "mini painel: dentro da tela",
        "configurações: Salvar", "voo do diário: dentro da tela", "mínima, diário vazio",
@@ -509,7 +539,9 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, Telas,
     ::testing::Values(Tela{"Full_HD_a_150", "1920x1008@1.5"}, Tela{"HD_a_100", "1366x728@1"},
                       Tela{"QHD_a_200", "2560x1392@2"}, Tela{"Baixa_a_100", "1280x680@1"},
-                      Tela{"Full_HD_a_125", "1920x1032@1.25"}),
+                      Tela{"Full_HD_a_125", "1920x1032@1.25"},
+                      // The most common small laptop: 1366 x 768 at 125 %.
+                      Tela{"HD_a_125", "1366x728@1.25"}),
     [](const ::testing::TestParamInfo<Tela>& i) { return std::string(i.param.nome); });
 
 TEST(MudancaDeTela, JanelaLevadaAUmaTelaMenorCabeNela) {

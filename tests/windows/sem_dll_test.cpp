@@ -42,13 +42,19 @@ std::string falta_em(const fs::path& programa) {
   return "SimConnect.dll não encontrado na pasta do programa (" + utf8(programa) + "). " + COPIE;
 }
 
+// A SimConnect.dll whose load failed on a missing import stays in use under
+// wine until its test's process ends, and cannot be removed before: each test
+// takes away what an earlier one left in the program's folder.
+void sem_sobra(const fs::path& programa) {
+  std::error_code ec;
+  fs::remove(programa / L"SimConnect.dll", ec);
+}
+
 // Puts a SimConnect.dll in the program's folder for the test's time.
 struct DllNoPrograma {
   fs::path dll = darevuze::teste::pasta_do_programa() / L"SimConnect.dll";
-  ~DllNoPrograma() {
-    std::error_code ec;
-    fs::remove(dll, ec);
-  }
+  DllNoPrograma() { sem_sobra(dll.parent_path()); }
+  ~DllNoPrograma() { sem_sobra(dll.parent_path()); }
 };
 
 struct CasoInutilizavel {
@@ -110,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SimConnectSemDll, DizOndeProcurouENaoCarregaAIsca) {
   const fs::path programa = darevuze::teste::pasta_do_programa();
   const fs::path isca = programa.parent_path() / L"isca";
+  sem_sobra(programa);
   ASSERT_FALSE(fs::exists(programa / L"SimConnect.dll"));
   ASSERT_TRUE(fs::exists(isca / L"SimConnect.dll"));
   const fs::path antes = fs::current_path();
@@ -136,6 +143,7 @@ TEST(SimConnectSemDll, TrabalhadorAvisaETentaAteADllAparecer) {
   const fs::path dll = programa / L"SimConnect.dll";
   const fs::path falsa = programa.parent_path() / L"simconnect" / L"SimConnect.dll";
   ASSERT_TRUE(fs::exists(falsa));
+  sem_sobra(programa);
   ASSERT_FALSE(fs::exists(dll));
   struct Apagar {
     fs::path p;
