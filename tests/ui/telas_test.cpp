@@ -207,6 +207,14 @@ const QStringList PRINCIPAIS = {
     "✈  Iniciar voo",    "Reservar voo", "Atualizar",    "Gerar plano no SimBrief ↗",
     "Encerrar e enviar", "Cancelar voo", "Ver detalhes", "Ver o voo"};
 
+// A window that asks nobody anything and keeps its key in memory.
+OpcoesApp opcoes_mudas() {
+  OpcoesApp o;
+  o.chaveiro = std::make_shared<teste::ChaveiroFalso>();
+  o.dialogos = std::make_shared<DialogosMudos>();
+  return o;
+}
+
 void assentar() {
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
@@ -273,14 +281,8 @@ int medir() {
   Medicao m(out);
   QTemporaryDir dados;
   if (!dados.isValid()) return 1;
-#ifdef _WIN32
-  _wputenv_s(L"APPDATA", QDir::toNativeSeparators(dados.path()).toStdWString().c_str());
-#else
-  qputenv("APPDATA", QFile::encodeName(dados.path()));
-#endif
-  OpcoesApp o;
-  o.chaveiro = std::make_shared<teste::ChaveiroFalso>();
-  o.dialogos = std::make_shared<DialogosMudos>();
+  apontar_appdata(dados.path());
+  const OpcoesApp o = opcoes_mudas();
   {
     App vazia(o);
     vazia.show();
@@ -452,14 +454,8 @@ int medir_mudanca_de_tela() {
   Medicao m(out);
   QTemporaryDir dados;
   if (!dados.isValid() || QGuiApplication::screens().size() != 2) return 1;
-#ifdef _WIN32
-  _wputenv_s(L"APPDATA", QDir::toNativeSeparators(dados.path()).toStdWString().c_str());
-#else
-  qputenv("APPDATA", QFile::encodeName(dados.path()));
-#endif
-  OpcoesApp o;
-  o.chaveiro = std::make_shared<teste::ChaveiroFalso>();
-  o.dialogos = std::make_shared<DialogosMudos>();
+  apontar_appdata(dados.path());
+  const OpcoesApp o = opcoes_mudas();
   App app(o);
   app.show();
   if (!QTest::qWaitForWindowExposed(&app)) return 1;

@@ -1,5 +1,7 @@
 #include "tools/capturas/demo.h"
 
+#include <QDir>
+#include <QFile>
 #include <functional>
 #include <memory>
 
@@ -355,6 +357,14 @@ void encher_diario() {
         d.cancelado(w.chave_diario);
       });
   d.sincronizar();
+}
+
+void apontar_appdata(const QString& pasta) {
+#ifdef _WIN32
+  _wputenv_s(L"APPDATA", QDir::toNativeSeparators(pasta).toStdWString().c_str());
+#else
+  qputenv("APPDATA", QFile::encodeName(pasta));
+#endif
 }
 
 void encher_janela(App& app) {

@@ -5,6 +5,7 @@
 // briefing with its weather, the history, the statistics and a flight's detail.
 // Nothing here calls the site.
 
+#include <QString>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 namespace darevuze::ui {
 
 class App;
+
+// The private folder `pasta` as APPDATA, whatever characters its path holds,
+// before the window is built.
+void apontar_appdata(const QString& pasta);
 
 Json perfil_demo();
 std::vector<site::VooHorario> voos_demo();

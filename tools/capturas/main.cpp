@@ -200,15 +200,6 @@ bool capturar_diario(App& app, const QDir& dir, QTextStream& out) {
   return ok;
 }
 
-// The private folder as APPDATA, whatever characters its path holds.
-void apontar_appdata(const QString& pasta) {
-#ifdef _WIN32
-  _wputenv_s(L"APPDATA", QDir::toNativeSeparators(pasta).toStdWString().c_str());
-#else
-  qputenv("APPDATA", QFile::encodeName(pasta));
-#endif
-}
-
 int capturar(const QString& pasta) {
   QTextStream out(stdout);
   QDir dir(pasta);
