@@ -38,12 +38,23 @@ std::string erro_sistema(int codigo) {
 // turns into text, when `motivo` stays empty).
 #ifdef _WIN32
 
+std::string motivo_windows(DWORD erro);
+
 // The user's profile folder, where every file of ours lives, already keeps
-// other users out through its ACL, which a new file inherits.
+// other users out through its ACL, which a new file inherits. CreateFileW
+// itself, so that a failure is told in Windows' own words: the C runtime's
+// _wopen folds every cause into a few errno values, told in English.
 int criar(const fs::path& p, Acesso) {
-  ::_wunlink(p.c_str());
-  return ::_wopen(p.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
+  ::DeleteFileW(p.c_str());
+  const HANDLE h = ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) falhar("não consegui criar", p, motivo_windows(::GetLastError()));
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(h);
+    falhar("não consegui criar", p, erro_sistema(errno));
+  }
+  return fd;
 }
 
 bool escrever(int fd, std::string_view texto) {
@@ -55,8 +66,6 @@ bool escrever(int fd, std::string_view texto) {
   }
   return true;
 }
-
-std::string motivo_windows(DWORD erro);
 
 // FlushFileBuffers on the file's own handle: its failure is told with the
 // Windows error, which _commit would have turned into EBADF for every cause.

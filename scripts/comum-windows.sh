@@ -5,8 +5,18 @@
 # unpacks the source packages (apt-get source); tcl makes SQLite's one-file
 # source; Xvfb and xauth give the windows platform a display; NSIS makes the
 # installer; xdotool types and clicks as a pilot in the flight under wine;
-# fonts-wine gives that prefix Tahoma, the dialogs' font.
-PACOTES_WINDOWS=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl xvfb xauth nsis xdotool fonts-wine)
+# fonts-wine gives that prefix Tahoma, the dialogs' font; zip makes the
+# pilots' zip byte for byte the same from the same files.
+PACOTES_WINDOWS=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl xvfb xauth nsis xdotool fonts-wine zip)
+
+# The Windows build folder, BUILD_DIR_WIN (absolute, or inside the checkout) or
+# build-win. Needs $raiz.
+pasta_build_windows() {
+  case "${BUILD_DIR_WIN:-build-win}" in
+    /*) echo "$BUILD_DIR_WIN" ;;
+    *) echo "$raiz/${BUILD_DIR_WIN:-build-win}" ;;
+  esac
+}
 
 # The cache folder of the Windows pass, unless DAREVUZE_CACHE_WINDOWS names another.
 CACHE_WINDOWS="${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuze-windows}"
@@ -14,6 +24,18 @@ CACHE_WINDOWS="${DAREVUZE_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/darevuz
 versao() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo ausente; }
 # The program's own version, from the project's CMakeLists.txt. Needs $raiz.
 versao_programa() { sed -n 's/^project(darevuze VERSION \([0-9.]*\).*/\1/p' "$raiz/CMakeLists.txt"; }
+# The same as the four parts Windows wants, major.minor.patch.build: the
+# missing ones are 0, the build is DAREVUZE_BUILD or the number of commits (the
+# same sources, the same number). Needs $raiz.
+versao_windows() {
+  local partes build
+  IFS=. read -r -a partes <<<"$(versao_programa)"
+  [ "${#partes[@]}" -ge 1 ] && [ "${#partes[@]}" -le 3 ] ||
+    { echo "versão do programa com ${#partes[@]} partes: $(versao_programa)" >&2; return 1; }
+  while [ "${#partes[@]}" -lt 3 ]; do partes+=(0); done
+  build="${DAREVUZE_BUILD:-$(git -C "$raiz" rev-list --count HEAD 2>/dev/null || echo 0)}"
+  echo "${partes[0]}.${partes[1]}.${partes[2]}.$build"
+}
 etapa() { echo "== $*" >&2; }
 # Long builds write to a log of their own; on failure its end is shown.
 registrar() {
@@ -100,16 +122,18 @@ compilar_windows() {
   jobs="${DAREVUZE_JOBS:-$(nproc)}"
   prefixo="$(bash "$raiz/scripts/deps-windows.sh" "$cache" | tail -n1)"
   prefixo_qt="$(bash "$raiz/scripts/deps-windows-qt.sh" "$cache" | tail -n1)"
-  build="${BUILD_DIR_WIN:-build-win}"
+  build="$(pasta_build_windows)"
   # Qt's toolchain file loads ours (the copy kept in its prefix) and adds Qt's
   # own paths and host tools (moc, rcc and uic of the Linux Qt).
   local toolchain="$prefixo_qt/lib/cmake/Qt6/qt.toolchain.cmake"
   if [ -f "$build/CMakeCache.txt" ] && ! grep -qF "CMAKE_TOOLCHAIN_FILE:FILEPATH=$toolchain" "$build/CMakeCache.txt"; then
     rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
   fi
+  # DAREVUZE_VERSAO_WINDOWS: the package's four-part version, when it builds.
   cmake -S "$raiz" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DDAREVUZE_PREFIXO_WIN="$prefixo" \
+    -DDAREVUZE_VERSAO_WINDOWS="${DAREVUZE_VERSAO_WINDOWS:-}" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DDAREVUZE_BENCH=OFF >/dev/null
@@ -141,6 +165,28 @@ preparar_wine() {
   "$wineserver" -p
   trap '"$wineserver" -k 2>/dev/null || true' EXIT
   "$wine" wineboot </dev/null >/dev/null 2>&1
+}
+
+# The installer of the staged folder $1, version $2 (as the pilot reads it) and
+# $3 (four parts), written to $4. The folder's files are listed beside it
+# ($1.lista, CRLF, folders last and deepest first) for the installer to keep:
+# an upgrade and the uninstaller remove exactly what it names. Needs $raiz.
+montar_instalador() {
+  local pasta="$1" versao="$2" versao4="$3" saida="$4" lista="$1.lista"
+  # The installer reads the list in the ANSI code page: plain names only.
+  if (cd "$pasta" && find . -mindepth 1 | LC_ALL=C grep -q '[^ -~]'); then
+    echo "nome fora do ASCII no pacote: o instalador não o leria" >&2
+    return 1
+  fi
+  {
+    (cd "$pasta" && find . -type f | LC_ALL=C sort | sed 's|^\./||; s|/|\\|g')
+    (cd "$pasta" && find . -mindepth 1 -type d | LC_ALL=C sort -r | sed 's|^\./||; s|/|\\|g; s|$|\\|')
+  } | sed 's/$/\r/' >"$lista"
+  # The installer keeps each file's time: the list's is the folder's.
+  touch -r "$pasta" "$lista"
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSAO="$versao" -DVERSAO4="$versao4" -DORIGEM="$pasta" \
+    -DLISTA="$lista" -DSAIDA="$saida" -DTAMANHO_KB="$(du -sk "$pasta" | cut -f1)" \
+    "$raiz/tools/pacote-windows/darevuze.nsi"
 }
 
 # A Linux path as wine's Z: drive sees it.

@@ -5,26 +5,30 @@
 #   Darevuze-<versão>-windows-x64.zip the same folder, for pilots without installer
 # SIMCONNECT_DLL=/caminho/SimConnect.dll packs the simulator's DLL beside the
 # program (it comes with the MSFS SDK and is not ours to download).
-# The zip is reproducible: the same sources give the same bytes.
+# Both are reproducible: the same sources give the same bytes.
 #   bash scripts/pacote-windows.sh
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
 . scripts/comum-windows.sh
 
-bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl nsis qt6-translations-l10n
+bash scripts/deps.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev tcl nsis zip qt6-translations-l10n
+
+versao="$(versao_programa)"
+[ -n "$versao" ] || { echo "versão não encontrada no CMakeLists.txt" >&2; exit 1; }
+# One four-part version, made here once, for the exe's resources and manifest
+# and for the installer.
+versao4="$(versao_windows)"
+export DAREVUZE_VERSAO_WINDOWS="$versao4"
 
 cache="$CACHE_WINDOWS"
 export DAREVUZE_CACHE_WINDOWS="$cache"
 compilar_windows --target darevuze
-
-versao="$(versao_programa)"
-[ -n "$versao" ] || { echo "versão não encontrada no CMakeLists.txt" >&2; exit 1; }
-saida="$raiz/$build/pacote"
+saida="$build/pacote"
 pasta="$saida/Darevuze"
 # Only what this script makes: the flight's screenshots beside it stay.
-rm -rf "$pasta" "$saida"/Darevuze-*-windows-x64.zip "$saida"/Darevuze-*-instalar.exe \
-  "$saida/arquivos.txt" "$saida/arquivos.nsh"
+rm -rf "$pasta" "$pasta.lista" "$saida"/Darevuze-*-windows-x64.zip \
+  "$saida"/Darevuze-*-instalar.exe "$saida/arquivos.txt"
 mkdir -p "$pasta"
 
 # The time of the last commit (or a fixed one outside git) stands for every
@@ -34,15 +38,16 @@ epoca="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 176722
 
 # Only what darevuze.exe loads: Qt's three DLLs, the windows platform, the
 # Windows 10 style, the ICO reader (PNG is inside Qt6Gui), Qt's Brazilian
-# Portuguese texts. The C++ runtime is linked into each file.
+# Portuguese texts. The C++ runtime is linked into each file. Every DLL goes
+# through the same strip as the exe: no symbols, and that time in the header.
 strip_win() { SOURCE_DATE_EPOCH="$epoca" x86_64-w64-mingw32-strip --strip-unneeded -o "$2" "$1"; }
 strip_win "$build/ui/darevuze.exe" "$pasta/darevuze.exe"
 for dll in Qt6Core Qt6Gui Qt6Widgets; do
-  cp "$prefixo_qt/bin/$dll.dll" "$pasta/"
+  strip_win "$prefixo_qt/bin/$dll.dll" "$pasta/$dll.dll"
 done
 for plugin in platforms/qwindows styles/qwindowsvistastyle imageformats/qico; do
   mkdir -p "$pasta/$(dirname "$plugin")"
-  cp "$prefixo_qt/plugins/$plugin.dll" "$pasta/$plugin.dll"
+  strip_win "$prefixo_qt/plugins/$plugin.dll" "$pasta/$plugin.dll"
 done
 mkdir -p "$pasta/translations"
 cp /usr/share/qt6/translations/qtbase_pt_BR.qm "$pasta/translations/"
@@ -63,6 +68,16 @@ Código-fonte: o pacote-fonte qt6-base $versao_qt do Debian 12,
   https://snapshot.debian.org/package/qt6-base/$(printf '%s' "$versao_qt" | sed 's/+/%2B/g')/
 compilado com o MinGW-w64 do Debian pelas opções de scripts/deps-windows-qt.sh do Darevuze.
 EOF
+# The options themselves, as the Qt build recorded them in its prefix.
+if [ -f "$prefixo_qt/OPCOES-CONFIGURE.txt" ]; then
+  {
+    echo
+    echo "Opções do configure do Qt, uma por linha:"
+    sed 's/^/  /' "$prefixo_qt/OPCOES-CONFIGURE.txt"
+  } >>"$lic/qt/FONTE.txt"
+else
+  echo "Aviso: o Qt em $prefixo_qt não guardou OPCOES-CONFIGURE.txt; FONTE.txt sai sem as opções." >&2
+fi
 # Debian's own statement of each source's copyright and licence: Qt with the
 # copies it bundles (zlib, libpng, FreeType, HarfBuzz, PCRE2, …), libcurl,
 # SQLite, nlohmann::json, and the MinGW-w64 runtime linked into every file.
@@ -89,21 +104,15 @@ find "$pasta" -exec touch -h -d "@$epoca" {} +
 lista="$saida/arquivos.txt"
 (cd "$saida" && find Darevuze -type f | LC_ALL=C sort) >"$lista"
 
+# Debian's zip, the files in that order, no extra fields (owners, Unix times),
+# the DOS times read in UTC: the same files give the same zip, byte for byte.
 zip="$saida/Darevuze-$versao-windows-x64.zip"
-(cd "$saida" && TZ=UTC cmake -E tar cf "$zip" --format=zip \
-  --mtime="$(date -u -d "@$epoca" '+%Y-%m-%d %H:%M:%S UTC')" --files-from="$lista")
+(cd "$saida" && TZ=UTC zip -q -X -D "$zip" -@ <"$lista")
 
-# The uninstaller removes only what was installed: the list made here, deepest
-# first. The pilot's data folder is elsewhere and stays.
-nsh="$saida/arquivos.nsh"
-{
-  (cd "$pasta" && find . -type f | LC_ALL=C sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|')
-  (cd "$pasta" && find . -mindepth 1 -type d | LC_ALL=C sort -r | sed 's|^\./||; s|/|\\|g; s|.*|  RMDir "$INSTDIR\\&"|')
-} >"$nsh"
-tamanho_kb="$(du -sk "$pasta" | cut -f1)"
+# The installer keeps the list of what it installed; an upgrade and the
+# uninstaller remove exactly that. The pilot's data folder is elsewhere and stays.
 instalador="$saida/Darevuze-$versao-instalar.exe"
-makensis -V2 -INPUTCHARSET UTF8 -DVERSAO="$versao" -DORIGEM="$pasta" -DSAIDA="$instalador" \
-  -DARQUIVOS_NSH="$nsh" -DTAMANHO_KB="$tamanho_kb" tools/pacote-windows/darevuze.nsi
+montar_instalador "$pasta" "$versao" "$versao4" "$instalador"
 
 ls -l "$instalador" "$zip"
 echo "$saida"

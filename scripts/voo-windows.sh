@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # A pilot's whole flight with the Windows program, as a pilot would do it, under
-# wine on a virtual X display: a fresh wine prefix; the installer run silently;
-# the installed darevuze.exe started in test mode (windows platform) against
-# the local airline site on 127.0.0.1; code and password typed; the first
+# wine on a virtual X display: a fresh wine prefix; an older version installed
+# silently (the same installer script, its version 1.0, with files the new
+# version no longer ships), then the new one over it, which must leave exactly
+# its own files; the installed darevuze.exe started in test mode (windows
+# platform) against the local airline site on 127.0.0.1; its frame checked
+# against the screen's work area; a silent install and uninstall while it runs,
+# both refused with nothing changed; code and password typed; the first
 # reservation started; the test flight flown to the gate; the report sent and
 # graded; the program closed; the uninstaller run silently; the pilot's data
 # folder checked. Screenshots go to build-win/pacote/capturas/.
@@ -22,12 +26,16 @@ nativo="${BUILD_DIR:-build}"
   cmake -S . -B "$nativo" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAREVUZE_BENCH=OFF >/dev/null
 cmake --build "$nativo" --target darevuze-site-local darevuze-tela >/dev/null
 bash scripts/pacote-windows.sh >/dev/null
+# The frame tool, built as the package was (the same version: nothing relinks).
+cache="$CACHE_WINDOWS"
+export DAREVUZE_CACHE_WINDOWS="$cache" DAREVUZE_VERSAO_WINDOWS="$(versao_windows)"
+compilar_windows --target darevuze-moldura >/dev/null
 
-build="${BUILD_DIR_WIN:-build-win}"
+build="$(pasta_build_windows)"
 versao="$(versao_programa)"
-instalador="$raiz/$build/pacote/Darevuze-$versao-instalar.exe"
-capturas="$raiz/$build/pacote/capturas"
-trabalho="$raiz/$build/voo-windows"
+instalador="$build/pacote/Darevuze-$versao-instalar.exe"
+capturas="$build/pacote/capturas"
+trabalho="$build/voo-windows"
 escala="${ESCALA:-150}"
 rm -rf "$trabalho" "$capturas"
 mkdir -p "$trabalho" "$capturas"
@@ -97,9 +105,32 @@ dados="$perfil/AppData/Roaming/Darevuze"
 atalho="$perfil/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Darevuze.lnk"
 chave_apps='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Darevuze'
 
-etapa "instalador silencioso"
+etapa "versão antiga instalada (o mesmo roteiro do instalador, versão 1.0)"
+# The new package's files, and some the new version no longer ships.
+antiga="$trabalho/antiga/Darevuze"
+mkdir -p "$(dirname "$antiga")"
+cp -a "$build/pacote/Darevuze" "$antiga"
+printf 'de uma versão antiga\r\n' >"$antiga/obsoleto.txt"
+mkdir -p "$antiga/plugins-velhos"
+printf 'x' >"$antiga/plugins-velhos/velho.dll"
+printf 'x' >"$antiga/imageformats/qjpeg.dll"
+montar_instalador "$antiga" 1.0 1.0.0.0 "$trabalho/antiga/Darevuze-1.0-instalar.exe" >/dev/null
+"$wine" "$(caminho_wine "$trabalho/antiga/Darevuze-1.0-instalar.exe")" /S
+[ -f "$pasta_programa/plugins-velhos/velho.dll" ] || { echo "a versão antiga não se instalou" >&2; exit 1; }
+
+etapa "instalador silencioso (atualiza a versão antiga)"
 "$wine" "$(caminho_wine "$instalador")" /S
 [ -f "$pasta_programa/darevuze.exe" ] || { echo "o instalador não pôs darevuze.exe em $pasta_programa" >&2; exit 1; }
+# Exactly the new files, its list and its uninstaller: nothing of the old version stays.
+esperados="$( { (cd "$build/pacote/Darevuze" && find . -mindepth 1 | sed 's|^\./||')
+  echo arquivos-instalados.txt
+  echo desinstalar.exe; } | LC_ALL=C sort)"
+achados="$(cd "$pasta_programa" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort)"
+if [ "$esperados" != "$achados" ]; then
+  diff <(echo "$esperados") <(echo "$achados") >&2 || true
+  echo "a atualização não deixou exatamente os arquivos da versão nova" >&2
+  exit 1
+fi
 [ -f "$atalho" ] || { echo "o instalador não criou o atalho do menu Iniciar" >&2; exit 1; }
 "$wine" reg query "$chave_apps" /v DisplayName >/dev/null 2>&1 ||
   { echo "o Darevuze não aparece em Aplicativos" >&2; exit 1; }
@@ -163,6 +194,33 @@ t_login="$(segundos_desde "$inicio")"
   xdotool getwindowgeometry "$janela" | sed 1d
 } | tee "$capturas/partida.txt"
 tela captura "$capturas/login.png"
+
+etapa "a janela, moldura incluída, dentro da área de trabalho"
+# As Windows places it (GetWindowRect) against the work area of its monitor,
+# in the screen's pixels.
+"$wine" "$(caminho_wine "$build/tools/moldura/darevuze-moldura.exe")" "Darevuze — Razurad Virtual" \
+  2>&1 | tr -d '\r' | tee -a "$capturas/partida.txt" || true
+grep -qx 'dentro sim' "$capturas/partida.txt" ||
+  { echo "a janela passa da área de trabalho da tela (escala $escala %)" >&2; exit 1; }
+
+etapa "instalar e desinstalar com o programa aberto: recusados, nada muda"
+arquivos_instalados() { (cd "$pasta_programa" && find . -type f -exec sha256sum {} + | LC_ALL=C sort); }
+antes="$(arquivos_instalados)"
+recusou=0
+"$wine" "$(caminho_wine "$instalador")" /S || recusou=$?
+[ "$recusou" -ne 0 ] || { echo "o instalador silencioso instalou com o programa aberto" >&2; exit 1; }
+# _?= runs the uninstaller in place, so its exit code is its own.
+recusou=0
+"$wine" "$(caminho_wine "$pasta_programa/desinstalar.exe")" /S \
+  "_?=C:\\users\\$usuario\\AppData\\Local\\Programs\\Darevuze" || recusou=$?
+[ "$recusou" -ne 0 ] || { echo "o desinstalador silencioso desinstalou com o programa aberto" >&2; exit 1; }
+[ "$(arquivos_instalados)" = "$antes" ] ||
+  { echo "um instalador recusado mudou os arquivos instalados" >&2; exit 1; }
+"$wine" reg query "$chave_apps" /v DisplayName >/dev/null 2>&1 ||
+  { echo "o Darevuze sumiu de Aplicativos" >&2; exit 1; }
+kill -0 "$programa_pid" 2>/dev/null && xdotool search --onlyvisible --name 'Darevuze — Razurad Virtual' >/dev/null ||
+  { echo "o programa não continuou aberto" >&2; exit 1; }
+echo "instalador e desinstalador recusados com o programa aberto (código $recusou)"
 
 etapa "entrar com código e senha"
 xdotool windowactivate --sync "$janela" 2>/dev/null || xdotool windowfocus --sync "$janela"

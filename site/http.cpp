@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/texto.h"
+
 namespace darevuze::site::http {
 
 namespace {
@@ -40,6 +42,60 @@ bool inalcancavel(CURLcode c) {
       return true;
     default:
       return false;
+  }
+}
+
+// The pilot's words for each failure the transport can give a call, leading the
+// transport's own description (in the system's code page on Windows).
+std::string em_portugues(CURLcode c) {
+  switch (c) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return "endereço inválido (use http:// ou https://)";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "o proxy não foi encontrado";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "o endereço não foi encontrado (sem internet, ou o nome está errado)";
+    case CURLE_COULDNT_CONNECT:
+      return "o servidor não aceitou a conexão";
+    case CURLE_OPERATION_TIMEDOUT:
+      return "o servidor demorou demais para responder";
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return "a conexão segura (HTTPS) falhou";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+      return "o certificado do servidor não foi aceito";
+    case CURLE_SEND_ERROR:
+      return "o pedido não pôde ser enviado";
+    case CURLE_RECV_ERROR:
+      return "a resposta foi interrompida";
+    case CURLE_GOT_NOTHING:
+      return "o servidor fechou a conexão sem responder";
+    case CURLE_PARTIAL_FILE:
+      return "a resposta chegou incompleta";
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+      return "resposta incompreensível do servidor";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "redirecionamentos demais";
+    case CURLE_OUT_OF_MEMORY:
+      return "sem memória";
+    case CURLE_WRITE_ERROR:
+      return "a resposta não pôde ser guardada";
+    default:
+      return "falha de comunicação (erro " + std::to_string(static_cast<int>(c)) + " da libcurl)";
   }
 }
 
@@ -93,8 +149,11 @@ Resposta enviar(const Pedido& p) {
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
 #ifdef _WIN32
-  // Windows' own certificate store.
-  curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  // Windows' own certificate store, and revocation checked where the check can
+  // be made: behind an antivirus that scans HTTPS, or a firewall that blocks the
+  // revocation servers, Schannel's strict check fails every call.
+  curl_easy_setopt(h, CURLOPT_SSL_OPTIONS,
+                   static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_REVOKE_BEST_EFFORT));
 #endif
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, guardar);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.corpo);
@@ -114,7 +173,10 @@ Resposta enviar(const Pedido& p) {
 
   const CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK) {
-    const std::string desc = motivo[0] ? std::string(motivo) : curl_easy_strerror(rc);
+    // curl's own words after ours, for whoever looks into it: on Windows they
+    // may come from the system in its code page ("n\xE3o"), never shown garbled.
+    std::string desc = em_portugues(rc);
+    if (motivo[0]) desc += " — " + utf8_do_windows(motivo);
     long enviado = 0;
     curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &enviado);
     // A time-out before a byte of the request went out is a connection time-out.

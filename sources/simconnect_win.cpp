@@ -62,6 +62,28 @@ fs::path pasta_do_programa() {
   }
 }
 
+// What the pilot does about a missing or unusable library: the package does not
+// carry it (it comes with the simulator's SDK), so reinstalling mends nothing.
+constexpr const char* COPIE =
+    "Copie para essa pasta o SimConnect.dll do SDK do simulador "
+    "(SimConnect SDK\\lib\\SimConnect.dll).";
+
+// Why SimConnect.dll, present in `pasta`, did not load, and what to do.
+std::string nao_carregou(const fs::path& pasta, DWORD erro) {
+  const std::string onde = "O SimConnect.dll da pasta do programa (" + utf8(pasta) + ")";
+  switch (erro) {
+    case ERROR_BAD_EXE_FORMAT:
+      return onde + " não é a DLL de 64 bits do SDK do simulador (erro 193 do Windows). " + COPIE;
+    case ERROR_MOD_NOT_FOUND:
+      return onde +
+             " precisa de uma DLL que falta neste Windows (erro 126 do Windows): instale o "
+             "Microsoft Visual C++ Redistributable para x64, do site da Microsoft.";
+    default:
+      return onde + " não pôde ser carregado (erro " + std::to_string(erro) + " do Windows). " +
+             COPIE;
+  }
+}
+
 std::string descricao_excecao(DWORD codigo) {
   switch (codigo) {
     case sc::EXCECAO_NOME_DESCONHECIDO:
@@ -81,7 +103,10 @@ using Dll = std::unique_ptr<std::remove_pointer_t<HMODULE>, LiberarDll>;
 template <typename F>
 F simbolo(HMODULE dll, const char* nome) {
   FARPROC p = GetProcAddress(dll, nome);
-  if (!p) throw ErroInstalacao(std::string("SimConnect.dll incompatível: falta ") + nome + ".");
+  if (!p)
+    throw ErroInstalacao(std::string("SimConnect.dll incompatível: falta ") + nome +
+                         ". Copie para a pasta do programa o SimConnect.dll do SDK do simulador "
+                         "(SimConnect SDK\\lib\\SimConnect.dll).");
   // Through void(*)(): the usual way to turn FARPROC into the real signature.
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(p));
 }
@@ -111,9 +136,8 @@ class SimConnectWin final : public SimConnect {
       std::error_code ec;
       if (!fs::exists(arquivo, ec))
         throw ErroInstalacao("SimConnect.dll não encontrado na pasta do programa (" + utf8(pasta) +
-                             ") — reinstale o Darevuze.");
-      throw ErroInstalacao("SimConnect.dll da pasta do programa (" + utf8(pasta) +
-                           ") não pôde ser carregado (erro " + std::to_string(erro) + ").");
+                             "). " + COPIE);
+      throw ErroInstalacao(nao_carregou(pasta, erro));
     }
     auto open = simbolo<sc::FnOpen>(dll_.get(), "SimConnect_Open");
     close_ = simbolo<sc::FnClose>(dll_.get(), "SimConnect_Close");

@@ -20,6 +20,7 @@
 #include "ui/anfitriao_janela.h"
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
+#include "ui/encaixe_tela.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/estilo_darevuze.h"
 #include "ui/kit/estilos.h"
@@ -27,6 +28,7 @@
 #include "ui/kit/formatos.h"
 #include "ui/kit/link.h"
 #include "ui/kit/paleta.h"
+#include "ui/kit/rotulo_cortado.h"
 #include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 #include "ui/menu_lateral.h"
@@ -102,7 +104,8 @@ App::App(OpcoesApp opcoes)
   setWindowTitle(teste_ ? "Darevuze — Razurad Virtual [MODO TESTE]" : "Darevuze — Razurad Virtual");
   setObjectName("app");
   resize(1120, 760);
-  setMinimumSize(980, 680);
+  // Smaller where the screen's free area is smaller (a 1080p laptop at 150 %).
+  manter_na_tela(this, {980, 680});
 
   // A missing or unreadable icon leaves the platform's default.
   const QIcon icone(recurso("darevuze.ico"));
@@ -207,9 +210,15 @@ void App::_montar_principal() {
   status->setObjectName("barra_status");
   pintar_fundo(status, "#EFE6DA");
   auto* ls = linha(status, 12, {14, 5, 14, 5});
-  sim_ = rotulo(status, "●  Simulador: —", fonte_f(9), SUAVE);
+  // A long line (the simulator's interface missing, with its folder) is cut
+  // and shown whole as a tip; the window stays as narrow as the screen.
+  sim_ = new RotuloCortado("●  Simulador: —", status);
+  sim_->setFont(fonte_f(9));
+  cor_texto(sim_, SUAVE);
   sim_->setObjectName("status_sim");
-  ultimo_log_ = rotulo(status, "", fonte_f(9), SUAVE);
+  ultimo_log_ = new RotuloCortado(status);
+  ultimo_log_->setFont(fonte_f(9));
+  cor_texto(ultimo_log_, SUAVE);
   ultimo_log_->setObjectName("status_log");
   ultimo_log_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   ultimo_log_->setMinimumWidth(1);

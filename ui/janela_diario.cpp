@@ -10,6 +10,7 @@
 #include "base/disco.h"
 #include "tracker/rastreador.h"
 #include "ui/dialogos.h"
+#include "ui/encaixe_tela.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"
 #include "ui/kit/fontes.h"
@@ -42,7 +43,7 @@ const InfoFormato& info(diario::Formato f) {
 }
 
 // Drawings keep a readable size inside their cards.
-constexpr QSize MIN_MAPA(420, 300), MIN_PERFIL(520, 190), MIN_POUSO(340, 200);
+constexpr QSize MIN_MAPA(420, 200), MIN_PERFIL(520, 110), MIN_POUSO(340, 110);
 
 }  // namespace
 
@@ -155,6 +156,8 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
   setWindowTitle(q(t.titulo));
   pintar_fundo(this, FUNDO);
   resize(1100, 740);
+  // A laptop at 125 % has some 540 pixels under the title bar.
+  manter_na_tela(this);
 
   auto* lay = coluna(this, 10, {18, 14, 18, 14});
 
@@ -243,7 +246,7 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
   auto* lo = coluna(c_oc.corpo);
   ocorrencias_ = vista_ocorrencias(c_oc.corpo, t.linhas);
   // The chart beside it sets the height; the list scrolls.
-  ocorrencias_->setMinimumSize(300, 120);
+  ocorrencias_->setMinimumSize(300, 80);
   ocorrencias_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
   lo->addWidget(ocorrencias_, 1);
 

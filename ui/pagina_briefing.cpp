@@ -4,6 +4,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -86,8 +87,19 @@ QLabel* quebrando(QLabel* r, QVBoxLayout* lay, int largura) {
   return r;
 }
 
-QWidget* texto_plano(QWidget* pai, QPlainTextEdit*& txt, const QFont& fonte, int linhas) {
-  txt = new QPlainTextEdit(pai);
+// The weather view asks for ten lines, and room for a raw report on two; in a
+// small window it makes do with five, and three for the report.
+class TextoMetar : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+  QSize sizeHint() const override {
+    const QFontMetrics fm(font());
+    return {std::max(fm.horizontalAdvance(QString(34, 'M')) + 16, minimumWidth()),
+            std::max(fm.lineSpacing() * 10 + 12, minimumHeight())};
+  }
+};
+
+QWidget* texto_plano(QPlainTextEdit* txt, const QFont& fonte, int linhas) {
   txt->setReadOnly(true);
   txt->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   txt->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -231,6 +243,8 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   cb_brief_->setObjectName("cb_brief");
   cb_brief_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cb_brief_->setMinimumContentsLength(46);
+  // Narrower than that in a small window.
+  cb_brief_->setMinimumWidth(QFontMetrics(cb_brief_->font()).averageCharWidth() * 24 + 30);
   lt->addSpacing(8);
   lt->addWidget(cb_brief_);
   lt->addSpacing(8);
@@ -251,9 +265,10 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   lt->addWidget(bt_simbrief_);
   lay->addWidget(topo);
 
+  // The leg, the plan, the fuel and the weather scroll in a small window.
   auto* colunas = new QWidget(this);
   auto* lc = linha(colunas, 8);
-  lay->addWidget(colunas, 1);
+  lay->addWidget(rolagem(this, colunas), 1);
 
   // Left: the leg and the plan.
   auto* esquerda = new QWidget(colunas);
@@ -300,7 +315,8 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   lp->addSpacing(6);
   lp->addWidget(rotulo(plano.corpo, "Rota", fonte_f(8), SUAVE));
   lp->addSpacing(2);
-  lp->addWidget(texto_plano(plano.corpo, txt_rota_, fonte_consolas(10), 3));
+  txt_rota_ = new QPlainTextEdit(plano.corpo);
+  lp->addWidget(texto_plano(txt_rota_, fonte_consolas(10), 3));
   txt_rota_->setObjectName("txt_rota");
   txt_rota_->setMaximumHeight(txt_rota_->minimumHeight());
   lp->addStretch(1);
@@ -330,10 +346,10 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
 
   auto tempo = cartao(direita, "Tempo agora (METAR)");
   auto* lm = coluna(tempo.corpo);
-  lm->addWidget(texto_plano(tempo.corpo, txt_metar_, fonte_consolas(9), 10), 1);
+  txt_metar_ = new TextoMetar(tempo.corpo);
+  lm->addWidget(texto_plano(txt_metar_, fonte_consolas(9), 5), 1);
   txt_metar_->setObjectName("txt_metar");
-  // Room for a raw report on two lines.
-  txt_metar_->setMinimumWidth(QFontMetrics(fonte_consolas(9)).horizontalAdvance(QString(34, 'M')) +
+  txt_metar_->setMinimumWidth(QFontMetrics(fonte_consolas(9)).horizontalAdvance(QString(26, 'M')) +
                               16);
   lm->addSpacing(8);
   bt_metar_ = new Botao(

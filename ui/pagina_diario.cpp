@@ -139,10 +139,11 @@ PaginaDiario::PaginaDiario(const Sessao& sessao, voo::Tarefas tarefas, Dialogos&
       rodape, "Dê dois cliques num voo para ver o trajeto, o perfil e o pouso, e exportá-lo.",
       fonte_f(9), SUAVE);
   dica->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Two lines when the window is too narrow for one.
+  dica->setWordWrap(true);
   lr->addWidget(bt_abrir_);
   lr->addWidget(bt_atualizar_);
-  lr->addStretch(1);
-  lr->addWidget(dica);
+  lr->addWidget(dica, 1);
   lc->addWidget(rodape);
   lay->addWidget(c.fora);
 
@@ -212,7 +213,7 @@ void PaginaDiario::_filtrar() {
       texto = "O diário de bordo não pôde ser lido.";
     else if (!voos_.empty())
       texto = "Nenhum voo com “" + f.trimmed() + "”.";
-    tabela_->adicionar(ID_DIARIO_VAZIO, {"", "", texto, "", "", "", "", ""}, {"fechado"});
+    tabela_->adicionar_vazio(ID_DIARIO_VAZIO, "trecho", texto);
   }
   if (sel) tabela_->selecionar(*sel);
   _atualizar_abrir();

@@ -98,7 +98,10 @@ std::vector<ItemBarra> itens_pousos(const site::Estatisticas& s) {
 PaginaEstatisticas::PaginaEstatisticas(const Sessao& sessao, voo::Tarefas tarefas, QWidget* pai)
     : QFrame(pai), sessao_(sessao), tarefas_(std::move(tarefas)) {
   setObjectName("pagina_estat");
-  auto* lay = coluna(this, 8);
+  // Figures, charts and tables scroll in a small window.
+  auto* conteudo = new QWidget(this);
+  coluna(this)->addWidget(rolagem(this, conteudo));
+  auto* lay = coluna(conteudo, 8);
 
   auto* grade_tiles = new QWidget(this);
   auto* gt = new QGridLayout(grade_tiles);

@@ -64,10 +64,11 @@ PaginaHistorico::PaginaHistorico(const Sessao& sessao, voo::Tarefas tarefas, QWi
                  "Dê dois cliques num voo para ver as ocorrências e o comentário da administração.",
                  fonte_f(9), SUAVE);
   dica_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Two lines when the window is too narrow for one.
+  dica_->setWordWrap(true);
   lr->addWidget(bt_detalhes_);
   lr->addWidget(bt_atualizar_);
-  lr->addStretch(1);
-  lr->addWidget(dica_);
+  lr->addWidget(dica_, 1);
   lc->addWidget(rodape);
   lay->addWidget(c.fora);
 
@@ -101,9 +102,7 @@ void PaginaHistorico::_mostrar_historico(const std::vector<site::EntradaHistoric
                          q(c.nota), q(c.status)},
                         {q(e.status)});
   }
-  if (voos.empty())
-    tv_hist_->adicionar(ID_SEM_VOOS, {"", "", "Nenhum voo ainda.", "", "", "", "", ""},
-                        {"fechado"});
+  if (voos.empty()) tv_hist_->adicionar_vazio(ID_SEM_VOOS, "trecho", "Nenhum voo ainda.");
 }
 
 void PaginaHistorico::_atualizar_detalhes() {

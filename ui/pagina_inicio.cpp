@@ -21,6 +21,9 @@ namespace darevuze::ui {
 namespace {
 
 const QString NENHUMA = QStringLiteral("Nenhuma reserva — escolha um voo em Reservar.");
+// The reservations table of a pilot without any.
+const QString SEM_RESERVAS =
+    QStringLiteral("Você não tem reservas: os voos que reservar em Reservar aparecem aqui.");
 
 QLabel* contador(QWidget* pai, QHBoxLayout* lay, const QString& titulo) {
   auto c = cartao(pai, titulo);
@@ -95,6 +98,8 @@ PaginaInicio::PaginaInicio(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialo
   detalhe_ = rotulo(prox.corpo, "", fonte_f(10), SUAVE);
   proximo_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   detalhe_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Two lines when the window is too narrow for one.
+  detalhe_->setWordWrap(true);
   lp->addWidget(proximo_);
   lp->addWidget(detalhe_);
   lay->addWidget(prox.fora);
@@ -112,6 +117,7 @@ PaginaInicio::PaginaInicio(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialo
                                   6);
   tabela_ = tab;
   tabela_->setObjectName("tv_reservas");
+  tabela_->definir_texto_vazio(SEM_RESERVAS);
   lr->addWidget(quadro, 1);
   auto* botoes = new QWidget(res.corpo);
   auto* lb = linha(botoes, 8);

@@ -190,10 +190,15 @@ void PaginaReservar::_desenhar_voos() {
     QStringList celulas;
     celulas.reserve(static_cast<int>(l.celulas.size()));
     for (const auto& t : l.celulas) celulas << q(t);
-    auto* it =
-        tabela_->adicionar(q(l.id), celulas, l.tag.empty() ? QStringList{} : QStringList{q(l.tag)});
-    // The rows without a flight read across the table, like the separator.
-    if (l.id.empty()) it->setFirstColumnSpanned(true);
+    const QStringList tags = l.tag.empty() ? QStringList{} : QStringList{q(l.tag)};
+    // The rows without a flight read across the table: the separator from its
+    // own cell, the sentence of an empty list from the table's left edge.
+    if (l.id.empty() && l.tag != "separador")
+      tabela_->adicionar_vazio({}, "de", celulas[2], tags);
+    else if (l.id.empty())
+      tabela_->adicionar(q(l.id), celulas, tags)->setFirstColumnSpanned(true);
+    else
+      tabela_->adicionar(q(l.id), celulas, tags);
   }
   tabela_->setUpdatesEnabled(true);
   rodape_->setText(q(rodape_voos(regras, sessao_.reservas().size())));

@@ -110,7 +110,11 @@ CopiaVoo copiar(const voo::Voo& v) {
 PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function<void()> cancelar)
     : QFrame(pai) {
   setObjectName("pagina_voo");
-  auto* lay = coluna(this, 10);
+  auto* pagina = coluna(this, 10);
+  // The flight's figures scroll in a small window; the comment and the two
+  // buttons below them stay in view.
+  auto* figuras = new QWidget(this);
+  auto* lay = coluna(figuras, 10);
 
   // Header: title and badge, subtitle, phase strip, progress.
   auto topo = cartao(this);
@@ -196,10 +200,12 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
       QStringLiteral(
           "QPlainTextEdit { background: #FBF8F4; color: %1; border: 0; padding: 6px 8px; }")
           .arg(TEXTO));
-  txt_ev_->setMinimumHeight(QFontMetrics(txt_ev_->font()).lineSpacing() * 6 + 14);
+  // Four lines in a small window (a laptop at 125 %); it scrolls.
+  txt_ev_->setMinimumHeight(QFontMetrics(txt_ev_->font()).lineSpacing() * 4 + 14);
   le->addWidget(txt_ev_);
   lb->addWidget(ev.fora, 1);
   lay->addWidget(baixo, 1);
+  pagina->addWidget(rolagem(this, figuras), 1);
 
   // Comment and the two flight buttons, on the page background.
   auto* rodape = new QWidget(this);
@@ -218,7 +224,7 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   lr->addWidget(bt_enviar_);
   lr->addSpacing(8);
   lr->addWidget(bt_cancelar_);
-  lay->addWidget(rodape);
+  pagina->addWidget(rodape);
   botoes(false, false);
 }
 

@@ -59,6 +59,7 @@ struct CasoFalha {
   // to write and that file.
   std::pair<fs::path, fs::path> (*preparar)(const fs::path& pasta);
   const char* mensagem;
+  const char* tambem = "";  // also somewhere in the message
 };
 
 void escrever(const fs::path& p, const std::string& texto) {
@@ -87,6 +88,16 @@ TEST_F(Disco, FalhaDizOMotivoEPreservaOAnterior) {
          return std::pair{p / "comum" / "z.json", p / "comum"};
        },
        "não consegui criar a pasta "},
+#ifdef _WIN32
+      // Told in Windows' own words with its number, not in the C runtime's
+      // English ("Invalid argument").
+      {"nome que o Windows recusa",
+       [](const fs::path& p) {
+         escrever(p / "w.json", "anterior");
+         return std::pair{p / "a<b.json", p / "w.json"};
+       },
+       "não consegui criar ", "(erro 123 do Windows))"},
+#endif
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -97,6 +108,7 @@ TEST_F(Disco, FalhaDizOMotivoEPreservaOAnterior) {
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.mensagem, 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.tambem), std::string::npos) << e.what();
     }
     EXPECT_EQ(teste::ler_arquivo(anterior), "anterior");
     EXPECT_FALSE(fs::is_regular_file(caminho_temporario(destino)));

@@ -31,6 +31,39 @@ TEST(Aparar, SoBrancosDasPontas) {
   }
 }
 
+// Windows libraries (libcurl over Schannel among them) hand over the system's
+// own messages in the ANSI code page: "não" arrived as "n\xE3o" and was shown
+// as "n�o".
+TEST(Utf8DoWindows, CodePageDoWindowsViraUtf8EUtf8Fica) {
+  const std::vector<std::pair<std::string, std::string>> casos = {
+      {"", ""},
+      {"Couldn't connect to server", "Couldn't connect to server"},
+      {"A cadeia de certificados n\xe3o \xe9 confi\xe1"
+       "vel",
+       "A cadeia de certificados não é confiável"},
+      {"Conex\xe3o recusada \x96 tente de novo \x85", "Conexão recusada – tente de novo …"},
+      {"\x93"
+       "aspas\x94 \x80 \xaa",
+       "“aspas” € ª"},
+      // Already UTF-8: left alone, also when it could read as Windows-1252.
+      {"não é confiável", "não é confiável"},
+      {"\xc3\xa3", "ã"},
+      // Bytes Windows-1252 leaves undefined.
+      {"a\x81"
+       "b\x9d",
+       "a\xef\xbf\xbd"
+       "b\xef\xbf\xbd"},
+      // Not UTF-8: a lone lead byte, an overlong form, a surrogate.
+      {"fim \xc3", "fim Ã"},
+      {"\xc0\xaf", "À¯"},
+      {"\xed\xa0\x80", "í\xc2\xa0€"},
+  };
+  for (const auto& [entrada, esperado] : casos) {
+    SCOPED_TRACE(entrada);
+    EXPECT_EQ(utf8_do_windows(entrada), esperado);
+  }
+}
+
 TEST(InteiroJson, InteirosEDecimaisSemFracao) {
   const std::optional<long long> nada;
   const long long maior = std::numeric_limits<long long>::max();

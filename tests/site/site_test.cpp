@@ -9,6 +9,7 @@
 
 #include "servidor_teste.h"
 #include "tests/comum/porta_fechada.h"
+#include "tests/comum/servidor_sem_tls.h"
 
 #ifdef __linux__
 #include <arpa/inet.h>
@@ -176,7 +177,8 @@ TEST(SiteConexao, PortaFechadaDaSemConexaoSemCodigo) {
     FAIL() << "sem erro";
   } catch (const ErroSite& e) {
     const std::string m = e.what();
-    EXPECT_EQ(m.rfind("Sem conexão com o site (", 0), 0u) << m;
+    // The pilot's words first, the transport's after them.
+    EXPECT_EQ(m.rfind("Sem conexão com o site (o servidor não aceitou a conexão — ", 0), 0u) << m;
     EXPECT_EQ(m.back(), ')');
     EXPECT_GT(m.size(), std::string("Sem conexão com o site ()").size());
     EXPECT_FALSE(e.codigo.has_value());
@@ -221,15 +223,39 @@ TEST(SiteConexao, TempoEsgotadoAoConectarDaSemConexao) {
 TEST(SiteConexao, EnderecoInvalidoFalhaSemCodigo) {
   const darevuze::teste::PortaFechada fechada;
   // Every one stays on loopback: none goes to the system's name resolver.
-  for (const std::string url : {"ftp://" + fechada.endereco(), fechada.endereco(), std::string()}) {
+  const std::vector<std::pair<std::string, std::string>> casos = {
+      {"ftp://" + fechada.endereco(), "endereço inválido (use http:// ou https://)"},
+      {fechada.endereco(), "o servidor não aceitou a conexão"},
+      {"", "endereço inválido (use http:// ou https://)"},
+  };
+  for (const auto& [url, motivo] : casos) {
     SCOPED_TRACE(url);
     const Site s(url, "k", 1.0);
     try {
       s.chamar("GET", "/api/acars/eu");
       FAIL() << "sem erro";
     } catch (const ErroSite& e) {
+      EXPECT_NE(std::string(e.what()).find("(" + motivo), std::string::npos) << e.what();
       EXPECT_FALSE(e.codigo.has_value());
     }
+  }
+}
+
+// HTTPS to a server that answers in plain text: the TLS handshake fails. On
+// Windows Schannel describes it in the system's language and code page; the
+// pilot reads our words first and then that description, in valid UTF-8.
+TEST(SiteConexao, FalhaDoHttpsEmPortuguesEUtf8) {
+  const darevuze::teste::ServidorSemTls sem_tls;
+  const Site s(sem_tls.url_https(), "k", 5.0);
+  try {
+    s.chamar("GET", "/api/acars/eu");
+    FAIL() << "sem erro";
+  } catch (const ErroSite& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("Sem conexão com o site (a conexão segura (HTTPS) falhou — ", 0), 0u) << m;
+    // The JSON writer refuses text that is not UTF-8.
+    EXPECT_NO_THROW((void)Json(m).dump()) << m;
+    EXPECT_FALSE(e.codigo.has_value());
   }
 }
 
@@ -242,6 +268,10 @@ TEST_F(SiteTransporte, RespostaQueNaoChegaEstouraOTempo) {
   } catch (const ErroSite& e) {
     // The request went out, so this is not a connection failure.
     EXPECT_EQ(std::string(e.what()).rfind("Sem conexão", 0), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "Falha na resposta do site (o servidor demorou demais para responder", 0),
+              0u)
+        << e.what();
     EXPECT_FALSE(e.codigo.has_value());
   }
 }

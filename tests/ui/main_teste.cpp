@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "site/enderecos.h"
+#include "tools/comum/tela_offscreen.h"
 
 int main(int argc, char** argv) {
   // Windows on the offscreen platform; no session bus, so a window built without
@@ -19,7 +20,13 @@ int main(int argc, char** argv) {
   QTemporaryDir appdata;
   if (!appdata.isValid()) return 1;
   qputenv("APPDATA", appdata.path().toLocal8Bit());
-  QApplication app(argc, argv);
+  // The offscreen screen of a desktop at 100 % (Qt's own is 800 x 800, smaller
+  // than the window, which would fit itself into it).
+  namespace f = darevuze::ferramentas;
+  const f::ConfigTela tela{f::TelaOffscreen{}};
+  const bool offscreen = qEnvironmentVariable("QT_QPA_PLATFORM") == "offscreen";
+  f::ArgumentosQt args(argc, argv, offscreen ? &tela : nullptr);
+  QApplication app(args.argc(), args.argv());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,12 +1,15 @@
 // The table's tree column, the widths when the table is narrower than its
-// columns, heading rows across the table and tips for cut cells.
+// columns, heading rows across the table, tips for cut cells and the sentence
+// of an empty list.
 
 #include "ui/kit/tabela.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
@@ -98,6 +101,91 @@ TEST(TabelaArvore, SeparadorAtravessaALinhaEDicaMostraOTextoCortado) {
   EXPECT_EQ(dica_em(t->visualRect(t->model()->index(1, 0))), longo);
   EXPECT_EQ(dica_em(t->visualRect(t->model()->index(1, 2))), QString());
   QToolTip::hideText();
+}
+
+// Columns of `r` in the table's picture that hold ink: a pixel well darker
+// than the light backgrounds of the rows (antialiased text, whatever the
+// platform's rendering, has some).
+std::vector<int> colunas_com_tinta(const QImage& img, const QRect& r) {
+  std::vector<int> xs;
+  for (int x = r.left(); x <= r.right(); ++x)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      if (QColor(img.pixel(x, y)).lightness() < 200) {
+        xs.push_back(x);
+        break;
+      }
+  return xs;
+}
+
+// A new pilot's logbook reads "Nenhum voo no di…" when the sentence sits in one
+// narrow cell: it must read across the whole table, from its left edge.
+TEST(TabelaVazia, FraseAtravessaATabelaDesdeABordaEsquerda) {
+  const QString frase = "Nenhum voo no diário ainda: cada voo feito neste computador fica aqui.";
+  for (int arvore : {0, 18}) {
+    SCOPED_TRACE(arvore ? "com a coluna da árvore" : "sem ela");
+    QWidget pai;
+    auto* lay = new QVBoxLayout(&pai);
+    auto [quadro, t] = tabela(&pai,
+                              {{"data", "Data", 80},
+                               {"voo", "Voo", 70},
+                               {"trecho", "Trecho", 110},
+                               {"aviao", "Aeronave", 130},
+                               {"nota", "Nota", 45}},
+                              4, arvore);
+    lay->addWidget(quadro);
+    t->adicionar_vazio("vazio", "trecho", frase);
+    // Where callers read it, with the tag of a closed row.
+    EXPECT_EQ(t->celula(0, "trecho"), frase);
+    EXPECT_EQ(t->celula(0, "voo"), "");
+    EXPECT_EQ(t->tags(0), QStringList{"fechado"});
+    pai.resize(620, 240);
+    pai.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pai));
+    QApplication::processEvents();
+
+    const QRect faixa = t->faixa_vazia();
+    const int x0 = t->header()->sectionViewportPosition(arvore ? 1 : 0);
+    const int x_trecho = t->header()->sectionViewportPosition(t->indice("trecho"));
+    EXPECT_EQ(faixa.left(), x0);
+    EXPECT_EQ(faixa.right(), t->viewport()->width() - 1);
+    EXPECT_LE(t->fontMetrics().horizontalAdvance(frase) + 16, faixa.width());
+    // Else its own cell would hold it, and nothing would be shown.
+    ASSERT_GT(t->fontMetrics().horizontalAdvance(frase), t->columnWidth(t->indice("trecho")) + 40);
+
+    const QImage img = t->viewport()->grab().toImage();
+    const auto xs = colunas_com_tinta(img, faixa);
+    ASSERT_FALSE(xs.empty()) << "the sentence is drawn";
+    EXPECT_LT(xs.front(), x_trecho) << "it starts left of its own cell";
+    EXPECT_GT(xs.back(), x_trecho + t->columnWidth(t->indice("trecho")))
+        << "and runs past that cell's right edge";
+  }
+}
+
+// A table without rows, such as the reservations of a pilot who has none,
+// shows its sentence where the rows would be; a row takes its place.
+TEST(TabelaVazia, TextoNoLugarDasLinhasSoSemLinhas) {
+  QWidget pai;
+  auto* lay = new QVBoxLayout(&pai);
+  auto [quadro, t] = tabela(&pai, {{"a", "A", 60}, {"b", "B", 60}, {"c", "C", 300}}, 4);
+  lay->addWidget(quadro);
+  const QString frase = "Você não tem reservas: os voos que reservar aparecem aqui.";
+  t->definir_texto_vazio(frase);
+  pai.resize(500, 240);
+  pai.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pai));
+  QApplication::processEvents();
+  EXPECT_EQ(t->linhas(), 0);
+  EXPECT_FALSE(t->selecionado().has_value());
+  ASSERT_FALSE(t->faixa_vazia().isEmpty());
+  const auto xs = colunas_com_tinta(t->viewport()->grab().toImage(), t->faixa_vazia());
+  ASSERT_FALSE(xs.empty());
+  EXPECT_GT(xs.back(), t->columnWidth(0) + t->columnWidth(1)) << "across the columns";
+
+  // A row without text: no ink at all once the sentence is gone.
+  t->adicionar("1", {"", "", ""});
+  QApplication::processEvents();
+  EXPECT_TRUE(t->faixa_vazia().isEmpty());
+  EXPECT_TRUE(colunas_com_tinta(t->viewport()->grab().toImage(), t->viewport()->rect()).empty());
 }
 
 }  // namespace

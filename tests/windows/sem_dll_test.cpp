@@ -1,11 +1,14 @@
 // A program whose folder holds no SimConnect.dll, while the current folder
 // holds a decoy of that name: the source fails to connect as an installation
 // fault, says where it looked, and never loads the decoy. The flight worker
-// tells the window every attempt and finds a DLL put in place later.
+// tells the window every attempt and finds a DLL put in place later. A
+// SimConnect.dll that is not a 64-bit DLL, or that needs a DLL Windows lacks,
+// says so and what to do.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -31,14 +34,89 @@ using darevuze::fontes::FonteMSFS;
 namespace apoio = darevuze::voo::teste;
 using namespace std::chrono_literals;
 
+const std::string COPIE =
+    "Copie para essa pasta o SimConnect.dll do SDK do simulador "
+    "(SimConnect SDK\\lib\\SimConnect.dll).";
+
 std::string falta_em(const fs::path& programa) {
-  return "SimConnect.dll não encontrado na pasta do programa (" + utf8(programa) +
-         ") — reinstale o Darevuze.";
+  return "SimConnect.dll não encontrado na pasta do programa (" + utf8(programa) + "). " + COPIE;
 }
+
+// A SimConnect.dll whose load failed on a missing import stays in use under
+// wine until its test's process ends, and cannot be removed before: each test
+// takes away what an earlier one left in the program's folder.
+void sem_sobra(const fs::path& programa) {
+  std::error_code ec;
+  fs::remove(programa / L"SimConnect.dll", ec);
+}
+
+// Puts a SimConnect.dll in the program's folder for the test's time.
+struct DllNoPrograma {
+  fs::path dll = darevuze::teste::pasta_do_programa() / L"SimConnect.dll";
+  DllNoPrograma() { sem_sobra(dll.parent_path()); }
+  ~DllNoPrograma() { sem_sobra(dll.parent_path()); }
+};
+
+struct CasoInutilizavel {
+  const char* nome;
+  // Writes the unusable library at `dll`.
+  void (*por)(const fs::path& dll);
+  const char* depois_da_pasta;  // the message after "O SimConnect.dll da pasta do programa (…)"
+};
+
+void PrintTo(const CasoInutilizavel& c, std::ostream* os) {
+  *os << c.nome;
+}
+
+class SimConnectInutilizavel : public ::testing::TestWithParam<CasoInutilizavel> {};
+
+TEST_P(SimConnectInutilizavel, DizPorQueEOQueFazer) {
+  const CasoInutilizavel& c = GetParam();
+  const fs::path programa = darevuze::teste::pasta_do_programa();
+  DllNoPrograma aqui;
+  ASSERT_FALSE(fs::exists(aqui.dll));
+  c.por(aqui.dll);
+  ASSERT_TRUE(fs::exists(aqui.dll));
+  FonteMSFS fonte;
+  try {
+    fonte.conectar();
+    ADD_FAILURE() << "conectar deveria falhar";
+  } catch (const ErroInstalacao& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "O SimConnect.dll da pasta do programa (" + utf8(programa) + ")" + c.depois_da_pasta);
+    EXPECT_EQ(std::string(e.what()).find("reinstale"), std::string::npos);
+  } catch (const ErroFonte& e) {
+    ADD_FAILURE() << "not told apart from a closed simulator: " << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SemDll, SimConnectInutilizavel,
+    ::testing::Values(
+        CasoInutilizavel{"lixo",
+                         [](const fs::path& dll) {
+                           std::ofstream(dll, std::ios::binary) << "isto não é uma DLL\x01\x02";
+                         },
+                         " não é a DLL de 64 bits do SDK do simulador (erro 193 do Windows). "
+                         "Copie para essa pasta o SimConnect.dll do SDK do simulador "
+                         "(SimConnect SDK\\lib\\SimConnect.dll)."},
+        // Built beside a DLL of its own that stays behind, as one linked
+        // against a Visual C++ runtime the machine lacks.
+        CasoInutilizavel{"dependencia_ausente",
+                         [](const fs::path& dll) {
+                           fs::copy_file(darevuze::teste::pasta_do_programa().parent_path() /
+                                             L"dependente" / L"SimConnect.dll",
+                                         dll);
+                         },
+                         " precisa de uma DLL que falta neste Windows (erro 126 do Windows): "
+                         "instale o Microsoft Visual C++ Redistributable para x64, do site da "
+                         "Microsoft."}),
+    [](const auto& i) { return std::string(i.param.nome); });
 
 TEST(SimConnectSemDll, DizOndeProcurouENaoCarregaAIsca) {
   const fs::path programa = darevuze::teste::pasta_do_programa();
   const fs::path isca = programa.parent_path() / L"isca";
+  sem_sobra(programa);
   ASSERT_FALSE(fs::exists(programa / L"SimConnect.dll"));
   ASSERT_TRUE(fs::exists(isca / L"SimConnect.dll"));
   const fs::path antes = fs::current_path();
@@ -65,6 +143,7 @@ TEST(SimConnectSemDll, TrabalhadorAvisaETentaAteADllAparecer) {
   const fs::path dll = programa / L"SimConnect.dll";
   const fs::path falsa = programa.parent_path() / L"simconnect" / L"SimConnect.dll";
   ASSERT_TRUE(fs::exists(falsa));
+  sem_sobra(programa);
   ASSERT_FALSE(fs::exists(dll));
   struct Apagar {
     fs::path p;

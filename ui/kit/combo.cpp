@@ -1,5 +1,8 @@
 #include "ui/kit/combo.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
@@ -15,6 +18,8 @@ ComboLegenda combo_com_legenda(QWidget* pai, const QString& legenda, int caracte
   c->setFont(fonte_f(10));
   c->setMinimumContentsLength(caracteres);
   c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // That wide where there is room; narrower in a small window.
+  c->setMinimumWidth(QFontMetrics(c->font()).averageCharWidth() * std::min(caracteres, 10) + 30);
   l->addWidget(c);
   return {bloco, c};
 }

@@ -16,6 +16,16 @@ namespace darevuze::ui {
 namespace {
 
 constexpr int PAPEL_TAGS = Qt::UserRole + 1;
+// On the first cell of the row of an empty list.
+constexpr int PAPEL_VAZIO = Qt::UserRole + 2;
+
+// Where a row drawn across the table starts: the empty list's sentence from
+// the first column of data, a heading row's text where its own cell starts.
+int inicio_da_faixa(const QTreeView* v, const QModelIndex& i, int coluna) {
+  const bool vazio = i.siblingAtColumn(0).data(PAPEL_VAZIO).toBool();
+  const int primeira = v->rootIsDecorated() ? 1 : 0;
+  return v->header()->sectionViewportPosition(vazio ? primeira : coluna);
+}
 
 class DelegadoLinha : public QStyledItemDelegate {
  public:
@@ -46,7 +56,7 @@ class DelegadoLinha : public QStyledItemDelegate {
       if (texto.isEmpty()) continue;
       QStyleOptionViewItem op(o);
       initStyleOption(&op, celula);
-      const int x = vista_->header()->sectionViewportPosition(c);
+      const int x = inicio_da_faixa(vista_, i, c);
       op.rect = QRect(x, o.rect.y(), o.rect.right() - x + 1, o.rect.height());
       // The same inner margin the style gives a cell's text.
       const int margem = estilo->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista_) + 1;
@@ -155,6 +165,47 @@ QTreeWidgetItem* Tabela::adicionar(const QString& id, const QStringList& celulas
   return it;
 }
 
+QTreeWidgetItem* Tabela::adicionar_vazio(const QString& id, const QString& chave,
+                                         const QString& texto, const QStringList& tags) {
+  QStringList celulas;
+  for (const auto& c : cols_) celulas << (c.chave == chave ? texto : QString());
+  QTreeWidgetItem* it = adicionar(id, celulas, tags);
+  it->setData(0, PAPEL_VAZIO, true);
+  it->setFirstColumnSpanned(true);
+  return it;
+}
+
+void Tabela::definir_texto_vazio(const QString& texto) {
+  texto_vazio_ = texto;
+  viewport()->update();
+}
+
+QRect Tabela::faixa_vazia() const {
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem* it = topLevelItem(i);
+    if (!it->data(0, PAPEL_VAZIO).toBool()) continue;
+    const QRect r = visualItemRect(it);
+    const int x = header()->sectionViewportPosition(desloc_);
+    return QRect(x, r.y(), r.right() - x + 1, r.height());
+  }
+  if (topLevelItemCount() > 0 || texto_vazio_.isEmpty()) return {};
+  // Where the first row would be, and below it as far as the text needs.
+  return QRect(0, 0, viewport()->width(), viewport()->height());
+}
+
+void Tabela::paintEvent(QPaintEvent* e) {
+  QTreeWidget::paintEvent(e);
+  if (topLevelItemCount() > 0 || texto_vazio_.isEmpty()) return;
+  QPainter p(viewport());
+  p.setPen(QColor("#A39890"));
+  // The same inner margin a cell gives its text.
+  const int margem = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1 + 1;
+  // The first line where the first row's text would be.
+  const int topo = (ALTURA_LINHA - fontMetrics().height()) / 2;
+  const QRect r = faixa_vazia().adjusted(margem, topo, -margem, 0);
+  p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, texto_vazio_);
+}
+
 void Tabela::limpar() {
   clear();
 }
@@ -213,13 +264,16 @@ QStringList Tabela::tags_de(const QString& id) const {
 QSize Tabela::sizeHint() const {
   int w = arvore_ * desloc_;
   for (const auto& c : cols_) w += c.largura;
-  return {w + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
-          minimumSizeHint().height()};
+  return {w + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(), _altura(altura_)};
 }
 
 QSize Tabela::minimumSizeHint() const {
-  const int h = header()->sizeHint().height() + altura_ * ALTURA_LINHA + 2 * frameWidth();
-  return {100, h};
+  // Fewer rows in a small window (a laptop at 125 or 150 %); the rest scroll.
+  return {100, _altura(std::min(altura_, LINHAS_MINIMAS))};
+}
+
+int Tabela::_altura(int linhas) const {
+  return header()->sizeHint().height() + linhas * ALTURA_LINHA + 2 * frameWidth();
 }
 
 void Tabela::resizeEvent(QResizeEvent* e) {

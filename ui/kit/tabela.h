@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
@@ -17,8 +18,12 @@ struct Coluna {
 };
 
 inline constexpr int ALTURA_LINHA = 28;
+// Rows a table keeps in view however small the window.
+inline constexpr int LINHAS_MINIMAS = 4;
 
 // Single-selection table with headings, rows identified by a text id and
+// `altura` rows in view where the window has room (LINHAS_MINIMAS, or fewer if
+// `altura` is, in a small one),
 // coloured by the row tags "par", "fechado", "separador", "aprovado", "pendente",
 // "reprovado". Columns share the table's width in proportion to their widths.
 // With `arvore` > 0 a tree column of that fixed width comes first, for the
@@ -30,6 +35,19 @@ class Tabela : public QTreeWidget {
   // Adds a row at the end, or under the row `pai` (shown expanded).
   QTreeWidgetItem* adicionar(const QString& id, const QStringList& celulas,
                              const QStringList& tags = {}, const QString& pai = {});
+  // The one row of a list with nothing to show: `texto` in the cell `chave`,
+  // where callers read it, drawn across the table's whole width so that no
+  // column cuts it.
+  QTreeWidgetItem* adicionar_vazio(const QString& id, const QString& chave, const QString& texto,
+                                   const QStringList& tags = {"fechado"});
+  // What the table reads while it has no rows at all, across its width, in
+  // place of the rows. Empty: nothing.
+  void definir_texto_vazio(const QString& texto);
+  const QString& texto_vazio() const { return texto_vazio_; }
+  // Where the sentence of an empty list stands, in the viewport's coordinates:
+  // the row of adicionar_vazio, or the place of definir_texto_vazio's text;
+  // empty when the table shows neither.
+  QRect faixa_vazia() const;
   void limpar();
   // Selects the first row with that id, at any depth.
   void selecionar(const QString& id);
@@ -51,16 +69,19 @@ class Tabela : public QTreeWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   // A cell cut short by its column shows its whole text as a tip.
   bool viewportEvent(QEvent* e) override;
 
  private:
   void _esticar();
+  int _altura(int linhas) const;
 
   std::vector<Coluna> cols_;
   int altura_;
   int arvore_;
   int desloc_;  // 1 when the tree column comes first
+  QString texto_vazio_;
 };
 
 // The table in its frame: callers place the frame. Window thread only.

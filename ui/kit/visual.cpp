@@ -43,6 +43,19 @@ QVBoxLayout* coluna(QWidget* w, int espaco, const QMargins& margens) {
   return l;
 }
 
+QScrollArea* rolagem(QWidget* pai, QWidget* conteudo) {
+  auto* r = new QScrollArea(pai);
+  r->setFrameShape(QFrame::NoFrame);
+  r->setWidgetResizable(true);
+  r->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  r->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  r->setWidget(conteudo);
+  r->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: 0; }"));
+  r->viewport()->setAutoFillBackground(false);
+  conteudo->setAutoFillBackground(false);
+  return r;
+}
+
 QHBoxLayout* linha(QWidget* w, int espaco, const QMargins& margens) {
   auto* l = new QHBoxLayout(w);
   l->setContentsMargins(margens);

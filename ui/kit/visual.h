@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -25,6 +26,11 @@ void cor_texto(QLabel* r, const QString& cor);
 
 // The colour a label was given with rotulo or cor_texto.
 QString cor_de(const QLabel* r);
+
+// `conteudo` in a scroll area without a frame, over its parent's background:
+// it fills the area where the window has room, and scrolls in a small window
+// (a laptop at 125 or 150 %) instead of being cut. Window thread only.
+QScrollArea* rolagem(QWidget* pai, QWidget* conteudo);
 
 // Styled frames lose their own contents margins when polished, so margins go here.
 QVBoxLayout* coluna(QWidget* w, int espaco = 0, const QMargins& margens = {});
