@@ -218,7 +218,7 @@ void ControleVoo::_assumir(std::shared_ptr<Voo> w, Json info) {
   if (voo_) throw std::runtime_error("Já há um voo em andamento.");
   info_voo_ = std::move(info);
   cliente_ = std::make_shared<const site::Site>(w->site);
-  avaliado_ = std::make_shared<std::atomic<bool>>(false);
+  desfecho_ = std::make_shared<Desfecho>();
   voo_ = std::move(w);
   _mudar(EstadoVoo::em_andamento);
 }
@@ -229,15 +229,17 @@ bool ControleVoo::cancelar_reserva(const site::Reserva& r, std::function<void()>
     a_.informar("Há um voo em andamento. Encerre ou cancele o voo primeiro.");
     return true;
   };
-  if (ocupado()) return false;
+  const std::string id = site::texto_id(r.id);
+  // Its cancel is on its way already: one call per reservation.
+  if (ocupado() || cancelando_.count(id)) return false;
   if (!a_.perguntar("Cancelar a reserva do " + r.numero + " " + r.origem + " → " + r.destino + "?",
                     false))
     return false;
-  // The box ran the event loop: a flight may have started or resumed meanwhile.
-  if (ocupado()) return false;
+  // The box ran the event loop: a flight may have started or resumed meanwhile,
+  // or another question sent this cancel.
+  if (ocupado() || cancelando_.count(id)) return false;
   const auto s = a_.site();
   if (!s) return false;
-  const std::string id = site::texto_id(r.id);
   cancelando_.insert(id);
   auto terminou = [this, id, fim] {
     cancelando_.erase(id);
@@ -273,7 +275,7 @@ void ControleVoo::_comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
                                std::make_shared<FilaMensagens>(), std::move(registro), relogio_,
                                arq_voo(), o_.diario, std::move(inicio));
   cliente_ = std::move(s);
-  avaliado_ = std::make_shared<std::atomic<bool>>(false);
+  desfecho_ = std::make_shared<Desfecho>();
   voo_->iniciar();
   _mudar(EstadoVoo::em_andamento, std::move(reserva));
   a_.voo_iniciado(info_voo_);
@@ -309,7 +311,7 @@ void ControleVoo::encerrar() {
   auto esperar = o_.esperar_fim;
   tarefas_.em_thread(
       [w, s, comentario = a_.comentario(), relogio = &relogio_, diario = o_.diario,
-       avaliado = avaliado_, esperar] {
+       desfecho = desfecho_, esperar] {
         if (esperar)
           esperar(*w, ESPERA_FIM_S);
         else
@@ -329,8 +331,14 @@ void ControleVoo::encerrar() {
         }
         if (diario) diario->relatorio(w->chave_diario, relatorio, quando);
         // Also when every upload failed: the site grades what it has.
-        site::RespostaFim r = site::finalizar_voo(*s, w->voo_id, relatorio);
-        *avaliado = true;
+        site::RespostaFim r;
+        {
+          std::lock_guard lk(desfecho->trava);
+          r = site::finalizar_voo(*s, w->voo_id, relatorio);
+          desfecho->avaliado = true;
+        }
+        // Graded: nothing may resume it, even if the window closes before it hears.
+        w->encerrar_arquivo(true);
         // Here, not on the window thread: the site graded it even if the flight
         // was cancelled meanwhile.
         if (diario) diario->resposta(w->chave_diario, r.bruto);
@@ -366,7 +374,7 @@ void ControleVoo::cancelar() {
   if (!voo_) return;
   const auto w = voo_;
   // The site has graded it already: the grade is on its way to the window.
-  auto avaliado = [this] { return avaliado_ && *avaliado_; };
+  auto avaliado = [this] { return desfecho_ && desfecho_->avaliado; };
   if (avaliado()) return;
   if (!a_.perguntar("Cancelar este voo? Nada será registrado.", false)) return;
   // The box ran the event loop: the report may have been graded and the flight
@@ -374,8 +382,17 @@ void ControleVoo::cancelar() {
   if (voo_ != w || avaliado()) return;
   w->parar.definir();
   if (o_.diario) o_.diario->cancelado(w->chave_diario);
-  tarefas_.em_thread([s = cliente_, id = w->voo_id] { site::cancelar_voo(*s, id); },
-                     [this] { a_.log("Voo cancelado."); });
+  tarefas_.em_thread(
+      [s = cliente_, id = w->voo_id, desfecho = desfecho_] {
+        // The report's task may have had the grade meanwhile: the site keeps it.
+        std::lock_guard lk(desfecho->trava);
+        if (desfecho->avaliado) return false;
+        site::cancelar_voo(*s, id);
+        return true;
+      },
+      [this](bool cancelado) {
+        if (cancelado) a_.log("Voo cancelado.");
+      });
   _fim_voo();
 }
 
@@ -388,7 +405,7 @@ void ControleVoo::_fim_voo() {
   }
   voo_.reset();
   cliente_.reset();
-  avaliado_.reset();
+  desfecho_.reset();
   _mudar(EstadoVoo::sem_voo);
   a_.voo_encerrado();
   std::error_code ec;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -181,9 +182,14 @@ class ControleVoo {
   // The site client of the flight in progress: every call of the flight uses it.
   std::shared_ptr<const site::Site> cliente_;
   Json info_voo_;
-  // Set by the finishing task once the site has graded the flight: nothing may
-  // cancel it any more, whatever the window has yet to hear.
-  std::shared_ptr<std::atomic<bool>> avaliado_;
+  // The flight's last word to the site: the report, or the cancel. The two
+  // background calls take `trava` in turn, so that no cancel goes out once the
+  // site has graded the flight; `avaliado` is read by the window thread without it.
+  struct Desfecho {
+    std::mutex trava;
+    std::atomic<bool> avaliado{false};
+  };
+  std::shared_ptr<Desfecho> desfecho_;
   // Reservations whose cancel call is on its way: not started meanwhile.
   std::set<std::string> cancelando_;
 };

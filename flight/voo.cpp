@@ -276,8 +276,8 @@ void Voo::_reconectar(const std::string& motivo) {
 
 void Voo::encerrar_arquivo(bool apagar) {
   std::lock_guard arquivo(trava_arquivo_);
-  arquivo_encerrado_ = true;
-  if (!apagar) return;
+  // Once ended, the path may hold the next flight's file.
+  if (std::exchange(arquivo_encerrado_, true) || !apagar) return;
   std::error_code ec;
   std::filesystem::remove(arq_voo_, ec);
 }

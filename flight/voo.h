@@ -71,7 +71,7 @@ class Voo : public std::enable_shared_from_this<Voo> {
   // The flight is over for the resume file: no save writes it any more, whatever
   // the worker is still doing (a save under way finishes first). `apagar`
   // deletes the file (sent, cancelled); without it the last complete save stays
-  // for the next start (closed). Any thread; later calls only delete.
+  // for the next start (closed). Any thread; only the first call counts.
   void encerrar_arquivo(bool apagar);
   // Posts ("log", texto). Any thread.
   void log(const std::string& texto);
