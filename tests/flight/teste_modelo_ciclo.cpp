@@ -229,7 +229,14 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     _novo_controle();
   }
 
-  ~Mundo() override { _terminar_todos(); }
+  ~Mundo() override {
+    _terminar_todos();
+    // A worker owns its source, which holds the turnstile, which names the worker.
+    for (auto& [id, c] : _catracas()) {
+      std::lock_guard lk(c->m);
+      c->voo.reset();
+    }
+  }
 
   void rodar(std::vector<Comando> cmds) {
     cmds_ = std::move(cmds);
