@@ -229,8 +229,17 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     _novo_controle();
   }
 
-  ~Mundo() override {
+  // Brings every worker to its end; false when one would not end.
+  bool encerrar() {
     _terminar_todos();
+    for (auto& [id, c] : _catracas()) {
+      std::lock_guard lk(c->m);
+      if (c->voo && !c->voo->terminou()) return false;
+    }
+    return true;
+  }
+
+  ~Mundo() override {
     // A worker owns its source, which holds the turnstile, which names the worker.
     for (auto& [id, c] : _catracas()) {
       std::lock_guard lk(c->m);
@@ -506,7 +515,12 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     o.arq_voo = arq_;
     o.diario = std::shared_ptr<DiarioVoo>(this, [](DiarioVoo*) {});
     o.simulador = [this]() -> std::unique_ptr<fontes::Fonte> {
-      return std::make_unique<FonteModelo>(std::make_shared<Catraca>(), &ultima_fonte_);
+      auto c = std::make_shared<Catraca>();
+      {
+        std::lock_guard lk(m_);
+        todas_.push_back(c);
+      }
+      return std::make_unique<FonteModelo>(std::move(c), &ultima_fonte_);
     };
     o.esperar_fim = [this](Voo& w, double) { return _esperar_fim(w); };
     controle_ = std::make_unique<ControleVoo>(*this, *tarefas_, o);
@@ -540,15 +554,23 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
 
   // The site answers the uploads it held back.
   void _soltar_envios(int desfecho) {
-    for (auto& [id, cat] : _catracas()) {
-      std::unique_lock lk(cat->m);
-      if (!cat->em_envio) continue;
-      cat->desfecho_envio = desfecho;
-      cat->soltar_envio = true;
-      cat->cv.notify_all();
-      lk.unlock();
-      _esperar_parada(*cat);
+    for (auto& [id, cat] : _catracas()) _soltar(*cat, desfecho);
+  }
+
+  // A held upload answered; back once the worker has taken the answer and
+  // parked again, held again, or ended.
+  void _soltar(Catraca& c, int desfecho) {
+    {
+      std::unique_lock lk(c.m);
+      if (!c.em_envio) return;
+      c.desfecho_envio = desfecho;
+      c.soltar_envio = true;
+      c.cv.notify_all();
+      const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (c.soltar_envio && std::chrono::steady_clock::now() < limite)
+        c.cv.wait_for(lk, std::chrono::milliseconds(1));
     }
+    _esperar_parada(c);
   }
 
   void _responder(int qual, int desfecho) {
@@ -586,9 +608,12 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
   }
 
   // ---- Workers.
-  std::vector<std::pair<std::string, std::shared_ptr<Catraca>>> _catracas() {
+  // Every worker's, the stuck one a resume took the place of included.
+  std::vector<std::pair<int, std::shared_ptr<Catraca>>> _catracas() {
     std::lock_guard lk(m_);
-    return {fonte_do_voo_.begin(), fonte_do_voo_.end()};
+    std::vector<std::pair<int, std::shared_ptr<Catraca>>> v;
+    for (const auto& c : todas_) v.emplace_back(0, c);
+    return v;
   }
   std::shared_ptr<Catraca> _catraca_do_voo() {
     const auto w = controle_->voo();
@@ -618,6 +643,11 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
 
   // One stretch of a worker: from its park to the next one.
   void _andar(Catraca& c, bool tambem_travado = false) {
+    {
+      // A source no worker was built around (its start failed) never moves.
+      std::lock_guard lk(c.m);
+      if (!c.voo) return;
+    }
     // A worker just started may not have come to its first park yet.
     _esperar_parada(c);
     {
@@ -650,6 +680,11 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
   }
 
   void _terminar_todos() {
+    if (controle_ && controle_->voo())
+      if (const auto c = _catraca(*controle_->voo())) {
+        std::lock_guard lk(c->m);
+        if (!c->voo) c->voo = controle_->voo();
+      }
     for (auto& [id, c] : _catracas()) {
       std::shared_ptr<Voo> w;
       {
@@ -664,17 +699,12 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
       for (auto& [id, c] : _catracas()) {
         {
           std::unique_lock lk(c->m);
-          if (!c->voo && controle_ && controle_->voo() &&
-              controle_->voo()->chave_diario.voo_id == id)
-            c->voo = controle_->voo();
-          if (c->voo && c->voo->terminou()) continue;
+          // Never built into a worker, or already ended.
+          if (!c->voo || c->voo->terminou()) continue;
           todos = false;
           if (c->em_envio) {
-            c->desfecho_envio = 0;
-            c->soltar_envio = true;
-            c->cv.notify_all();
             lk.unlock();
-            _esperar_parada(*c);
+            _soltar(*c, 0);
             continue;
           }
         }
@@ -763,14 +793,22 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
   std::map<ChaveDiario, Registro> diario_;
   std::shared_ptr<Catraca> ultima_fonte_;
   std::map<std::string, std::shared_ptr<Catraca>> fonte_do_voo_;
+  std::vector<std::shared_ptr<Catraca>> todas_;
   std::optional<std::string> fechado_;
   std::optional<std::string> conteudo_fechado_;
 };
 
 RC_GTEST_PROP(ModeloCiclo, InvariantesEmQualquerOrdem, ()) {
   const auto cmds = *rc::gen::container<std::vector<Comando>>(gen_comando());
-  Mundo mundo;
+  auto dono = std::make_unique<Mundo>();
+  Mundo& mundo = *dono;
   mundo.rodar(cmds);
+  if (!mundo.encerrar()) {
+    // Its worker still runs: the world it uses stays, reachable, to the end.
+    static auto* const presos = new std::vector<std::unique_ptr<Mundo>>;
+    presos->push_back(std::move(dono));
+    RC_FAIL("a stopped worker did not end");
+  }
   RC_TAG(std::vector<std::string>(mundo.alcancado_.begin(), mundo.alcancado_.end()));
   if (!mundo.violacoes_.empty()) RC_FAIL(mundo.violacoes_.front());
 }
