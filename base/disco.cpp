@@ -1,8 +1,13 @@
 #include "base/disco.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -45,10 +50,17 @@ std::string motivo_windows(DWORD erro);
 // itself, so that a failure is told in Windows' own words: the C runtime's
 // _wopen folds every cause into a few errno values, told in English.
 int criar(const fs::path& p, Acesso) {
-  ::DeleteFileW(p.c_str());
   const HANDLE h = ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) falhar("não consegui criar", p, motivo_windows(::GetLastError()));
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD erro = ::GetLastError();
+    // A name taken: the caller draws another, as it does on EEXIST elsewhere.
+    if (erro == ERROR_FILE_EXISTS || erro == ERROR_ALREADY_EXISTS) {
+      errno = EEXIST;
+      return -1;
+    }
+    falhar("não consegui criar", p, motivo_windows(erro));
+  }
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     ::CloseHandle(h);
@@ -140,10 +152,9 @@ void descarregar_pasta(const fs::path&) {}
 
 #else
 
+// O_EXCL creates a fresh file with the mode asked for and never opens a file
+// or a link that is already there.
 int criar(const fs::path& p, Acesso acesso) {
-  // A leftover of a crash goes first, so O_EXCL creates a fresh file with the
-  // mode asked for and never opens a link someone planted there.
-  ::unlink(p.c_str());
   const mode_t modo = acesso == Acesso::so_usuario ? 0600 : 0666;
   int fd;
   do {
@@ -188,10 +199,37 @@ void descarregar_pasta(const fs::path& pasta) {
 
 }  // namespace
 
-fs::path caminho_temporario(const fs::path& destino) {
-  fs::path tmp = destino;
-  tmp += ".tmp";
-  return tmp;
+namespace {
+
+// A name no other write uses: this process's random tag and a count. Another
+// copy of the program draws another tag.
+std::string marca_unica() {
+  static const std::uint64_t processo = [] {
+    std::random_device r;
+    return (std::uint64_t{r()} << 32) ^ r() ^
+           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }();
+  static std::atomic<std::uint64_t> contagem{0};
+  char texto[40];
+  std::snprintf(texto, sizeof texto, "%016llx-%llu", static_cast<unsigned long long>(processo),
+                static_cast<unsigned long long>(++contagem));
+  return texto;
+}
+
+}  // namespace
+
+std::vector<fs::path> temporarios(const fs::path& destino) {
+  const std::string base = utf8(destino.filename()) + ".";
+  std::vector<fs::path> achados;
+  std::error_code ec;
+  const fs::path pasta = destino.parent_path().empty() ? fs::path(".") : destino.parent_path();
+  for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
+    const std::string n = utf8(it->path().filename());
+    if (n.size() > base.size() + 4 && n.compare(0, base.size(), base) == 0 &&
+        n.compare(n.size() - 4, 4, ".tmp") == 0)
+      achados.push_back(it->path());
+  }
+  return achados;
 }
 
 void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso acesso) {
@@ -202,8 +240,16 @@ void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso aces
     if (ec) falhar("não consegui criar a pasta", pasta, ec.message());
   }
 
-  const fs::path tmp = caminho_temporario(destino);
-  const int fd = criar(tmp, acesso);
+  // A name taken (by a leftover, or by something planted there) is never
+  // opened: another one is drawn.
+  fs::path tmp;
+  int fd = -1;
+  for (int tentativa = 0; fd < 0 && tentativa < 8; ++tentativa) {
+    tmp = destino;
+    tmp += "." + marca_unica() + ".tmp";
+    fd = criar(tmp, acesso);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) falhar("não consegui criar", tmp, erro_sistema(errno));
   std::string motivo;
   bool ok = escrever(fd, texto) && descarregar(fd, motivo);

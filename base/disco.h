@@ -2,12 +2,15 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace darevuze {
 
-// `destino` with ".tmp" appended: where a new version is written before it
-// replaces the old one.
-std::filesystem::path caminho_temporario(const std::filesystem::path& destino);
+// The temporary siblings of `destino` there now: where new versions are being
+// written before they replace it, or leftovers of writes a crash interrupted.
+// Each write has its own ("{name}.{unique}.tmp"), so that two writers of one
+// file never share one. Any thread.
+std::vector<std::filesystem::path> temporarios(const std::filesystem::path& destino);
 
 // Who may read the file written.
 enum class Acesso {
@@ -17,9 +20,11 @@ enum class Acesso {
 
 // The one writer of every file the program keeps. Replaces `destino` by `texto`
 // so that a crash or a power cut at any instant leaves either the old complete
-// file or the new one: writes a fresh temporary sibling (never following a link
-// planted in its place), flushes it to the disk, renames it over `destino` in
-// one step and, on POSIX, flushes the folder so the rename itself survives.
+// file or the new one: writes a temporary sibling of its own, created afresh
+// (never opening a file or following a link that is already there), flushes it
+// to the disk, renames it over `destino` in one step and, on POSIX, flushes the
+// folder so the rename itself survives. Several writers of one file may run at
+// once: each replaces it whole.
 // Creates a missing parent folder. Throws std::runtime_error with a Portuguese
 // message; the old file is then untouched. Any thread.
 void gravar_atomico(const std::filesystem::path& destino, std::string_view texto,

@@ -87,16 +87,34 @@ ControleVoo::ControleVoo(AnfitriaoVoo& anfitriao, Tarefas tarefas, OpcoesControl
 }
 
 ControleVoo::~ControleVoo() {
-  if (voo) voo->parar.definir();
+  if (voo_) voo_->parar.definir();
+}
+
+void ControleVoo::ao_mudar(std::function<void(const CicloVoo&)> f) {
+  observadores_.push_back(std::move(f));
 }
 
 fs::path ControleVoo::arq_voo() const {
   return o_.arq_voo.empty() ? site::ARQ_VOO() : o_.arq_voo;
 }
 
-void ControleVoo::_mudar(EstadoVoo e) {
-  estado_ = e;
+void ControleVoo::_mudar(EstadoVoo e, Json reserva) {
+  ciclo_.estado = e;
+  if (e == EstadoVoo::sem_voo) {
+    ciclo_.voo_id = nullptr;
+    ciclo_.reserva = nullptr;
+  } else {
+    if (voo_) ciclo_.voo_id = voo_->voo_id;
+    if (!reserva.is_null()) ciclo_.reserva = std::move(reserva);
+  }
   a_.botoes(botoes(e));
+  for (const auto& f : observadores_) f(ciclo_);
+}
+
+bool ControleVoo::_esperar_fim(Voo& w) const {
+  if (o_.esperar_fim) return o_.esperar_fim(w, ESPERA_FIM_S);
+  // A worker never started has nothing to end.
+  return !w.iniciado() || w.esperar_fim(ESPERA_FIM_S);
 }
 
 std::unique_ptr<fontes::Fonte> ControleVoo::_simulador() const {
@@ -126,17 +144,26 @@ void ControleVoo::iniciar() {
   // Nothing to start, or a start or a flight already here: false.
   auto livre = [this] {
     if (!a_.site()) return false;
-    if (voo) {
+    if (voo_) {
       a_.ir("voo");
       return false;
     }
     // The start button is off while the start task runs; a key press lands here.
-    return estado_ != EstadoVoo::iniciando;
+    return ciclo_.estado != EstadoVoo::iniciando;
   };
   if (!livre()) return;
   const auto r = a_.reserva_selecionada();
   if (!r) {
     a_.informar("Escolha uma reserva. Para reservar, use Reservar no menu.");
+    return;
+  }
+  const auto s = a_.site();
+  auto mesma_conta = [&] {
+    const auto agora = a_.site();
+    return agora && agora->url() == s->url() && agora->chave() == s->chave();
+  };
+  if (cancelando_.count(site::texto_id(r->id))) {
+    a_.informar("Esta reserva está sendo cancelada.");
     return;
   }
   if (!o_.teste) {
@@ -146,13 +173,12 @@ void ControleVoo::iniciar() {
                           "calço.",
                       true))
       return;
-    // The box ran the event loop: a resumed flight, another start or a sign-out
-    // may have come meanwhile.
-    if (!livre()) return;
+    // The box ran the event loop: a resumed flight, another start, a sign-out
+    // or another account may have come meanwhile, or the reservation's cancel.
+    if (!livre() || !mesma_conta() || cancelando_.count(site::texto_id(r->id))) return;
   }
-  const auto s = a_.site();
 
-  _mudar(EstadoVoo::iniciando);
+  _mudar(EstadoVoo::iniciando, r->id);
   struct Inicio {
     Json info;
     std::unique_ptr<fontes::Fonte> fonte;
@@ -179,48 +205,91 @@ void ControleVoo::iniciar() {
           _comecou(std::move(i.info), std::move(i.fonte), std::nullopt, s, std::move(i.tipo));
         } catch (...) {
           // A flight that came meanwhile keeps its own state.
-          if (!voo) _mudar(EstadoVoo::sem_voo);
+          if (!voo_) _mudar(EstadoVoo::sem_voo);
           throw;
         }
       },
       [this] {
-        if (!voo) _mudar(EstadoVoo::sem_voo);
+        if (!voo_) _mudar(EstadoVoo::sem_voo);
       });
+}
+
+void ControleVoo::_assumir(std::shared_ptr<Voo> w, Json info) {
+  if (voo_) throw std::runtime_error("Já há um voo em andamento.");
+  info_voo_ = std::move(info);
+  cliente_ = std::make_shared<const site::Site>(w->site);
+  desfecho_ = std::make_shared<Desfecho>();
+  voo_ = std::move(w);
+  _mudar(EstadoVoo::em_andamento);
+}
+
+bool ControleVoo::cancelar_reserva(const site::Reserva& r, std::function<void()> fim) {
+  auto ocupado = [this] {
+    if (!ciclo_.ocupado()) return false;
+    a_.informar("Há um voo em andamento. Encerre ou cancele o voo primeiro.");
+    return true;
+  };
+  const std::string id = site::texto_id(r.id);
+  // Its cancel is on its way already: one call per reservation.
+  if (ocupado() || cancelando_.count(id)) return false;
+  if (!a_.perguntar("Cancelar a reserva do " + r.numero + " " + r.origem + " → " + r.destino + "?",
+                    false))
+    return false;
+  // The box ran the event loop: a flight may have started or resumed meanwhile,
+  // or another question sent this cancel.
+  if (ocupado() || cancelando_.count(id)) return false;
+  const auto s = a_.site();
+  if (!s) return false;
+  cancelando_.insert(id);
+  auto terminou = [this, id, fim] {
+    cancelando_.erase(id);
+    if (fim) fim();
+  };
+  tarefas_.em_thread([s, id = r.id] { site::cancelar_reserva(*s, id); },
+                     [this, terminou, numero = r.numero] {
+                       terminou();
+                       a_.log("Reserva do " + numero + " cancelada.");
+                       a_.conectar();
+                     },
+                     terminou);
+  return true;
 }
 
 void ControleVoo::_comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
                            std::optional<Json> registro, std::shared_ptr<const site::Site> cliente,
                            std::string tipo) {
   // Two workers would write the resume file in turn and upload to two flights.
-  if (voo)
+  if (voo_)
     throw std::runtime_error("Já há um voo em andamento; o outro voo não foi iniciado aqui.");
   const bool novo = !registro;
-  auto s = a_.site();
-  if (!s) s = std::move(cliente);
+  auto s = cliente ? std::move(cliente) : a_.site();
   if (!s) throw std::runtime_error("Sem conexão com o site: entre de novo para voar.");
-  info_voo = info;
+  Json reserva = info.is_object() && info.contains("reserva_id") ? info["reserva_id"] : Json();
+  info_voo_ = info;
   InicioDiario inicio;
   if (o_.diario) {
     inicio.piloto = a_.piloto();
     inicio.tipo = std::move(tipo);
   }
-  voo = std::make_shared<Voo>(*s, std::move(info), std::move(fonte),
-                              std::make_shared<FilaMensagens>(), std::move(registro), relogio_,
-                              arq_voo(), o_.diario, std::move(inicio));
-  voo->iniciar();
-  _mudar(EstadoVoo::em_andamento);
-  a_.voo_iniciado(info_voo);
+  voo_ = std::make_shared<Voo>(*s, std::move(info), std::move(fonte),
+                               std::make_shared<FilaMensagens>(), std::move(registro), relogio_,
+                               arq_voo(), o_.diario, std::move(inicio));
+  cliente_ = std::move(s);
+  desfecho_ = std::make_shared<Desfecho>();
+  voo_->iniciar();
+  _mudar(EstadoVoo::em_andamento, std::move(reserva));
+  a_.voo_iniciado(info_voo_);
   a_.ir("voo");
   if (novo)
-    a_.log("Voo " + texto(info_voo, "numero") + " iniciado (nº " + site::texto_id(voo->voo_id) +
+    a_.log("Voo " + texto(info_voo_, "numero") + " iniciado (nº " + site::texto_id(voo_->voo_id) +
            "). Bom voo!");
 }
 
 void ControleVoo::encerrar() {
-  if (!voo) return;
+  if (!voo_) return;
   // Pressed again while the report is on its way: the first one stands.
-  if (estado_ == EstadoVoo::encerrando) return;
-  auto w = voo;
+  if (ciclo_.estado == EstadoVoo::encerrando) return;
+  auto w = voo_;
   bool chegou = false;
   {
     std::lock_guard lk(w->trava);
@@ -232,16 +301,21 @@ void ControleVoo::encerrar() {
                       false))
       return;
     // The box ran the event loop: the flight it asked about may be gone.
-    if (voo != w || estado_ == EstadoVoo::encerrando) return;
+    if (voo_ != w || ciclo_.estado == EstadoVoo::encerrando) return;
   }
 
   w->parar.definir();
   _mudar(EstadoVoo::encerrando);
-  auto s = a_.site();
-  if (!s) s = std::make_shared<const site::Site>(w->site);
+  // The flight's own client: the window's may be another account's by now.
+  auto s = cliente_;
+  auto esperar = o_.esperar_fim;
   tarefas_.em_thread(
-      [w, s, comentario = a_.comentario(), relogio = &relogio_, diario = o_.diario] {
-        w->esperar_fim(ESPERA_FIM_S);
+      [w, s, comentario = a_.comentario(), relogio = &relogio_, diario = o_.diario,
+       desfecho = desfecho_, esperar] {
+        if (esperar)
+          esperar(*w, ESPERA_FIM_S);
+        else
+          w->esperar_fim(ESPERA_FIM_S);
         // Uploads are serialised with any the worker still runs, so nothing goes twice.
         for (int i = 0; i < TENTATIVAS_ENVIO; ++i) {
           if (w->enviar()) break;
@@ -257,14 +331,21 @@ void ControleVoo::encerrar() {
         }
         if (diario) diario->relatorio(w->chave_diario, relatorio, quando);
         // Also when every upload failed: the site grades what it has.
-        site::RespostaFim r = site::finalizar_voo(*s, w->voo_id, relatorio);
+        site::RespostaFim r;
+        {
+          std::lock_guard lk(desfecho->trava);
+          r = site::finalizar_voo(*s, w->voo_id, relatorio);
+          desfecho->avaliado = true;
+        }
+        // Graded: nothing may resume it, even if the window closes before it hears.
+        w->encerrar_arquivo(true);
         // Here, not on the window thread: the site graded it even if the flight
         // was cancelled meanwhile.
         if (diario) diario->resposta(w->chave_diario, r.bruto);
         return r;
       },
       [this, w](const site::RespostaFim& r) {
-        if (voo == w) {
+        if (voo_ == w) {
           _enviado(r);
           return;
         }
@@ -274,7 +355,7 @@ void ControleVoo::encerrar() {
         a_.log(m);
       },
       [this, w] {
-        if (voo == w) _mudar(EstadoVoo::falha_envio);
+        if (voo_ == w) _mudar(EstadoVoo::falha_envio);
       });
 }
 
@@ -290,27 +371,41 @@ void ControleVoo::_enviado(const site::RespostaFim& resposta) {
 }
 
 void ControleVoo::cancelar() {
-  if (!voo) return;
-  const auto w = voo;
+  if (!voo_) return;
+  const auto w = voo_;
+  // The site has graded it already: the grade is on its way to the window.
+  auto avaliado = [this] { return desfecho_ && desfecho_->avaliado; };
+  if (avaliado()) return;
   if (!a_.perguntar("Cancelar este voo? Nada será registrado.", false)) return;
   // The box ran the event loop: the report may have been graded and the flight
   // ended meanwhile, or another flight taken its place. Nothing left to cancel.
-  if (voo != w) return;
-  voo->parar.definir();
-  if (o_.diario) o_.diario->cancelado(voo->chave_diario);
-  auto s = a_.site();
-  if (!s) s = std::make_shared<const site::Site>(voo->site);
-  tarefas_.em_thread([s, id = voo->voo_id] { site::cancelar_voo(*s, id); },
-                     [this] { a_.log("Voo cancelado."); });
+  if (voo_ != w || avaliado()) return;
+  w->parar.definir();
+  if (o_.diario) o_.diario->cancelado(w->chave_diario);
+  tarefas_.em_thread(
+      [s = cliente_, id = w->voo_id, desfecho = desfecho_] {
+        // The report's task may have had the grade meanwhile: the site keeps it.
+        std::lock_guard lk(desfecho->trava);
+        if (desfecho->avaliado) return false;
+        site::cancelar_voo(*s, id);
+        return true;
+      },
+      [this](bool cancelado) {
+        if (cancelado) a_.log("Voo cancelado.");
+      });
   _fim_voo();
 }
 
 void ControleVoo::_fim_voo() {
-  if (voo) {
-    voo->parar.definir();
-    voo->esperar_fim(ESPERA_FIM_S);
+  if (voo_) {
+    voo_->parar.definir();
+    _esperar_fim(*voo_);
+    // Whatever the worker still does, the flight's file is gone for good.
+    voo_->encerrar_arquivo(true);
   }
-  voo.reset();
+  voo_.reset();
+  cliente_.reset();
+  desfecho_.reset();
   _mudar(EstadoVoo::sem_voo);
   a_.voo_encerrado();
   std::error_code ec;
@@ -318,24 +413,27 @@ void ControleVoo::_fim_voo() {
 }
 
 bool ControleVoo::fechar() {
-  if (!voo) return true;
+  if (!voo_) return true;
   if (!a_.perguntar("Há um voo em andamento. Fechar mesmo assim?\n\nO voo fica salvo: ao abrir o "
                     "Darevuze de novo, ele oferece para continuar.",
                     false))
     return false;
   // The box ran the event loop: a flight that ended meanwhile just lets the
   // window close; whichever flies now is stopped and stays resumable.
-  if (voo) {
-    voo->parar.definir();
-    voo->esperar_fim(ESPERA_FIM_S);
-    if (o_.diario) o_.diario->nao_enviado(voo->chave_diario);
+  if (voo_) {
+    voo_->parar.definir();
+    _esperar_fim(*voo_);
+    // The file stays as the last save left it: a worker that outlives the wait
+    // writes nothing more, as the next start may resume the flight meanwhile.
+    voo_->encerrar_arquivo(false);
+    if (o_.diario) o_.diario->nao_enviado(voo_->chave_diario);
   }
   return true;
 }
 
 void ControleVoo::_verificar_voo_salvo(const std::optional<site::VooAberto>& aberto) {
   // A start on its way would open a second worker beside the resumed one.
-  if (voo || estado_ == EstadoVoo::iniciando) return;
+  if (voo_ || ciclo_.estado == EstadoVoo::iniciando) return;
   const fs::path arq = arq_voo();
   std::error_code ec;
   if (!fs::exists(arq, ec)) return;
@@ -369,7 +467,7 @@ void ControleVoo::_verificar_voo_salvo(const std::optional<site::VooAberto>& abe
   // The box ran the event loop: a flight started or resumed meanwhile, a flight
   // that ended and took the file with it, or a sign-out each leave nothing to
   // resume now. The file stays for the next connect when it is still there.
-  if (voo || estado_ == EstadoVoo::iniciando || !fs::exists(arq, ec) || !a_.site()) return;
+  if (voo_ || ciclo_.estado == EstadoVoo::iniciando || !fs::exists(arq, ec) || !a_.site()) return;
 
   std::unique_ptr<fontes::Fonte> fonte;
   try {

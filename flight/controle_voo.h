@@ -1,12 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/json.h"
 #include "base/relogio.h"
@@ -32,6 +36,16 @@ enum class EstadoVoo {
   em_andamento,  // a worker flies (new or resumed)
   encerrando,    // finish confirmed, worker told to stop, the finishing task runs
   falha_envio,   // the finishing task failed: the stopped worker stays the flight
+};
+
+// What the rest of the window may know of the flight: read through
+// ControleVoo::ciclo(), announced to ControleVoo::ao_mudar.
+struct CicloVoo {
+  EstadoVoo estado = EstadoVoo::sem_voo;
+  Json voo_id;   // the site's id of the flight; null while none (or starting)
+  Json reserva;  // id of the reservation being flown; null when none or unknown
+  // Starting or flying: the account and the reservation belong to the flight.
+  bool ocupado() const { return estado != EstadoVoo::sem_voo; }
 };
 
 // Whether the start, send and cancel buttons are enabled.
@@ -86,6 +100,9 @@ struct OpcoesControle {
   std::function<std::unique_ptr<fontes::Fonte>()> simulador;
   // The pilot's logbook; nothing is logged when null.
   std::shared_ptr<DiarioVoo> diario;
+  // Waits at most `s` seconds for a stopped worker to end; true when it did.
+  // Voo::esperar_fim when empty; tests decide when their worker ends.
+  std::function<bool(Voo& voo, double s)> esperar_fim;
 };
 
 // Starts, finishes, cancels, closes and resumes the flight of the window that
@@ -98,13 +115,21 @@ class ControleVoo {
   ControleVoo(const ControleVoo&) = delete;
   ControleVoo& operator=(const ControleVoo&) = delete;
 
-  // The flight in progress: its presence is what a flight in progress means.
-  std::shared_ptr<Voo> voo;
+  // The flight's worker while a flight is in progress (starting excluded).
+  const std::shared_ptr<Voo>& voo() const { return voo_; }
   // The flight-start info of the current or last flight.
-  Json info_voo;
-
-  EstadoVoo estado() const { return estado_; }
+  const Json& info_voo() const { return info_voo_; }
+  EstadoVoo estado() const { return ciclo_.estado; }
+  const CicloVoo& ciclo() const { return ciclo_; }
+  // Called after every change of ciclo(), after the host's buttons. Window thread.
+  void ao_mudar(std::function<void(const CicloVoo&)> f);
   std::filesystem::path arq_voo() const;
+
+  // "Cancelar reserva": refused while a flight is starting or flying (its
+  // reservation and its account are taken), asked, asked about again after the
+  // box, then sent with the window's client. `fim` runs once the call has its
+  // answer. False when nothing was sent.
+  bool cancelar_reserva(const site::Reserva& r, std::function<void()> fim = {});
 
   // Start the selected reservation's flight.
   void iniciar();
@@ -114,36 +139,59 @@ class ControleVoo {
   static std::pair<fontes::Coord, fontes::Coord> _coords(const std::string& origem,
                                                          const std::string& destino,
                                                          Aeroportos tabela, const site::Site* site);
-  // Set up a started or resumed flight. `cliente` stands in for the window's site
-  // client when the window has none any more; `tipo` is the reservation's
-  // aircraft type, for the logbook. Never replaces a flight in progress: with a
-  // worker already flying it throws and changes nothing.
+  // Set up a started or resumed flight. `cliente` is the site client the flight
+  // uses for every call to its end (the one the start task used); the window's
+  // current one when null. `tipo` is the reservation's aircraft type, for the
+  // logbook. Never replaces a flight in progress: with a worker already flying
+  // it throws and changes nothing.
   void _comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
                 std::optional<Json> registro = std::nullopt,
                 std::shared_ptr<const site::Site> cliente = nullptr, std::string tipo = "");
+  // Takes a worker built elsewhere as the flight in progress, without starting
+  // it: for the tools and tests that feed a worker by hand. Throws with a flight
+  // here.
+  void _assumir(std::shared_ptr<Voo> w, Json info);
   // Finish and send the flight.
   void encerrar();
   // Show the site's grade and end the flight.
   void _enviado(const site::RespostaFim& resposta);
   // Cancel the flight: it ends here at once, whatever the site answers.
   void cancelar();
-  // End the flight locally: stop and drop the worker, delete the resume file.
+  // End the flight locally: stop and drop the worker, delete the resume file
+  // (which no late save of the worker brings back).
   void _fim_voo();
   // The window's close request: false keeps the window open. With a flight, the
-  // worker is stopped and the resume file stays for the next start.
+  // worker is stopped and the resume file stays for the next start, as the
+  // worker's last save left it.
   bool fechar();
   // After each connect: offers to continue the flight of the resume file.
   void _verificar_voo_salvo(const std::optional<site::VooAberto>& aberto);
 
  private:
-  void _mudar(EstadoVoo e);
+  void _mudar(EstadoVoo e, Json reserva = nullptr);
+  bool _esperar_fim(Voo& w) const;
   std::unique_ptr<fontes::Fonte> _simulador() const;
 
   AnfitriaoVoo& a_;
   Tarefas tarefas_;
   OpcoesControle o_;
   const Relogio& relogio_;
-  EstadoVoo estado_ = EstadoVoo::sem_voo;
+  CicloVoo ciclo_;
+  std::vector<std::function<void(const CicloVoo&)>> observadores_;
+  std::shared_ptr<Voo> voo_;
+  // The site client of the flight in progress: every call of the flight uses it.
+  std::shared_ptr<const site::Site> cliente_;
+  Json info_voo_;
+  // The flight's last word to the site: the report, or the cancel. The two
+  // background calls take `trava` in turn, so that no cancel goes out once the
+  // site has graded the flight; `avaliado` is read by the window thread without it.
+  struct Desfecho {
+    std::mutex trava;
+    std::atomic<bool> avaliado{false};
+  };
+  std::shared_ptr<Desfecho> desfecho_;
+  // Reservations whose cancel call is on its way: not started meanwhile.
+  std::set<std::string> cancelando_;
 };
 
 // "Voo enviado! Nota {nota} — {situação}", then one "\n• {remark}" per remark.

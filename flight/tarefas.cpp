@@ -23,7 +23,17 @@ void Tarefas::bombear(const std::function<void(ResultadoTarefa&)>& tratar,
                       const std::function<void(const Mensagem&)>& mensagem,
                       const std::function<void(const std::string&)>& falhou) const {
   while (auto r = fila->tirar()) {
-    protegido([&] { tratar(*r); }, falhou);
+    if (r->vigente && !r->vigente()) {
+      if (r->ok) {
+        if (r->falha) protegido(r->falha, falhou);
+      } else {
+        r->quieto = true;
+        r->codigo.reset();
+        protegido([&] { tratar(*r); }, falhou);
+      }
+    } else {
+      protegido([&] { tratar(*r); }, falhou);
+    }
     if (r->em_curso) --*r->em_curso;
   }
   while (const auto saida = saida_voo()) {

@@ -36,6 +36,14 @@ Rastreador rastreador_inicial(const std::optional<Json>& registro, const fontes:
 
 // A counter of the record, kept within the list it counts so that a damaged
 // record can neither skip entries nor point past the end.
+// The address a resumed flight was opened on, as its record says; else the
+// client's.
+std::string url_do_voo(const std::optional<Json>& registro, const site::Site& site) {
+  const Json url = registro ? campo(*registro, "url") : Json();
+  return url.is_string() && !url.get_ref<const std::string&>().empty() ? url.get<std::string>()
+                                                                       : site.url();
+}
+
 long long contador(const std::optional<Json>& registro, const char* chave, size_t tamanho) {
   if (!registro) return 0;
   const long long n = inteiro_json(campo(*registro, chave)).value_or(0);
@@ -73,7 +81,8 @@ Voo::Voo(site::Site site_voo, Json info_voo, std::unique_ptr<fontes::Fonte> font
       info(std::move(info_voo)),
       saida(fila ? std::move(fila) : std::make_shared<FilaMensagens>()),
       voo_id(campo(info, "voo_id")),
-      chave_diario{site.url(), voo_id.is_null() ? std::string() : site::texto_id(voo_id)},
+      chave_diario{url_do_voo(registro, site),
+                   voo_id.is_null() ? std::string() : site::texto_id(voo_id)},
       r(rastreador_inicial(registro, fonte.get(), relogio)),
       enviados_pos(contador(registro, "enviados_pos", r.posicoes.size())),
       enviados_ev(contador(registro, "enviados_ev", r.eventos.size())),
@@ -265,6 +274,14 @@ void Voo::_reconectar(const std::string& motivo) {
   _postar("sim", false);
 }
 
+void Voo::encerrar_arquivo(bool apagar) {
+  std::lock_guard arquivo(trava_arquivo_);
+  // Once ended, the path may hold the next flight's file.
+  if (std::exchange(arquivo_encerrado_, true) || !apagar) return;
+  std::error_code ec;
+  std::filesystem::remove(arq_voo_, ec);
+}
+
 bool Voo::enviar() {
   std::lock_guard envio(trava_envio_);
   std::vector<Posicao> posicoes;
@@ -340,7 +357,7 @@ void Voo::salvar() {
       } devolver{r, eventos, posicoes};
       rastreador = r.para_dict();
       registro = Json{{"versao", std::string(site::VERSAO)},
-                      {"url", site.url()},
+                      {"url", chave_diario.url},
                       {"info", info},
                       {"rastreador", nullptr},
                       {"enviados_pos", enviados_pos},
@@ -363,10 +380,16 @@ void Voo::salvar() {
     rastreador["posicoes"] = std::move(salvos_pos_);
     registro["rastreador"] = std::move(rastreador);
     const std::string texto = json_texto(registro);
-    if (gravar)
-      gravar(arq_voo_, texto);
-    else
-      gravar_atomico(arq_voo_, texto);
+    {
+      // The flight's end and this write never cross: once ended, no save of a
+      // worker that outlived its stop wait brings the file back.
+      std::lock_guard arquivo(trava_arquivo_);
+      if (arquivo_encerrado_) return;
+      if (gravar)
+        gravar(arq_voo_, texto);
+      else
+        gravar_atomico(arq_voo_, texto);
+    }
     if (ao_salvar) ao_salvar(registro);
   } catch (...) {
     log("Não consegui salvar o voo no disco: " + mensagem(std::current_exception()));

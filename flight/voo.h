@@ -60,12 +60,19 @@ class Voo : public std::enable_shared_from_this<Voo> {
   bool esperar_fim(double s);
   // Any thread.
   bool terminou() const;
+  // Whether iniciar() has started the thread. Any thread.
+  bool iniciado() const { return iniciado_.load(); }
 
   // Uploads what the site has not yet accepted; false when the attempt failed.
   // Any thread; uploads never overlap.
   bool enviar();
-  // Writes the resume file. Worker thread.
+  // Writes the resume file, unless the flight has been ended. Worker thread.
   void salvar();
+  // The flight is over for the resume file: no save writes it any more, whatever
+  // the worker is still doing (a save under way finishes first). `apagar`
+  // deletes the file (sent, cancelled); without it the last complete save stays
+  // for the next start (closed). Any thread; only the first call counts.
+  void encerrar_arquivo(bool apagar);
   // Posts ("log", texto). Any thread.
   void log(const std::string& texto);
 
@@ -73,7 +80,9 @@ class Voo : public std::enable_shared_from_this<Voo> {
   const Json info;
   const std::shared_ptr<FilaMensagens> saida;
   const Json voo_id;
-  // This flight in the logbook: the site's address and the id's text.
+  // This flight in the logbook: the site's address the flight was opened on
+  // (a resumed flight keeps its record's) and the id's text. The resume file
+  // names the same address, so that every resume continues one record.
   const ChaveDiario chave_diario;
 
   // Set from any thread to end the flight; wakes every wait of the worker.
@@ -107,6 +116,10 @@ class Voo : public std::enable_shared_from_this<Voo> {
   const std::shared_ptr<DiarioVoo> diario_;
   const std::filesystem::path arq_voo_;
   std::mutex trava_envio_;  // taken before trava, never inside it
+  // Serialises each write of the resume file with the flight's end; taken
+  // after trava is released, never with it.
+  std::mutex trava_arquivo_;
+  bool arquivo_encerrado_ = false;  // guarded by trava_arquivo_
 
   // The worker thread's own state. Monotonic, like ult_envio.
   double ult_salvo_ = -std::numeric_limits<double>::infinity();

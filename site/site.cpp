@@ -25,13 +25,15 @@ std::string sem_barras_finais(std::string s) {
 
 }  // namespace
 
-Site::Site(std::string url, std::string chave, double timeout_s)
+Site::Site(std::string url, std::string chave, double timeout_s, std::shared_ptr<const Canal> canal)
     : url_(sem_barras_finais(std::move(url))),
       chave_(aparar(chave)),
-      timeout_s_(timeout_s > 0 ? timeout_s : 25.0) {}
+      timeout_s_(timeout_s > 0 ? timeout_s : 25.0),
+      canal_(std::move(canal)) {}
 
 Json Site::chamar(std::string_view metodo, std::string_view caminho,
                   const std::optional<Json>& corpo) const {
+  if (canal_ && *canal_) return (*canal_)(*this, metodo, caminho, corpo);
   http::Pedido p;
   p.metodo = metodo;
   p.endereco = url_ + std::string(caminho);

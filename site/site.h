@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,13 +21,23 @@ struct ErroSite : std::runtime_error {
   std::optional<int> codigo;
 };
 
+class Site;
+
+// Stands in for the network (tests and tools): takes the client (address and
+// key), the method, the path and the body, and returns the decoded reply or
+// throws ErroSite as chamar would. Called on the caller's thread.
+using Canal = std::function<Json(const Site& cliente, std::string_view metodo,
+                                 std::string_view caminho, const std::optional<Json>& corpo)>;
+
 // Immutable HTTP JSON client of the airline site; chamar may run on several
 // threads at once.
 class Site {
  public:
   // Every trailing "/" leaves the address and blanks leave the key. timeout_s
   // bounds the connection and each wait on the reply (not the whole reply).
-  explicit Site(std::string url, std::string chave = "", double timeout_s = 25.0);
+  // `canal` replaces the network for every call of this client and its copies.
+  explicit Site(std::string url, std::string chave = "", double timeout_s = 25.0,
+                std::shared_ptr<const Canal> canal = nullptr);
 
   // Blocks; any thread but the window's. Throws ErroSite: an HTTP error status
   // carries its code; "Sem conexão com o site (...)" when the request never
@@ -42,6 +54,7 @@ class Site {
   std::string url_;
   std::string chave_;
   double timeout_s_;
+  std::shared_ptr<const Canal> canal_;
 };
 
 }  // namespace darevuze::site

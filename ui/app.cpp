@@ -357,10 +357,16 @@ void App::log(const QString& texto) {
   if (ultimo_log_) ultimo_log_->setText(q(cortar(texto.toStdString(), 110)));
 }
 
+// The next pass is scheduled only once this one has ended. A box that a handler
+// opens runs the event loop, but no pass runs inside it: results and worker
+// messages wait in their queues, in order, until the box is closed. That stall
+// is what lets a handler trust, after its own box, everything but what the
+// pilot did there; a box opened by a click (not by a handler) has the pump
+// running inside it, and whoever opened it checks its state again afterwards.
 void App::_processar_fila() {
   tarefas_.bombear([this](ResultadoTarefa& r) { _tratar(r); },
                    [this]() -> std::shared_ptr<voo::FilaMensagens> {
-                     return controle_->voo ? controle_->voo->saida : nullptr;
+                     return controle_->voo() ? controle_->voo()->saida : nullptr;
                    },
                    [this](const voo::Mensagem& m) { _tratar_mensagem(m); },
                    [this](const std::string& erro) {
@@ -432,7 +438,8 @@ void App::_sim(const QString& texto, const QString& cor) {
 }
 
 void App::sair_conta() {
-  if (controle_->voo) {
+  // Also while a flight starts: its calls must all carry this account's key.
+  if (controle_->ciclo().ocupado()) {
     dialogos_->informar(this, "Há um voo em andamento. Encerre ou cancele o voo antes de sair.");
     return;
   }
@@ -442,7 +449,8 @@ void App::sair_conta() {
 void App::configuracoes() {
   // One dialog at a time, built afresh so that it shows the current connection.
   if (dialogo_config_) dialogo_config_->close();
-  dialogo_config_ = new DialogoConfig(*sessao_, tarefas_, _registrar(), this);
+  dialogo_config_ =
+      new DialogoConfig(*sessao_, tarefas_, _registrar(), *dialogos_, *controle_, this);
   connect(dialogo_config_, &DialogoConfig::sair_pedido, this, &App::sair_conta);
   dialogo_config_->show();
   dialogo_config_->raise();
@@ -472,7 +480,7 @@ void App::alternar_mini() {
         });
     mini_->show();
     sessao_->definir_cfg("mini", true);
-    if (controle_->voo)
+    if (controle_->voo())
       _mostrar_estado();
     else
       mini_->ocioso();
@@ -487,13 +495,13 @@ void App::aviso_pouso(long long fpm) {
 }
 
 void App::_novo_evento(const QString& texto) {
-  if (controle_->voo) pagina_voo_->_novo_evento(texto);
+  if (controle_->voo()) pagina_voo_->_novo_evento(texto);
 }
 
 void App::_mostrar_estado() {
-  if (!controle_->voo) return;
+  if (!controle_->voo()) return;
   const DadosVoo d =
-      pagina_voo_->_mostrar_estado(*controle_->voo, controle_->info_voo, sessao_->aeroportos());
+      pagina_voo_->_mostrar_estado(*controle_->voo(), controle_->info_voo(), sessao_->aeroportos());
   if (mini_) mini_->mostrar(d);
 }
 

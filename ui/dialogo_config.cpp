@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "flight/controle_voo.h"
 #include "site/enderecos.h"
 #include "site/mensagens.h"
+#include "ui/dialogos.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
@@ -30,8 +32,14 @@ QLineEdit* campo(QWidget* pai, QVBoxLayout* lay, const QString& legenda, const Q
 
 }  // namespace
 
-DialogoConfig::DialogoConfig(Sessao& sessao, voo::Tarefas tarefas, Registrar log, QWidget* janela)
-    : QDialog(janela), sessao_(sessao), tarefas_(std::move(tarefas)), log_(std::move(log)) {
+DialogoConfig::DialogoConfig(Sessao& sessao, voo::Tarefas tarefas, Registrar log,
+                             Dialogos& dialogos, const voo::ControleVoo& controle, QWidget* janela)
+    : QDialog(janela),
+      sessao_(sessao),
+      tarefas_(std::move(tarefas)),
+      log_(std::move(log)),
+      dialogos_(dialogos),
+      controle_(controle) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle("Configurações");
   setModal(false);
@@ -82,6 +90,14 @@ void DialogoConfig::salvar() {
   std::string url = url_->text().trimmed().toStdString();
   if (url.empty()) url = site::SITE_PADRAO();
   const std::string chave = chave_->text().trimmed().toStdString();
+  // The flight's calls all carry the account it started with.
+  if (controle_.ciclo().ocupado() && (url != sessao_.cfg_texto("url") ||
+                                      (!chave.empty() && chave != sessao_.cfg_texto("chave")))) {
+    dialogos_.informar(this,
+                       "Há um voo em andamento. Encerre ou cancele o voo antes de mudar o "
+                       "endereço do site ou a chave.");
+    return;
+  }
   const bool mudou = sessao_.configurar(url, chave);
 
   const std::string sb = simbrief_->text().trimmed().toStdString();
@@ -89,11 +105,11 @@ void DialogoConfig::salvar() {
       sessao_.perfil() ? sessao_.perfil()->simbrief_usuario.value_or("") : "";
   if (sessao_.site() && sb != sb_antes) {
     // The dialog is gone by the reply; the session and the log are not.
-    tarefas_.em_thread([s = sessao_.site(), sb] { site::salvar_simbrief(*s, sb); },
-                       [sessao = &sessao_, log = log_, sb] {
-                         sessao->definir_simbrief(sb);
-                         log("Usuário do SimBrief salvo.");
-                       });
+    sessao_.chamar([sb](const site::Site& s) { site::salvar_simbrief(s, sb); },
+                   [sessao = &sessao_, log = log_, sb] {
+                     sessao->definir_simbrief(sb);
+                     log("Usuário do SimBrief salvo.");
+                   });
   }
   close();
   // Connecting shows the main screen.

@@ -6,9 +6,14 @@
 #include "flight/tarefas.h"
 #include "ui/tarefa.h"
 
+namespace darevuze::voo {
+class ControleVoo;
+}
+
 namespace darevuze::ui {
 
 class Botao;
+class Dialogos;
 class Sessao;
 
 // Settings: site address, SimBrief user, optional key, and the sign-out when
@@ -17,10 +22,13 @@ class DialogoConfig : public QDialog {
   Q_OBJECT
 
  public:
-  DialogoConfig(Sessao& sessao, voo::Tarefas tarefas, Registrar log, QWidget* janela);
+  DialogoConfig(Sessao& sessao, voo::Tarefas tarefas, Registrar log, Dialogos& dialogos,
+                const voo::ControleVoo& controle, QWidget* janela);
 
   // "Salvar": stores address and key, updates the SimBrief user on the site,
-  // closes, and reconnects when the account changed.
+  // closes, and reconnects when the account changed. Another address or key
+  // while a flight is starting or flying is refused with a box, and nothing is
+  // stored.
   void salvar();
 
   QLineEdit* campo_url() const { return url_; }
@@ -38,6 +46,8 @@ class DialogoConfig : public QDialog {
   Sessao& sessao_;
   voo::Tarefas tarefas_;
   Registrar log_;
+  Dialogos& dialogos_;
+  const voo::ControleVoo& controle_;
   QLineEdit* url_ = nullptr;
   QLineEdit* simbrief_ = nullptr;
   QLineEdit* chave_ = nullptr;

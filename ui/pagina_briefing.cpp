@@ -425,29 +425,29 @@ void PaginaBriefing::carregar_briefing(std::optional<site::Reserva> r) {
 void PaginaBriefing::_pedir(const site::Reserva& r) {
   em_curso_ = r.id;
   bt_atualizar_->habilitar(false);
-  tarefas_.em_thread([s = sessao_.site(), id = r.id] { return site::briefing(*s, id); },
-                     [this](const site::Briefing& d) {
-                       _fim_pedido();
-                       if (pendente_ && sessao_.site()) {
-                         // A later choice is waiting: this reply is no longer the one asked for.
-                         const site::Reserva proxima = std::move(*pendente_);
-                         pendente_.reset();
-                         _pedir(proxima);
-                         return;
-                       }
-                       pendente_.reset();
-                       _mostrar_briefing(d);
-                     },
-                     [this] {
-                       _fim_pedido();
-                       // After the shell has handled this failure (a 401 signs out first).
-                       QTimer::singleShot(0, this, [this] {
-                         if (em_curso_ || !pendente_) return;
-                         const site::Reserva proxima = std::move(*pendente_);
-                         pendente_.reset();
-                         if (sessao_.site()) _pedir(proxima);
-                       });
-                     });
+  sessao_.chamar([id = r.id](const site::Site& s) { return site::briefing(s, id); },
+                 [this](const site::Briefing& d) {
+                   _fim_pedido();
+                   if (pendente_ && sessao_.site()) {
+                     // A later choice is waiting: this reply is no longer the one asked for.
+                     const site::Reserva proxima = std::move(*pendente_);
+                     pendente_.reset();
+                     _pedir(proxima);
+                     return;
+                   }
+                   pendente_.reset();
+                   _mostrar_briefing(d);
+                 },
+                 [this] {
+                   _fim_pedido();
+                   // After the shell has handled this failure (a 401 signs out first).
+                   QTimer::singleShot(0, this, [this] {
+                     if (em_curso_ || !pendente_) return;
+                     const site::Reserva proxima = std::move(*pendente_);
+                     pendente_.reset();
+                     if (sessao_.site()) _pedir(proxima);
+                   });
+                 });
 }
 
 void PaginaBriefing::_fim_pedido() {

@@ -159,8 +159,8 @@ QLabel* PaginaEstatisticas::tile(const QString& chave) const {
 
 void PaginaEstatisticas::carregar_estatisticas() {
   if (!sessao_.site()) return;
-  tarefas_.em_thread([s = sessao_.site()] { return site::estatisticas(*s); },
-                     [this](const site::Estatisticas& s) { _mostrar_estatisticas(s); });
+  sessao_.chamar([](const site::Site& s) { return site::estatisticas(s); },
+                 [this](const site::Estatisticas& s) { _mostrar_estatisticas(s); });
 }
 
 void PaginaEstatisticas::_mostrar_estatisticas(const site::Estatisticas& s) {

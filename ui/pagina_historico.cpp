@@ -84,12 +84,12 @@ void PaginaHistorico::carregar_historico() {
   auto fim = [this] {
     if (--carregando_ == 0) bt_atualizar_->habilitar(true);
   };
-  tarefas_.em_thread([s = sessao_.site()] { return site::historico(*s); },
-                     [this, fim](const std::vector<site::EntradaHistorico>& voos) {
-                       fim();
-                       _mostrar_historico(voos);
-                     },
-                     fim);
+  sessao_.chamar([](const site::Site& s) { return site::historico(s); },
+                 [this, fim](const std::vector<site::EntradaHistorico>& voos) {
+                   fim();
+                   _mostrar_historico(voos);
+                 },
+                 fim);
 }
 
 void PaginaHistorico::_mostrar_historico(const std::vector<site::EntradaHistorico>& voos) {
@@ -122,14 +122,14 @@ void PaginaHistorico::detalhe_voo() {
     abrindo_.erase(id);
     _atualizar_detalhes();
   };
-  tarefas_.em_thread([s = sessao_.site(), id] { return site::detalhe_voo(*s, Json(id)); },
-                     [this, fim](const site::DetalheVoo& d) {
-                       fim();
-                       auto* j = new JanelaDetalhe(window(), d);
-                       j->show();
-                       j->raise();
-                     },
-                     fim);
+  sessao_.chamar([id](const site::Site& s) { return site::detalhe_voo(s, Json(id)); },
+                 [this, fim](const site::DetalheVoo& d) {
+                   fim();
+                   auto* j = new JanelaDetalhe(window(), d);
+                   j->show();
+                   j->raise();
+                 },
+                 fim);
 }
 
 }  // namespace darevuze::ui

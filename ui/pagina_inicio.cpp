@@ -149,6 +149,7 @@ PaginaInicio::PaginaInicio(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialo
   // "Atualizar" waits for every profile call under way.
   connect(&sessao, &Sessao::carregando_perfil, this,
           [this](bool sim) { bt_atualizar_->habilitar(!sim); });
+  controle_.ao_mudar([this](const voo::CicloVoo&) { _habilitar_cancelar(); });
 }
 
 void PaginaInicio::mostrar_carreira(const site::Perfil& d) {
@@ -213,25 +214,21 @@ void PaginaInicio::cancelar_reserva() {
     dialogos_.informar(window(), "Escolha a reserva que quer cancelar.");
     return;
   }
-  if (controle_.voo) {
-    dialogos_.informar(window(), "Há um voo em andamento. Encerre ou cancele o voo primeiro.");
-    return;
+  // The lifecycle asks, and asks about the flight again after its box.
+  cancelando_ = true;
+  _habilitar_cancelar();
+  if (!controle_.cancelar_reserva(*r, [this] {
+        cancelando_ = false;
+        _habilitar_cancelar();
+      })) {
+    cancelando_ = false;
+    _habilitar_cancelar();
   }
-  if (!dialogos_.perguntar_sim_nao(
-          window(),
-          q("Cancelar a reserva do " + r->numero + " " + r->origem + " → " + r->destino + "?"),
-          Dialogos::Resposta::nao))
-    return;
-  if (!sessao_.site()) return;
-  Botao* bt = bt_cancelar_;
-  bt->habilitar(false);
-  tarefas_.em_thread([s = sessao_.site(), id = r->id] { site::cancelar_reserva(*s, id); },
-                     [this, bt, numero = r->numero] {
-                       bt->habilitar();
-                       log_(q("Reserva do " + numero + " cancelada."));
-                       sessao_.conectar();
-                     },
-                     [bt] { bt->habilitar(); });
+}
+
+void PaginaInicio::_habilitar_cancelar() {
+  // A flight starting or flying holds its reservation.
+  bt_cancelar_->habilitar(!cancelando_ && !controle_.ciclo().ocupado());
 }
 
 }  // namespace darevuze::ui

@@ -37,7 +37,8 @@ class PaginaInicio : public QFrame {
   void preencher();
   void _mostrar_proximo();
   std::optional<site::Reserva> _reserva_sel() const;
-  // "Cancelar reserva": disabled while its call runs, and does nothing then.
+  // "Cancelar reserva": disabled while its question is open or its call runs, and
+  // while a flight is starting or flying; does nothing then.
   void cancelar_reserva();
 
   Tabela* tabela() const { return tabela_; }
@@ -62,7 +63,10 @@ class PaginaInicio : public QFrame {
   voo::Tarefas tarefas_;
   Dialogos& dialogos_;
   Registrar log_;
+  void _habilitar_cancelar();
+
   voo::ControleVoo& controle_;
+  bool cancelando_ = false;  // the question is open or the call runs
   QLabel* patente_ = nullptr;
   QLabel* progresso_ = nullptr;
   Barra* barra_ = nullptr;

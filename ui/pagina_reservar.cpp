@@ -150,12 +150,12 @@ void PaginaReservar::carregar_voos() {
       bt_atualizar_->habilitar(true);
     }
   };
-  tarefas_.em_thread([s = sessao_.site()] { return site::voos_dia(*s); },
-                     [this, fim](const std::vector<site::VooHorario>& voos) {
-                       fim();
-                       mostrar_voos(voos);
-                     },
-                     fim);
+  sessao_.chamar([](const site::Site& s) { return site::voos_dia(s); },
+                 [this, fim](const std::vector<site::VooHorario>& voos) {
+                   fim();
+                   mostrar_voos(voos);
+                 },
+                 fim);
 }
 
 void PaginaReservar::mostrar_voos(std::vector<site::VooHorario> voos) {
@@ -262,15 +262,15 @@ void PaginaReservar::_reservar_itens(const std::vector<site::ItemReserva>& itens
     if (reabilitar) reabilitar();
     return;
   }
-  tarefas_.em_thread([s = sessao_.site(), itens] { site::reservar_lote(*s, itens); },
-                     [this, itens, reabilitar] {
-                       if (reabilitar) reabilitar();
-                       log_(q(texto_reservado(itens)));
-                       sessao_.conectar();
-                       carregar_voos();
-                       emit reservado();
-                     },
-                     reabilitar);
+  sessao_.chamar([itens](const site::Site& s) { site::reservar_lote(s, itens); },
+                 [this, itens, reabilitar] {
+                   if (reabilitar) reabilitar();
+                   log_(q(texto_reservado(itens)));
+                   sessao_.conectar();
+                   carregar_voos();
+                   emit reservado();
+                 },
+                 reabilitar);
 }
 
 JanelaPlanejador* PaginaReservar::planejar_viagem() {

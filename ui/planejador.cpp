@@ -96,18 +96,16 @@ void JanelaPlanejador::procurar() {
   bt_procurar_->habilitar(false);
   const std::string data = data_brasilia(relogio_.agora());
   QPointer<JanelaPlanejador> eu(this);
-  tarefas_.em_thread(
-      [s = sessao_.site(), origem = aeroportos_[o].icao, destino = aeroportos_[d].icao, data] {
-        return site::conexoes(*s, origem, destino, data);
-      },
-      [eu](const std::vector<site::Viagem>& v) {
-        if (!eu) return;
-        eu->bt_procurar_->habilitar(true);
-        eu->mostrar_viagens(v);
-      },
-      [eu] {
-        if (eu) eu->bt_procurar_->habilitar(true);
-      });
+  sessao_.chamar([origem = aeroportos_[o].icao, destino = aeroportos_[d].icao,
+                  data](const site::Site& s) { return site::conexoes(s, origem, destino, data); },
+                 [eu](const std::vector<site::Viagem>& v) {
+                   if (!eu) return;
+                   eu->bt_procurar_->habilitar(true);
+                   eu->mostrar_viagens(v);
+                 },
+                 [eu] {
+                   if (eu) eu->bt_procurar_->habilitar(true);
+                 });
 }
 
 void JanelaPlanejador::mostrar_viagens(std::vector<site::Viagem> viagens) {

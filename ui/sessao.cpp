@@ -64,7 +64,9 @@ bool Sessao::configurar(const std::string& url, const std::string& chave) {
 }
 
 void Sessao::_abrir_conexao() {
-  site_ = std::make_shared<const site::Site>(cfg_texto("url"), cfg_texto("chave"));
+  auto novo = std::make_shared<const site::Site>(cfg_texto("url"), cfg_texto("chave"));
+  if (!site_ || site_->url() != novo->url() || site_->chave() != novo->chave()) ++geracao_;
+  site_ = std::move(novo);
   emit entrou();
 }
 
@@ -78,14 +80,13 @@ void Sessao::conectar() {
   auto fim = [this] {
     if (--perfis_em_curso_ == 0) emit carregando_perfil(false);
   };
-  tarefas_.em_thread([s = site_] { return site::perfil(*s); },
-                     [this, fim, s = site_](const site::Perfil& p) {
-                       fim();
-                       // A profile asked for before a sign-out, or for another key,
-                       // no longer belongs in the window.
-                       if (site_ && site_->chave() == s->chave()) _conectado(p);
-                     },
-                     fim);
+  // A profile asked for before a sign-out, or for another key, is dropped.
+  chamar([](const site::Site& s) { return site::perfil(s); },
+         [this, fim](const site::Perfil& p) {
+           fim();
+           _conectado(p);
+         },
+         fim);
   if (aeroportos_.empty())
     tarefas_.em_thread(
         [s = site_] { return site::aeroportos(*s); },
@@ -106,8 +107,11 @@ void Sessao::sair() {
   // find the key gone and the site client still here.
   cfg_.erase("chave");
   site_.reset();
+  ++geracao_;
   perfil_.reset();
   reservas_.clear();
+  voos_dia_.reset();
+  briefing_.reset();
   salvar_cfg();
   emit saiu(Saida::pedida);
 }
@@ -115,6 +119,7 @@ void Sessao::sair() {
 void Sessao::recusar_chave() {
   cfg_.erase("chave");
   site_.reset();
+  ++geracao_;
   salvar_cfg();
   emit saiu(Saida::chave_recusada);
 }

@@ -67,6 +67,23 @@ class Sessao : public QObject {
   // The last briefing shown; absent until one is loaded.
   const std::optional<site::Briefing>& briefing() const { return briefing_; }
   site::Cofre& cofre() { return *cofre_; }
+  // The session's generation: a new one begins at each sign-out or refused key
+  // and whenever the connection opens with another address or key.
+  unsigned geracao() const { return geracao_; }
+
+  // Runs `tarefa` (given the current site client) as a background task. Its
+  // reply is dropped when it comes after this session ended: the success handler
+  // never runs, `falha` does, and an error is only logged (voo::Tarefas). So a
+  // reply asked for by a pilot who left never reaches a page. Nothing runs
+  // without a client.
+  template <typename Tarefa, typename Sucesso>
+  void chamar(Tarefa tarefa, Sucesso sucesso, std::function<void()> falha = {},
+              bool quieto = false) const {
+    if (!site_) return;
+    tarefas_.em_thread([s = site_, tarefa = std::move(tarefa)]() mutable { return tarefa(*s); },
+                       std::move(sucesso), std::move(falha), quieto,
+                       [this, g = geracao_] { return g == geracao_; });
+  }
 
   // ---- Configuration.
   // Changes a key in memory; salvar_cfg() writes it.
@@ -92,8 +109,10 @@ class Sessao : public QObject {
   // A connect's profile: kept with its reservations, then `perfil_mudou`,
   // `reservas_mudaram` and `conectado`.
   void _conectado(const site::Perfil& perfil);
-  // Forgets the key, drops the client and empties the profile and reservations;
-  // the pages keep their contents until the next profile. `saiu(pedida)`.
+  // Forgets the key, drops the client and everything of the pilot (profile,
+  // reservations, the day's timetable, the briefing); the pages keep what they
+  // show until the next profile, and replies still on their way are dropped.
+  // `saiu(pedida)`.
   void sair();
   // The site refused the stored key: forgets it and drops the client, the profile
   // staying as it was. `saiu(chave_recusada)`.
@@ -135,6 +154,7 @@ class Sessao : public QObject {
   std::vector<std::string> ordem_aeroportos_;
   std::optional<site::Briefing> briefing_;
   int perfis_em_curso_ = 0;
+  unsigned geracao_ = 0;
 };
 
 }  // namespace darevuze::ui

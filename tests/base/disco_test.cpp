@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -37,14 +38,17 @@ TEST_F(Disco, SubstituiPorInteiroSemDeixarTemporario) {
   gravar_atomico(arq, std::string(5000, 'x'));
   gravar_atomico(arq, "curto");
   EXPECT_EQ(teste::ler_arquivo(arq), "curto");
-  EXPECT_FALSE(fs::exists(caminho_temporario(arq)));
-  EXPECT_EQ(caminho_temporario(arq), pasta.caminho() / "config.json.tmp");
+  EXPECT_TRUE(temporarios(arq).empty());
 
-  // A leftover of an interrupted write is no obstacle, and goes.
-  { std::ofstream(caminho_temporario(arq)) << "sobra"; }
+  // A leftover of an interrupted write, under the old fixed name or under a name
+  // of ours, is no obstacle and is never opened.
+  const fs::path sobra = pasta.caminho() / "config.json.0000000000000000-1.tmp";
+  { std::ofstream(sobra) << "sobra"; }
+  { std::ofstream(pasta.caminho() / "config.json.tmp") << "sobra"; }
   gravar_atomico(arq, "");
   EXPECT_EQ(teste::ler_arquivo(arq), "");
-  EXPECT_FALSE(fs::exists(caminho_temporario(arq)));
+  EXPECT_EQ(temporarios(arq), std::vector<fs::path>{sobra});
+  EXPECT_EQ(teste::ler_arquivo(sobra), "sobra");
 }
 
 TEST_F(Disco, CriaAsPastasQueFaltam) {
@@ -68,13 +72,16 @@ void escrever(const fs::path& p, const std::string& texto) {
 
 TEST_F(Disco, FalhaDizOMotivoEPreservaOAnterior) {
   const std::vector<CasoFalha> casos = {
-      {"temporario ocupado por uma pasta",
+#ifndef _WIN32
+      // A name the folder takes whose temporary sibling is too long for it.
+      {"temporario com nome longo demais",
        [](const fs::path& p) {
-         escrever(p / "x.json", "anterior");
-         fs::create_directories(p / "x.json.tmp" / "dentro");
-         return std::pair{p / "x.json", p / "x.json"};
+         const fs::path longo = p / (std::string(250, 'x') + ".json");
+         escrever(longo, "anterior");
+         return std::pair{longo, longo};
        },
        "não consegui criar "},
+#endif
       {"destino e uma pasta",
        [](const fs::path& p) {
          fs::create_directories(p / "y.json");
@@ -111,7 +118,7 @@ TEST_F(Disco, FalhaDizOMotivoEPreservaOAnterior) {
       EXPECT_NE(std::string(e.what()).find(c.tambem), std::string::npos) << e.what();
     }
     EXPECT_EQ(teste::ler_arquivo(anterior), "anterior");
-    EXPECT_FALSE(fs::is_regular_file(caminho_temporario(destino)));
+    EXPECT_TRUE(temporarios(destino).empty());
   }
 }
 
@@ -148,6 +155,34 @@ TEST_F(Disco, LeitorNuncaVeArquivoParcial) {
   EXPECT_EQ(teste::ler_arquivo(arq), (i - 1) % 2 ? a : b);
 }
 
+// Two writers of one file at once (a worker that outlived its flight beside the
+// next one, a second copy of the program): each write replaces the file whole
+// and none fails for the other's sake.
+TEST_F(Disco, DoisEscritoresAoMesmoTempo) {
+  const std::string a(100000, 'a'), b(150000, 'b');
+  std::atomic<int> falhas{0};
+  std::string primeira;
+  std::mutex m;
+  auto escrever = [&](const std::string* t) {
+    for (int i = 0; i < 200; ++i) try {
+        gravar_atomico(arq, *t);
+      } catch (const std::exception& e) {
+        std::lock_guard lk(m);
+        if (falhas++ == 0) primeira = e.what();
+      }
+  };
+  std::thread t1(escrever, &a), t2(escrever, &b);
+  t1.join();
+  t2.join();
+  EXPECT_EQ(falhas.load(), 0) << primeira;
+  const std::string lido = teste::ler_arquivo(arq);
+  EXPECT_TRUE(lido == a || lido == b) << lido.size();
+  std::vector<std::string> nomes;
+  for (const auto& e : fs::directory_iterator(pasta.caminho()))
+    nomes.push_back(e.path().filename().string());
+  EXPECT_EQ(nomes, std::vector<std::string>{"config.json"}) << "no temporary file left";
+}
+
 #ifndef _WIN32
 
 constexpr fs::perms SO_DONO = fs::perms::owner_read | fs::perms::owner_write;
@@ -179,10 +214,11 @@ TEST_F(Disco, PermissoesDoArquivo) {
             SO_DONO | fs::perms::group_read | fs::perms::others_read);
 }
 
+// A link planted where older versions wrote their temporary file.
 TEST_F(Disco, LinkPlantadoNoTemporarioNaoESeguido) {
   const fs::path alvo = pasta.caminho() / "alvo";
   { std::ofstream(alvo) << "original"; }
-  fs::create_symlink(alvo, caminho_temporario(arq));
+  fs::create_symlink(alvo, pasta.caminho() / "config.json.tmp");
   gravar_atomico(arq, "segredo", Acesso::so_usuario);
   EXPECT_EQ(teste::ler_arquivo(alvo), "original");
   EXPECT_FALSE(fs::is_symlink(arq));
@@ -207,7 +243,9 @@ TEST_F(Disco, SegredoNasceSoDoUsuario) {
     if (n <= 0) break;
     for (char* p = buf; p < buf + n;) {
       const auto* ev = reinterpret_cast<const inotify_event*>(p);
-      if (ev->len && std::string(ev->name) == caminho_temporario(arq).filename().string()) {
+      const std::string nome = ev->len ? std::string(ev->name) : std::string();
+      if (nome.rfind("config.json.", 0) == 0 && nome.size() > 16 &&
+          nome.compare(nome.size() - 4, 4, ".tmp") == 0) {
         criados += (ev->mask & IN_CREATE) != 0;
         atributos += (ev->mask & IN_ATTRIB) != 0;
       }

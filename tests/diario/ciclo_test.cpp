@@ -119,7 +119,7 @@ class CicloDiario : public voo::teste::Ciclo, public ::testing::WithParamInterfa
     ControleVoo& c2 = novo_controle(a2);
     Bomba bomba2{a2, tarefas};
     c2._verificar_voo_salvo(site::perfil(*direto).voo_aberto);
-    const auto w2 = c2.voo;
+    const auto w2 = c2.voo();
     if (!w2) {
       ADD_FAILURE() << "not resumed";
       return w;

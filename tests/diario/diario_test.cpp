@@ -935,7 +935,7 @@ TEST(FerramentaDiario, ExportarComODiscoCheioDeixaOQueHavia) {
             0u)
       << dito;
   EXPECT_EQ(ler_arquivo(saida), "do piloto");
-  EXPECT_FALSE(fs::exists(caminho_temporario(saida))) << "no half-written file is left";
+  EXPECT_TRUE(temporarios(saida).empty()) << "no half-written file is left";
 }
 #endif
 

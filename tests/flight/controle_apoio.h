@@ -106,7 +106,7 @@ class Bomba {
           a_.log("Erro: " + r.mensagem);
           if (!r.quieto) a_.erro(r.mensagem);
         },
-        [&]() -> std::shared_ptr<FilaMensagens> { return c.voo ? c.voo->saida : nullptr; },
+        [&]() -> std::shared_ptr<FilaMensagens> { return c.voo() ? c.voo()->saida : nullptr; },
         [&](const Mensagem& m) {
           if (m.tipo == "log")
             a_.log(m.carga.get<std::string>());
@@ -147,18 +147,25 @@ class Rele {
     Json corpo;
     double quando = 0;
     bool falhou = false;
+    std::string autorizacao;  // the Authorization header as sent
   };
   static constexpr const char* MENSAGEM_FALHA = "site em manutenção";
 
   Rele(std::string destino, const Relogio& relogio)
       : destino_(std::move(destino)), relogio_(relogio) {
     auto tratar = [this](const httplib::Request& req, httplib::Response& res) {
+      std::function<void(const std::string&, const std::string&)> antes;
+      {
+        std::lock_guard lk(m_);
+        antes = antes_;
+      }
+      if (antes) antes(req.method, req.path);
       bool falha = false;
       {
         std::lock_guard lk(m_);
         falha = falhar_ && falhar_(req.method, req.path);
-        pedidos_.push_back(
-            {req.method, req.path, Json::parse(req.body, nullptr, false), relogio_.agora(), falha});
+        pedidos_.push_back({req.method, req.path, Json::parse(req.body, nullptr, false),
+                            relogio_.agora(), falha, req.get_header_value("Authorization")});
       }
       if (falha) {
         res.status = 500;
@@ -191,6 +198,12 @@ class Rele {
     std::lock_guard lk(m_);
     falhar_ = std::move(f);
   }
+  // Runs on the server's thread before each request is relayed, outside the
+  // relay's lock: a test holds a request back by waiting in it.
+  void antes_de_cada(std::function<void(const std::string& metodo, const std::string& caminho)> f) {
+    std::lock_guard lk(m_);
+    antes_ = std::move(f);
+  }
   std::vector<Pedido> pedidos() const {
     std::lock_guard lk(m_);
     return pedidos_;
@@ -212,6 +225,7 @@ class Rele {
   std::optional<darevuze::teste::ServidorLoopback> rede_;
   mutable std::mutex m_;
   std::function<bool(const std::string&, const std::string&)> falhar_;
+  std::function<void(const std::string&, const std::string&)> antes_;
   std::vector<Pedido> pedidos_;
 };
 
@@ -259,9 +273,9 @@ class Ciclo : public ::testing::Test {
   void TearDown() override {
     // Every worker ends before the folder and the servers go.
     for (auto& c : controles)
-      if (c->voo) {
-        c->voo->parar.definir();
-        c->voo->esperar_fim(10);
+      if (c->voo()) {
+        c->voo()->parar.definir();
+        c->voo()->esperar_fim(10);
       }
     for (auto& w : voos) {
       w->parar.definir();
@@ -300,9 +314,9 @@ class Ciclo : public ::testing::Test {
   // Starts the selected reservation and pumps until the worker exists.
   std::shared_ptr<Voo> iniciar(ControleVoo& c, Bomba& b) {
     c.iniciar();
-    EXPECT_TRUE(b.ate(c, [&] { return c.voo != nullptr; }));
-    if (c.voo) voos.push_back(c.voo);
-    return c.voo;
+    EXPECT_TRUE(b.ate(c, [&] { return c.voo() != nullptr; }));
+    if (c.voo()) voos.push_back(c.voo());
+    return c.voo();
   }
 
   darevuze::teste::PastaTemporaria pasta;

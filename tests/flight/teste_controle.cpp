@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "controle_apoio.h"
@@ -38,8 +41,8 @@ TEST_F(Ciclo, VooDeTesteInteiroAteANota) {
   EXPECT_TRUE(a.perguntas.empty()) << "test mode starts without the question";
   EXPECT_EQ(c.estado(), EstadoVoo::iniciando);
   EXPECT_EQ(a.botoes_agora(), (BotoesVoo{false, false, false}));
-  ASSERT_TRUE(bomba.ate(c, [&] { return c.voo != nullptr; }));
-  const auto w = c.voo;
+  ASSERT_TRUE(bomba.ate(c, [&] { return c.voo() != nullptr; }));
+  const auto w = c.voo();
   voos.push_back(w);
 
   EXPECT_EQ(c.estado(), EstadoVoo::em_andamento);
@@ -48,8 +51,8 @@ TEST_F(Ciclo, VooDeTesteInteiroAteANota) {
   ASSERT_EQ(inicio.size(), 1u);
   EXPECT_EQ(inicio[0].corpo, (Json{{"reserva_id", a.reserva->id}, {"sim", "TESTE"}}));
   ASSERT_EQ(a.iniciados.size(), 1u);
-  EXPECT_EQ(a.iniciados[0], c.info_voo);
-  EXPECT_EQ(c.info_voo["numero"], a.reserva->numero);
+  EXPECT_EQ(a.iniciados[0], c.info_voo());
+  EXPECT_EQ(c.info_voo()["numero"], a.reserva->numero);
   EXPECT_EQ(a.paginas.back(), "voo");
   const Json id = w->voo_id;
   EXPECT_TRUE(
@@ -85,7 +88,7 @@ TEST_F(Ciclo, VooDeTesteInteiroAteANota) {
   EXPECT_EQ(a.conexoes, 1);
   EXPECT_EQ(a.encerrados, 1);
   EXPECT_EQ(a.botoes_agora(), (BotoesVoo{true, false, false}));
-  EXPECT_FALSE(c.voo);
+  EXPECT_FALSE(c.voo());
   EXPECT_TRUE(w->terminou());
   EXPECT_FALSE(fs::exists(arq));
   EXPECT_TRUE(a.erros.empty());
@@ -113,7 +116,7 @@ TEST_F(Ciclo, EncerrarAntesDaChegadaPergunta) {
             "O Darevuze ainda não detectou a chegada (avião parado com motores cortados).\n"
             "Enviar mesmo assim?");
   EXPECT_FALSE(w->parar.definida());
-  EXPECT_EQ(c.voo, w);
+  EXPECT_EQ(c.voo(), w);
   EXPECT_EQ(c.estado(), EstadoVoo::em_andamento);
   EXPECT_EQ(a.botoes_agora(), (BotoesVoo{false, true, true}));
   const int antes = bomba.estados;
@@ -176,7 +179,7 @@ TEST_F(Ciclo, FalhaDoRelatorioDevolveOBotaoEOutroToqueEnvia) {
   EXPECT_EQ(a.botoes_agora(), (BotoesVoo{false, true, true}));
   EXPECT_EQ(a.erros, std::vector<std::string>{Rele::MENSAGEM_FALHA});
   EXPECT_TRUE(a.no_log("Erro: " + std::string(Rele::MENSAGEM_FALHA)));
-  EXPECT_EQ(c.voo, w) << "the stopped worker stays the flight";
+  EXPECT_EQ(c.voo(), w) << "the stopped worker stays the flight";
   EXPECT_TRUE(w->terminou());
   EXPECT_TRUE(fs::exists(arq));
   EXPECT_TRUE(a.infos.empty());
@@ -203,13 +206,13 @@ TEST_F(Ciclo, CancelarTerminaNaHoraMesmoComOSiteFalhando) {
 
   a.respostas = {false};
   c.cancelar();
-  EXPECT_EQ(c.voo, w) << "no keeps flying";
+  EXPECT_EQ(c.voo(), w) << "no keeps flying";
   EXPECT_FALSE(w->parar.definida());
 
   c.cancelar();
   EXPECT_EQ(a.perguntas.back(), "Cancelar este voo? Nada será registrado.");
   // Ended here before the site answers.
-  EXPECT_FALSE(c.voo);
+  EXPECT_FALSE(c.voo());
   EXPECT_EQ(c.estado(), EstadoVoo::sem_voo);
   EXPECT_EQ(a.botoes_agora(), (BotoesVoo{true, false, false}));
   EXPECT_EQ(a.encerrados, 1);
@@ -279,15 +282,15 @@ TEST_F(Ciclo, FecharNoMeioERetomarNaProximaAbertura) {
   c2._verificar_voo_salvo(aberto);
   ASSERT_EQ(a2.perguntas.size(), 1u);
   EXPECT_EQ(a2.perguntas[0], "Há um voo salvo em andamento:\n\n" +
-                                 c1.info_voo["numero"].get<std::string>() + " " +
-                                 c1.info_voo["origem"].get<std::string>() + " → " +
-                                 c1.info_voo["destino"].get<std::string>() + "\nFase: " + fase +
+                                 c1.info_voo()["numero"].get<std::string>() + " " +
+                                 c1.info_voo()["origem"].get<std::string>() + " → " +
+                                 c1.info_voo()["destino"].get<std::string>() + "\nFase: " + fase +
                                  "\n\nContinuar este voo de onde parou?");
-  const auto w2 = c2.voo;
+  const auto w2 = c2.voo();
   ASSERT_TRUE(w2);
   voos.push_back(w2);
   EXPECT_EQ(w2->voo_id, w1->voo_id);
-  EXPECT_EQ(c2.info_voo, c1.info_voo);
+  EXPECT_EQ(c2.info_voo(), c1.info_voo());
   {
     std::lock_guard lk(w2->trava);
     EXPECT_EQ(w2->r.para_dict(), salvo_rastreador);
@@ -322,6 +325,80 @@ TEST_F(Ciclo, FecharNoMeioERetomarNaProximaAbertura) {
   EXPECT_EQ(std::set<std::string>(tempos.begin(), tempos.end()).size(), tempos.size());
 }
 
+// A worker still inside an upload when the stop wait gives up on it: the flight
+// was cancelled and its resume file deleted, and the worker coming back later
+// must not write the file of a flight that is over.
+TEST_F(Ciclo, TrabalhadorPresoNumEnvioNaoGravaDepoisDoFim) {
+  ControleVoo& c = novo_controle();
+  const auto w = iniciar(c, bomba);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(bomba.ate(c, [&] { return fs::exists(arq); }));
+  std::atomic<bool> preso{false}, soltar{false};
+  rele->antes_de_cada([&](const std::string& m, const std::string& caminho) {
+    if (m != "POST" || caminho.find("/posicao") == std::string::npos) return;
+    preso = true;
+    while (!soltar) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  ASSERT_TRUE(bomba.ate(c, [&] { return preso.load(); }));
+
+  c.cancelar();
+  EXPECT_FALSE(c.voo());
+  EXPECT_FALSE(fs::exists(arq));
+  EXPECT_FALSE(w->terminou()) << "still inside its upload";
+  soltar = true;
+  ASSERT_TRUE(w->esperar_fim(30));
+  EXPECT_FALSE(fs::exists(arq)) << "the cancelled flight's worker wrote its file again";
+}
+
+// A flight keeps the site client it started with for every call it makes, also
+// when the window's client changes under it (another key signed in).
+TEST_F(Ciclo, OVooUsaOClienteDoInicioAteOFim) {
+  const std::string chave = a.cliente->chave();
+  const auto outro = std::make_shared<const site::Site>(rele->url(), "chave-de-outro-piloto", 5.0);
+  struct Caso {
+    const char* nome;
+    bool no_inicio;  // changed while the start task runs, else during the flight
+    bool cancelar;   // else finish and send
+  };
+  // The demo pilot has two reservations: one flight each.
+  for (const Caso& k : {Caso{"trocado durante o início, cancelado", true, true},
+                        Caso{"trocado em voo, enviado", false, false}}) {
+    SCOPED_TRACE(k.nome);
+    AnfitriaoTeste anf;
+    proxima_abertura(anf);
+    const auto reservas = site::perfil(*direto).reservas;
+    ASSERT_FALSE(reservas.empty());
+    anf.reserva = reservas.front();
+    Bomba b{anf, tarefas};
+    ControleVoo& c = novo_controle(anf);
+    c.iniciar();
+    if (k.no_inicio) anf.cliente = outro;
+    ASSERT_TRUE(b.ate(c, [&] { return c.voo() != nullptr; }));
+    const auto w = c.voo();
+    voos.push_back(w);
+    ASSERT_TRUE(b.ate(c, [&] { return fs::exists(arq); }));
+    anf.cliente = outro;
+    if (k.cancelar) {
+      c.cancelar();
+      ASSERT_TRUE(b.ate(c, [&] { return anf.no_log("Voo cancelado.") || !anf.erros.empty(); }));
+    } else {
+      ASSERT_TRUE(b.ate(c, [&] { return chegou(*w); }));
+      c.encerrar();
+      ASSERT_TRUE(b.ate(c, [&] { return c.estado() != EstadoVoo::encerrando; }));
+    }
+    EXPECT_TRUE(anf.erros.empty()) << anf.erros.front();
+    EXPECT_EQ(anf.contar_log("Falha ao enviar posição"), 0);
+    const std::string prefixo = "/api/acars/" + site::texto_id(w->voo_id) + "/";
+    int chamadas = 0;
+    for (const auto& p : rele->pedidos())
+      if (p.caminho.rfind(prefixo, 0) == 0) {
+        ++chamadas;
+        EXPECT_EQ(p.autorizacao, "Bearer " + chave) << p.caminho;
+      }
+    EXPECT_GE(chamadas, 2);
+  }
+}
+
 TEST_F(Ciclo, RespostaNaoGuardaOArquivoEPerguntaDeNovo) {
   const auto aberto = voo_interrompido();
 
@@ -331,7 +408,7 @@ TEST_F(Ciclo, RespostaNaoGuardaOArquivoEPerguntaDeNovo) {
   a2.respostas = {false};
   c2._verificar_voo_salvo(aberto);
   EXPECT_EQ(a2.perguntas.size(), 1u);
-  EXPECT_FALSE(c2.voo);
+  EXPECT_FALSE(c2.voo());
   EXPECT_TRUE(fs::exists(arq));
   EXPECT_TRUE(a2.estados_botoes.empty()) << "nothing changed";
 
@@ -404,7 +481,7 @@ TEST(VerificarVooSalvo, ApagaSemPerguntarOuOferece) {
     o.arq_voo = arq;
     ControleVoo controle(a, tarefas, o);
     controle._verificar_voo_salvo(c.aberto);
-    EXPECT_FALSE(controle.voo);
+    EXPECT_FALSE(controle.voo());
     EXPECT_EQ(a.perguntas.size(), c.pergunta ? 1u : 0u);
     EXPECT_EQ(fs::exists(arq), c.pergunta) << "asked and declined keeps the file";
     if (c.pergunta) {
@@ -488,7 +565,7 @@ TEST_F(Ciclo, InicioSemReservaSemSiteOuComFalha) {
                             "posição dele.");
   EXPECT_EQ(c.estado(), EstadoVoo::sem_voo);
   EXPECT_EQ(a.botoes_agora(), (BotoesVoo{true, false, false}));
-  EXPECT_FALSE(c.voo);
+  EXPECT_FALSE(c.voo());
 
   // An empty table is fetched from the site by the start task.
   a.tabela.clear();
@@ -570,7 +647,7 @@ TEST_F(Ciclo, CancelarOuFecharEnquantoONotaChega) {
     ASSERT_EQ(c.estado(), EstadoVoo::encerrando);
     const auto cancelamentos = rele->pedidos("POST", "/cancelar").size();
 
-    anf.enquanto_pergunta = [&] { EXPECT_TRUE(b.ate(c, [&] { return !c.voo; })); };
+    anf.enquanto_pergunta = [&] { EXPECT_TRUE(b.ate(c, [&] { return !c.voo(); })); };
     anf.respostas = {true};
     if (fechar) {
       EXPECT_TRUE(c.fechar()) << "the flight ended: the window just closes";
@@ -580,7 +657,7 @@ TEST_F(Ciclo, CancelarOuFecharEnquantoONotaChega) {
       EXPECT_EQ(anf.perguntas.back(), "Cancelar este voo? Nada será registrado.");
     }
     EXPECT_EQ(anf.padroes, std::vector<bool>{false}) << "Enter keeps the flight";
-    EXPECT_FALSE(c.voo);
+    EXPECT_FALSE(c.voo());
     EXPECT_EQ(c.estado(), EstadoVoo::sem_voo);
     ASSERT_EQ(anf.infos.size(), 1u);
     EXPECT_EQ(anf.infos[0].rfind("Voo enviado! Nota ", 0), 0u) << anf.infos[0];
@@ -619,7 +696,7 @@ TEST_F(Ciclo, RetomadaDuranteAPerguntaDeInicioNaoAbreSegundoTrabalhador) {
   EXPECT_EQ(a2.perguntas[0].rfind("Iniciar ", 0), 0u) << a2.perguntas[0];
   EXPECT_EQ(a2.perguntas[1].rfind("Há um voo salvo em andamento:", 0), 0u) << a2.perguntas[1];
   EXPECT_EQ(a2.padroes, (std::vector<bool>{true, true})) << "Enter starts, Enter resumes";
-  const auto w = c2.voo;
+  const auto w = c2.voo();
   ASSERT_TRUE(w);
   voos.push_back(w);
   EXPECT_EQ(w->voo_id, aberto->id);
@@ -632,7 +709,7 @@ TEST_F(Ciclo, RetomadaDuranteAPerguntaDeInicioNaoAbreSegundoTrabalhador) {
                            std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5},
                                                                 fontes::Coord{-22.8, -43.2})),
                std::runtime_error);
-  EXPECT_EQ(c2.voo, w);
+  EXPECT_EQ(c2.voo(), w);
   EXPECT_EQ(c2.estado(), EstadoVoo::em_andamento);
   EXPECT_EQ(a2.iniciados.size(), 1u);
 }
@@ -649,8 +726,8 @@ TEST_F(Ciclo, DuasPerguntasDeRetomadaUmSoTrabalhador) {
   a2.respostas = {true, true};
   c2._verificar_voo_salvo(aberto);
   EXPECT_EQ(a2.perguntas.size(), 2u);
-  ASSERT_TRUE(c2.voo);
-  voos.push_back(c2.voo);
+  ASSERT_TRUE(c2.voo());
+  voos.push_back(c2.voo());
   EXPECT_EQ(a2.iniciados.size(), 1u) << "one worker";
   EXPECT_EQ(a2.contar_log("Voo retomado."), 1);
 }

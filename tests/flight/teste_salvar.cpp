@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/disco.h"
 #include "laco.h"
+#include "site/enderecos.h"
 
 namespace darevuze::voo::teste {
 namespace {
@@ -32,7 +34,7 @@ TEST_F(LacoVoo, RegistroNumaLinhaASCIIComAsChavesEmOrdem) {
   EXPECT_TRUE(std::all_of(bruto.begin(), bruto.end(),
                           [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
   EXPECT_NE(bruto.find(R"("S\u00e3o Paulo")"), std::string::npos);
-  EXPECT_FALSE(fs::exists(caminho_temporario(arq)));
+  EXPECT_TRUE(temporarios(arq).empty());
 
   const Json reg = Json::parse(bruto);
   std::vector<std::string> chaves;
@@ -52,9 +54,10 @@ TEST_F(LacoVoo, RegistroNumaLinhaASCIIComAsChavesEmOrdem) {
 TEST_F(LacoVoo, FalhaAoSalvarLogaTentaEm10sEPreservaOAnterior) {
   const std::string antigo = R"({"versao":"2.1","rastreador":{}})";
   { std::ofstream(arq, std::ios::binary) << antigo; }
-  // The temporary sibling cannot be created: a folder sits in its place.
-  fs::create_directory(caminho_temporario(arq));
   criar(vezes(5, S()) + vezes(26, S()));
+  voo->gravar = [](const fs::path& p, std::string_view) {
+    throw std::runtime_error("não consegui criar " + p.string() + " (disco cheio)");
+  };
   const auto ms = voar();
 
   int falhas = 0;
@@ -157,6 +160,37 @@ TEST_F(LacoVoo, IntervaloDePosicoesDeUmVooNovo) {
     EXPECT_EQ(v.r.intervalo, c.intervalo);
     EXPECT_EQ(v.voo_id, Json(4321));
   }
+}
+
+// The logbook keys a flight by the site's address and its id: a flight resumed
+// from a record saved against the airline's former address continues that
+// record, now and at the next resume.
+TEST_F(LacoVoo, RetomadoPeloEnderecoAntigoContinuaOMesmoRegistroDoDiario) {
+  if (site::SITES_ANTIGOS().empty()) GTEST_SKIP() << "this build knows no former address";
+  struct DiarioAnotado final : DiarioVoo {
+    std::vector<ChaveDiario> inicios;
+    void comecou(InicioDiario i) override { inicios.push_back(i.chave); }
+    void passo(const ChaveDiario&, PassoDiario) override {}
+    void relatorio(const ChaveDiario&, Json, double) override {}
+    void resposta(const ChaveDiario&, Json) override {}
+    void cancelado(const ChaveDiario&) override {}
+    void nao_enviado(const ChaveDiario&) override {}
+  };
+  const std::string antigo = "https://razurad-virtual." + site::SITES_ANTIGOS()[0];
+  const Json registro = {
+      {"versao", "2.1"},        {"url", antigo},
+      {"info", info_exemplo()}, {"rastreador", rastreio::Rastreador(30, rel).para_dict()},
+      {"enviados_pos", 0},      {"enviados_ev", 0},
+      {"salvo_em", INICIO}};
+  auto diario = std::make_shared<DiarioAnotado>();
+  voo = std::make_shared<Voo>(site.cliente(), info_exemplo(),
+                              std::make_unique<FonteRoteiro>(vezes(3, S())), fila, registro, rel,
+                              arq, diario);
+  ASSERT_EQ(diario->inicios.size(), 1u);
+  EXPECT_EQ(diario->inicios[0].url, antigo);
+  EXPECT_EQ(voo->chave_diario, diario->inicios[0]);
+  voo->salvar();
+  EXPECT_EQ(registro_salvo()["url"], antigo) << "the next resume finds the same record";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "ambiente_teste.h"
+#include "base/disco.h"
 #include "tests/comum/pasta_temporaria.h"
 
 namespace darevuze::site {
@@ -49,7 +50,7 @@ TEST_F(ArquivoChave, SoODonoLeEEscreveMesmoSemUmask) {
   gravar_arquivo_chave(arq, {"k-123 é", 10});
   ::umask(antiga);
   EXPECT_EQ(fs::status(arq).permissions(), SO_DONO);
-  EXPECT_FALSE(fs::exists(fs::path(arq) += ".tmp"));
+  EXPECT_TRUE(darevuze::temporarios(arq).empty());
   EXPECT_EQ(ler_arquivo_chave(arq), (RegistroChave{"k-123 é", 10}));
 }
 

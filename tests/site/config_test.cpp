@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "ambiente_teste.h"
+#include "base/disco.h"
 #include "site/arquivo_chave.h"
 #include "tests/comum/pasta_temporaria.h"
 
@@ -173,19 +174,21 @@ TEST_F(Configuracao, SemChaveMantemORestante) {
 
 TEST_F(Configuracao, FalhaNaGravacaoDizOMotivoEPreservaOArquivo) {
   salvar_cfg(Json{{"login", "ZIV001"}});
-  const std::string antes = teste::ler_arquivo(ARQ_CFG());
-  // The temporary sibling cannot be created: a folder sits in its place.
-  fs::create_directories(pasta() / "config.json.tmp" / "x");
+  // A folder holding a file sits where the configuration goes: it cannot be replaced.
+  fs::remove(ARQ_CFG());
+  fs::create_directories(ARQ_CFG());
+  escrever(ARQ_CFG() / "dentro", "antes");
   try {
     salvar_cfg(Json{{"login", "ZIV002"}});
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind(
-                  "Não foi possível salvar a configuração: não consegui criar ", 0),
+                  "Não foi possível salvar a configuração: não consegui substituir ", 0),
               0u)
         << e.what();
   }
-  EXPECT_EQ(teste::ler_arquivo(ARQ_CFG()), antes);
+  EXPECT_EQ(teste::ler_arquivo(ARQ_CFG() / "dentro"), "antes");
+  EXPECT_TRUE(darevuze::temporarios(ARQ_CFG()).empty());
 }
 
 TEST_F(Configuracao, FormatoDoArquivo) {
@@ -214,12 +217,9 @@ TEST_F(Configuracao, FormatoDoArquivo) {
 }
 
 TEST_F(Configuracao, RegravacaoSubstituiPorInteiro) {
-  // A leftover temporary file from an interrupted write is no obstacle.
-  escrever(pasta() / "config.json.tmp", "lixo");
   escrever(ARQ_CFG(), std::string(4000, ' ') + R"({"login": "muito longo"})");
   salvar_cfg(Json{{"mini", true}});
   EXPECT_EQ(teste::ler_arquivo(ARQ_CFG()), "{\n \"mini\": true\n}");
-  EXPECT_FALSE(fs::exists(pasta() / "config.json.tmp"));
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(pasta())) ++n;
   EXPECT_EQ(n, 1u);

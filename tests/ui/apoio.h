@@ -22,9 +22,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
+#include "flight/voo.h"
+#include "sources/fontes.h"
 #include "tests/comum/chaveiro_falso.h"
 #include "tests/comum/esperar_qt.h"
 #include "tests/comum/servidor_loopback.h"
@@ -113,6 +116,7 @@ class DialogosFalsos : public Dialogos {
   };
   bool perguntar_sim_nao(QWidget*, const QString& texto, Resposta padrao) override {
     caixas.push_back({"pergunta", texto.toStdString(), padrao});
+    if (auto f = std::exchange(ao_perguntar, nullptr)) f();
     if (respostas.empty()) return true;
     const bool r = respostas.front();
     respostas.pop_front();
@@ -147,6 +151,8 @@ class DialogosFalsos : public Dialogos {
   std::vector<std::pair<QString, QString>> sugestoes;  // path and filter of each save dialog
   // Runs while an error box is up, as a real box's own event loop would.
   std::function<void()> ao_erro;
+  // Runs once, inside the next yes/no question, before it is answered.
+  std::function<void()> ao_perguntar;
   std::deque<bool> respostas;
   std::deque<Resposta> respostas3;  // then "cancel"
 };
@@ -270,6 +276,17 @@ class Janela : public ::testing::Test {
       app->tarefas().fila->por(std::move(marca));
       ESPERAR_QUE(*passou, 10000);
     }
+  }
+
+  // A flight in progress whose worker never runs, taken by the window's lifecycle.
+  void voo_parado(App& a) {
+    a.controle()._assumir(
+        std::make_shared<voo::Voo>(
+            site::Site(site.url(), "k"), Json{{"voo_id", 9}},
+            std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}), nullptr,
+            std::nullopt, relogio_sistema(),
+            std::filesystem::path(pasta.path().toStdU16String()) / "voo.json"),
+        Json{{"voo_id", 9}});
   }
 
   // The log view's lines without their time prefix.

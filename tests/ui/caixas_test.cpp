@@ -185,9 +185,9 @@ class PerguntasDaJanela : public Janela {
     rel.ao_esperar = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
   }
   void TearDown() override {
-    if (app && app->controle().voo) {
-      app->controle().voo->parar.definir();
-      app->controle().voo->esperar_fim(10);
+    if (app && app->controle().voo()) {
+      app->controle().voo()->parar.definir();
+      app->controle().voo()->esperar_fim(10);
     }
     Janela::TearDown();
   }
@@ -228,7 +228,7 @@ TEST_F(PerguntasDaJanela, CadaPerguntaComSeuPadrao) {
        "Cancelar a reserva do ZAV1204", "Não",
        [&] { return site.contar("DELETE", "/api/acars/reservas/101") == 0; }},
       {"iniciar voo", [&] { a.controle().iniciar(); }, "Iniciar ZAV1204 SBGR → SBRJ", "Sim",
-       [&] { return !a.controle().voo && a.inicio()->bt_iniciar()->habilitado(); }},
+       [&] { return !a.controle().voo() && a.inicio()->bt_iniciar()->habilitado(); }},
   };
   auto conferir = [](const std::vector<Caso>& casos) {
     for (const auto& c : casos) {
@@ -245,17 +245,17 @@ TEST_F(PerguntasDaJanela, CadaPerguntaComSeuPadrao) {
 
   // Enter on the start question starts the flight.
   responder(Qt::Key_Return, [&] { a.controle().iniciar(); });
-  ESPERAR_QUE(a.controle().voo != nullptr, 5000);
-  const auto w = a.controle().voo;
+  ESPERAR_QUE(a.controle().voo() != nullptr, 5000);
+  const auto w = a.controle().voo();
 
   const std::vector<Caso> durante_o_voo = {
       {"enviar sem a chegada", [&] { a.controle().encerrar(); },
        "O Darevuze ainda não detectou a chegada", "Não",
-       [&] { return a.controle().voo == w && !w->parar.definida(); }},
+       [&] { return a.controle().voo() == w && !w->parar.definida(); }},
       {"cancelar voo", [&] { a.controle().cancelar(); }, "Cancelar este voo?", "Não",
-       [&] { return a.controle().voo == w && !w->parar.definida(); }},
+       [&] { return a.controle().voo() == w && !w->parar.definida(); }},
       {"fechar com voo", [&] { a.close(); }, "Há um voo em andamento. Fechar mesmo assim?", "Não",
-       [&] { return a.isVisible() && a.controle().voo == w && !w->parar.definida(); }},
+       [&] { return a.isVisible() && a.controle().voo() == w && !w->parar.definida(); }},
   };
   conferir(durante_o_voo);
   EXPECT_EQ(site.contar("POST", "/api/acars/77/cancelar"), 0);
@@ -291,7 +291,7 @@ TEST_F(PerguntasDaJanela, ContinuarVooSalvoPadraoSim) {
   EXPECT_TRUE(cx.texto.startsWith("Há um voo salvo em andamento:")) << cx.texto.toStdString();
   EXPECT_EQ(cx.botoes, SIM_NAO);
   EXPECT_EQ(cx.padrao, "Sim");
-  EXPECT_FALSE(app->controle().voo);
+  EXPECT_FALSE(app->controle().voo());
   EXPECT_TRUE(std::filesystem::exists(arq)) << "asked again at the next connect";
 }
 

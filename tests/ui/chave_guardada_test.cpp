@@ -153,19 +153,19 @@ TEST_F(ChaveGuardada, SemCofreAChaveFicaNoArquivoDoUsuario) {
 
 TEST_F(ChaveGuardada, ConfiguracaoQueNaoGravaELogadaMostradaEMantidaNaMemoria) {
   App& a = conectado(perfil());
-  // The temporary sibling cannot be created: a folder sits in its place.
-  fs::create_directories(pasta_cfg() / "config.json.tmp" / "x");
-  const Json antes = ler_arquivo_cfg();
+  // A folder holding a file sits where the configuration goes: it cannot be replaced.
+  fs::remove(pasta_cfg() / "config.json");
+  fs::create_directories(pasta_cfg() / "config.json" / "x");
   a.configuracoes();
   a.dialogo_config()->campo_url()->setText("http://127.0.0.1:1/outro");
   a.dialogo_config()->salvar();
 
   EXPECT_EQ(a.sessao().cfg().at("url"), "http://127.0.0.1:1/outro") << "the change stays in memory";
-  EXPECT_EQ(ler_arquivo_cfg(), antes);
+  EXPECT_TRUE(fs::is_directory(pasta_cfg() / "config.json" / "x"));
   ASSERT_FALSE(dialogos->caixas.empty());
   EXPECT_EQ(dialogos->caixas[0].tipo, "erro");
   EXPECT_EQ(dialogos->caixas[0].texto.rfind(
-                "Não foi possível salvar a configuração: não consegui criar ", 0),
+                "Não foi possível salvar a configuração: não consegui substituir ", 0),
             0u)
       << dialogos->caixas[0].texto;
   EXPECT_TRUE(no_log("Erro: " + dialogos->caixas[0].texto));
@@ -177,7 +177,8 @@ TEST_F(ChaveGuardada, ConfiguracaoQueNaoGravaELogadaMostradaEMantidaNaMemoria) {
 // sign-out is complete: while it is up the window holds no site client.
 TEST_F(ChaveGuardada, SaidaComConfiguracaoQueNaoGravaJaSaiuQuandoAvisa) {
   App& a = conectado(perfil());
-  fs::create_directories(pasta_cfg() / "config.json.tmp" / "x");
+  fs::remove(pasta_cfg() / "config.json");
+  fs::create_directories(pasta_cfg() / "config.json" / "x");
   std::vector<bool> com_site;
   dialogos->ao_erro = [&] { com_site.push_back(a.sessao().site() != nullptr); };
   a.sair_conta();

@@ -8,7 +8,9 @@
 #include "ui/dialogo_config.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/paleta.h"
+#include "ui/kit/tabela.h"
 #include "ui/kit/visual.h"
+#include "ui/pagina_historico.h"
 #include "ui/tela_login.h"
 
 namespace darevuze::ui::teste {
@@ -175,11 +177,7 @@ TEST_F(Configuracoes, CamposEBotaoDeSair) {
 
 TEST_F(Configuracoes, SairDuranteUmVooERecusado) {
   App& a = conectado(perfil());
-  a.controle().voo = std::make_shared<voo::Voo>(
-      site::Site(site.url(), "k"), Json{{"voo_id", 9}},
-      std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}), nullptr,
-      std::nullopt, relogio_sistema(),
-      std::filesystem::path(pasta.path().toStdU16String()) / "voo.json");
+  voo_parado(a);
   a.sair_conta();
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "info");
@@ -188,7 +186,7 @@ TEST_F(Configuracoes, SairDuranteUmVooERecusado) {
   EXPECT_TRUE(a.sessao().tem_chave());
   EXPECT_TRUE(a.sessao().site());
   EXPECT_EQ(a.tela(), "principal");
-  a.controle().voo.reset();
+  a.controle()._fim_voo();
 }
 
 struct CasoSalvar {
@@ -266,6 +264,57 @@ TEST_F(Configuracoes, SimbriefVazioApagaONomeDoPerfil) {
   ESPERAR_QUE(no_log("Usuário do SimBrief salvo."), 3000);
   EXPECT_EQ(Json::parse(site.pedidos().back().corpo), (Json{{"usuario", ""}}));
   EXPECT_FALSE(a.sessao().perfil()->simbrief_usuario.has_value());
+}
+
+// Neither a sign-out nor another address or key while a flight is starting: its
+// calls would go out with another account's key.
+TEST_F(Configuracoes, ContaPresaDuranteOInicio) {
+  App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
+  site.rota("POST /api/acars/iniciar", Resposta{500, R"({"erro":"Indisponível agora."})", 1500});
+  a.controle().iniciar();
+  ASSERT_EQ(a.controle().estado(), voo::EstadoVoo::iniciando);
+  dialogos->caixas.clear();
+
+  a.sair_conta();
+  auto& d = abrir_dialogo();
+  d.campo_url()->setText("http://127.0.0.1:1/outro");
+  d.salvar();
+  ASSERT_EQ(dialogos->caixas.size(), 2u);
+  EXPECT_EQ(dialogos->caixas[0].texto,
+            "Há um voo em andamento. Encerre ou cancele o voo antes de sair.");
+  EXPECT_EQ(dialogos->caixas[1].texto,
+            "Há um voo em andamento. Encerre ou cancele o voo antes de mudar o endereço do site "
+            "ou a chave.");
+  EXPECT_EQ(a.sessao().cfg_texto("url"), site.url());
+  EXPECT_EQ(ler_arquivo_cfg()["url"], site.url());
+  EXPECT_EQ(a.sessao().cfg_texto("chave"), "chave-boa");
+  EXPECT_EQ(a.sessao().site()->url(), site.url());
+  EXPECT_EQ(a.tela(), "principal");
+  ESPERAR_QUE(a.controle().estado() == voo::EstadoVoo::sem_voo, 10000);
+  esperar_tarefas();
+}
+
+// After a sign-out nothing of the pilot stays in the session, and a reply asked
+// for by the account that left is dropped when it comes.
+TEST_F(Configuracoes, OutroPilotoNaoHerdaNada) {
+  App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
+  site::Briefing b;
+  b.reserva = site::ler_reserva(reserva(101, "ZAV1204"));
+  a.sessao().definir_briefing(b);
+  a.sessao().definir_voos_dia({});
+  site.rota("GET /api/acars/historico", Resposta{200, Json{{"voos", Json::array()}}.dump(), 800});
+  a.ir("historico");
+  ESPERAR_IGUAL(site.contar("GET", "/api/acars/historico"), 1, 5000);
+  a.sair_conta();
+  EXPECT_FALSE(a.sessao().briefing());
+  EXPECT_FALSE(a.sessao().voos_dia());
+
+  // Another pilot signs in before the first one's history comes back.
+  site.rota("GET /api/acars/eu",
+            perfil(Json::array(), {{"piloto", {{"nome", "Bia"}, {"codigo", "ZIV002"}}}}));
+  a.sessao().entrar("chave-da-bia", "ZIV002");
+  esperar_tarefas();
+  EXPECT_EQ(a.historico()->tabela()->linhas(), 0) << "the first pilot's history was shown";
 }
 
 }  // namespace

@@ -245,22 +245,18 @@ TEST_F(Inicio, CancelarFalhaOuRecusado) {
   EXPECT_EQ(pg().tabela()->linhas(), 1);
   EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
 
-  // A flight in progress, then no selection: information boxes only.
-  a.controle().voo = std::make_shared<voo::Voo>(
-      site::Site(site.url(), "k"), Json{{"voo_id", 9}},
-      std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}), nullptr,
-      std::nullopt, relogio_sistema(),
-      std::filesystem::path(pasta.path().toStdU16String()) / "voo.json");
+  // A flight in progress: the button is off and does nothing; then no selection.
+  voo_parado(a);
   dialogos->caixas.clear();
+  EXPECT_FALSE(pg().bt_cancelar()->habilitado());
   pg().cancelar_reserva();
-  a.controle().voo.reset();
+  a.controle()._fim_voo();
+  EXPECT_TRUE(pg().bt_cancelar()->habilitado());
   pg().tabela()->clearSelection();
   pg().cancelar_reserva();
-  ASSERT_EQ(dialogos->caixas.size(), 2u);
-  EXPECT_EQ(dialogos->caixas[0].texto,
-            "Há um voo em andamento. Encerre ou cancele o voo primeiro.");
-  EXPECT_EQ(dialogos->caixas[1].texto, "Escolha a reserva que quer cancelar.");
-  EXPECT_EQ(dialogos->caixas[1].tipo, "info");
+  ASSERT_EQ(dialogos->caixas.size(), 1u);
+  EXPECT_EQ(dialogos->caixas[0].texto, "Escolha a reserva que quer cancelar.");
+  EXPECT_EQ(dialogos->caixas[0].tipo, "info");
   esperar_tarefas();
   EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 1);
 }
@@ -324,6 +320,33 @@ TEST_F(Inicio, TarefaGuardaOSiteDeQuandoComecou) {
   EXPECT_EQ(a.tela(), "login");
   EXPECT_EQ(site.contar("GET", "/api/acars/eu"), 1);
   EXPECT_TRUE(dialogos->caixas.size() == 1u && dialogos->caixas[0].tipo == "pergunta");
+}
+
+// While a flight starts or flies its reservation is taken: "Cancelar reserva" is
+// off, and a question asked before the start is asked about again after it.
+TEST_F(Inicio, CancelarReservaRecusadoEnquantoUmVooComeca) {
+  App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
+  site.rota("POST /api/acars/iniciar", Resposta{500, R"({"erro":"Indisponível agora."})", 1500});
+  site.rota("DELETE /api/acars/reservas/101", Json::object());
+  const std::string recusa = "Há um voo em andamento. Encerre ou cancele o voo primeiro.";
+
+  // The start question was open when "Cancelar reserva" was asked: the start wins.
+  dialogos->ao_perguntar = [&] { a.controle().iniciar(); };
+  pg().cancelar_reserva();
+  ASSERT_EQ(a.controle().estado(), voo::EstadoVoo::iniciando);
+  ASSERT_EQ(dialogos->caixas.size(), 3u);
+  EXPECT_EQ(dialogos->caixas[0].texto, "Cancelar a reserva do ZAV1204 SBGR → SBRJ?");
+  EXPECT_EQ(dialogos->caixas[1].texto.rfind("Iniciar ZAV1204", 0), 0u);
+  EXPECT_EQ(dialogos->caixas[2].texto, recusa);
+  EXPECT_FALSE(pg().bt_cancelar()->habilitado());
+
+  // Starting: off, and refused when called anyway.
+  dialogos->caixas.clear();
+  pg().cancelar_reserva();
+  ESPERAR_QUE(a.controle().estado() == voo::EstadoVoo::sem_voo, 10000);
+  esperar_tarefas();
+  EXPECT_EQ(site.contar("DELETE", "/api/acars/reservas/101"), 0);
+  EXPECT_TRUE(pg().bt_cancelar()->habilitado()) << "the start failed: the reservation is free";
 }
 
 }  // namespace

@@ -296,12 +296,13 @@ TEST_F(Janela, SaidaPor401DeTarefaQuieta) {
 TEST_F(Janela, MensagensDoVooNaBarraDeStatus) {
   abrir();
   auto saida = std::make_shared<voo::FilaMensagens>();
-  app->controle().voo =
+  app->controle()._assumir(
       std::make_shared<voo::Voo>(site::Site(site.url(), "k"), Json{{"voo_id", 9}},
                                  std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4, -46.5},
                                                                       fontes::Coord{-22.8, -43.2}),
                                  saida, std::nullopt, relogio_sistema(),
-                                 std::filesystem::path(pasta.path().toStdU16String()) / "voo.json");
+                                 std::filesystem::path(pasta.path().toStdU16String()) / "voo.json"),
+      Json{{"voo_id", 9}});
   struct Caso {
     Json valor;
     QString texto;
@@ -329,7 +330,7 @@ TEST_F(Janela, MensagensDoVooNaBarraDeStatus) {
   EXPECT_EQ(linhas[linhas.size() - 2], "• Decolagem") << "in the order posted";
 
   // Messages left when the worker is dropped are never read.
-  app->controle().voo.reset();
+  app->controle()._fim_voo();
   saida->por({"log", "depois do fim"});
   esperar_bomba();
   EXPECT_FALSE(no_log("depois do fim"));

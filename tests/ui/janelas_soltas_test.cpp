@@ -112,7 +112,7 @@ TEST_F(Janela, SemSimConnectALinhaDeStatusDizOQueFalta) {
   EXPECT_EQ(app->rotulo_sim()->text(), "●  Simulador: —");
 
   app->controle().iniciar();
-  ESPERAR_QUE(app->controle().voo != nullptr, 5000);
+  ESPERAR_QUE(app->controle().voo() != nullptr, 5000);
   const QString linha = QString::fromStdString("●  Simulador: " + falta);
   ESPERAR_IGUAL(app->rotulo_sim()->text(), linha, 5000);
   EXPECT_EQ(cor_de(app->rotulo_sim()), VERMELHO);
@@ -127,8 +127,8 @@ TEST_F(Janela, SemSimConnectALinhaDeStatusDizOQueFalta) {
   EXPECT_EQ(app->rotulo_sim()->text(), linha);
 
   // The flight ends: the line goes back to the idle text.
-  app->controle().voo->parar.definir();
-  app->controle().voo->esperar_fim(10);
+  app->controle().voo()->parar.definir();
+  app->controle().voo()->esperar_fim(10);
   dialogos->respostas = {true};
   app->controle().cancelar();
   EXPECT_EQ(app->rotulo_sim()->text(), "●  Simulador: —");

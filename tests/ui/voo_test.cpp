@@ -37,9 +37,9 @@ class VooNaJanela : public ComSiteLocal {
   }
   void TearDown() override {
     // The worker's last save must not outlive the test's folder.
-    if (app && app->controle().voo) {
-      app->controle().voo->parar.definir();
-      app->controle().voo->esperar_fim(10);
+    if (app && app->controle().voo()) {
+      app->controle().voo()->parar.definir();
+      app->controle().voo()->esperar_fim(10);
     }
     ComSiteLocal::TearDown();
   }
@@ -91,18 +91,18 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
 
   QTest::mouseClick(a.inicio()->bt_iniciar(), Qt::LeftButton);
   EXPECT_EQ(botoes(), (std::array{false, false, false})) << "starting";
-  ESPERAR_QUE(a.controle().voo != nullptr, 10000);
+  ESPERAR_QUE(a.controle().voo() != nullptr, 10000);
   EXPECT_EQ(botoes(), (std::array{false, true, true})) << "in progress";
   EXPECT_EQ(a.pagina_atual(), "voo");
-  const std::string numero = a.controle().info_voo["numero"],
-                    origem = a.controle().info_voo["origem"],
-                    destino = a.controle().info_voo["destino"];
+  const std::string numero = a.controle().info_voo()["numero"],
+                    origem = a.controle().info_voo()["origem"],
+                    destino = a.controle().info_voo()["destino"];
   EXPECT_EQ(p.lbl_voo_tit()->text().toStdString(), numero + "   " + origem + " → " + destino);
   EXPECT_TRUE(p.lbl_voo_sub()->text().contains("· partida prevista "))
       << p.lbl_voo_sub()->text().toStdString();
   EXPECT_EQ(p.lbl_toque()->text(), "Pouso: —");
-  EXPECT_TRUE(no_log("Voo " + numero + " iniciado (nº " + site::texto_id(a.controle().voo->voo_id) +
-                     "). Bom voo!"));
+  EXPECT_TRUE(no_log("Voo " + numero + " iniciado (nº " +
+                     site::texto_id(a.controle().voo()->voo_id) + "). Bom voo!"));
 
   // The mini panel opened during the flight shows it at once.
   QTest::mouseClick(a.menu()->bt_mini(), Qt::LeftButton);
@@ -147,7 +147,7 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
   p.e_coment()->setText("Pouso suave em SBRJ.");
   QTest::mouseClick(p.bt_enviar(), Qt::LeftButton);
   EXPECT_EQ(botoes(), (std::array{false, false, true})) << "finishing";
-  ESPERAR_QUE(a.controle().voo == nullptr, 15000);
+  ESPERAR_QUE(a.controle().voo() == nullptr, 15000);
   EXPECT_EQ(botoes(), (std::array{true, false, false}));
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "info");
@@ -171,8 +171,8 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
 TEST_F(VooNaJanela, FecharNoMeioEVoltarNoMesmoVoo) {
   abrir_conectado();
   QTest::mouseClick(app->inicio()->bt_iniciar(), Qt::LeftButton);
-  ESPERAR_QUE(app->controle().voo != nullptr, 10000);
-  const Json id = app->controle().voo->voo_id;
+  ESPERAR_QUE(app->controle().voo() != nullptr, 10000);
+  const Json id = app->controle().voo()->voo_id;
   ESPERAR_QUE(std::filesystem::exists(site::ARQ_VOO()), 10000);
 
   dialogos->respostas = {false};
@@ -184,23 +184,23 @@ TEST_F(VooNaJanela, FecharNoMeioEVoltarNoMesmoVoo) {
             "Há um voo em andamento. Fechar mesmo assim?\n\nO voo fica salvo: ao abrir o Darevuze "
             "de novo, ele "
             "oferece para continuar.");
-  EXPECT_TRUE(app->controle().voo->terminou());
+  EXPECT_TRUE(app->controle().voo()->terminou());
   app.reset();
   ASSERT_TRUE(std::filesystem::exists(site::ARQ_VOO()));
 
   dialogos->caixas.clear();
   abrir_conectado(false);
-  ESPERAR_QUE(app->controle().voo != nullptr, 5000);
+  ESPERAR_QUE(app->controle().voo() != nullptr, 5000);
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].texto.rfind("Há um voo salvo em andamento:\n\n", 0), 0u);
-  EXPECT_EQ(app->controle().voo->voo_id, id);
+  EXPECT_EQ(app->controle().voo()->voo_id, id);
   EXPECT_TRUE(no_log("Voo retomado. Volte ao simulador — o Darevuze reconecta sozinho."));
   EXPECT_EQ(botoes(), (std::array{false, true, true}));
 
   // Cancelled: ended here at once, the file goes.
   dialogos->respostas = {true};
   QTest::mouseClick(app->pagina_voo()->bt_cancelar(), Qt::LeftButton);
-  EXPECT_EQ(app->controle().voo, nullptr);
+  EXPECT_EQ(app->controle().voo(), nullptr);
   EXPECT_EQ(botoes(), (std::array{true, false, false}));
   EXPECT_FALSE(std::filesystem::exists(site::ARQ_VOO()));
   ESPERAR_QUE(no_log("Voo cancelado."), 10000);

@@ -194,7 +194,7 @@ class ArquivoDeRetomada : public ::testing::Test {
   const fs::path arq = pasta.caminho() / L"voo_em_andamento.json";
 };
 
-// Each save replaces the file before it: write ".tmp", flush, rename over.
+// Each save replaces the file before it: write a temporary sibling, flush, rename over.
 TEST_F(ArquivoDeRetomada, CadaGravacaoSubstituiAAnterior) {
   gravar_bytes(arq, "{\"velho\": true}");
   auto voo = voo_de_teste(arq);
@@ -208,7 +208,7 @@ TEST_F(ArquivoDeRetomada, CadaGravacaoSubstituiAAnterior) {
     const Json registro = Json::parse(ler_bytes(arq));
     EXPECT_EQ(registro.at("enviados_ev"), i);
     EXPECT_FALSE(registro.contains("velho"));
-    EXPECT_FALSE(fs::exists(darevuze::caminho_temporario(arq)));
+    EXPECT_TRUE(darevuze::temporarios(arq).empty());
     EXPECT_EQ(nomes_em(pasta.caminho()), std::vector<std::wstring>{L"voo_em_andamento.json"});
   }
 }
@@ -233,11 +233,11 @@ TEST_F(ArquivoDeRetomada, ArquivoLidoPorOutroProgramaPorInstantesAtrasaASubstitu
   bool viu_o_temporario = false;
   std::string antes_de_soltar;
   std::thread outro([&] {
-    const fs::path tmp = darevuze::caminho_temporario(arq);
     std::error_code ec;
     // Bounded so that a writer that never gets there fails the test, not hangs it.
     for (int i = 0; i < 20000 && !viu_o_temporario; ++i) {
-      viu_o_temporario = fs::file_size(tmp, ec) == novo.size() && !ec;
+      for (const auto& tmp : darevuze::temporarios(arq))
+        viu_o_temporario = viu_o_temporario || (fs::file_size(tmp, ec) == novo.size() && !ec);
       if (!viu_o_temporario) Sleep(1);
     }
     try {
@@ -252,11 +252,11 @@ TEST_F(ArquivoDeRetomada, ArquivoLidoPorOutroProgramaPorInstantesAtrasaASubstitu
   EXPECT_TRUE(viu_o_temporario);
   EXPECT_EQ(antes_de_soltar, "{\"enviados_ev\": 1}") << "replaced while still held";
   EXPECT_EQ(ler_bytes(arq), novo);
-  EXPECT_FALSE(fs::exists(darevuze::caminho_temporario(arq)));
+  EXPECT_TRUE(darevuze::temporarios(arq).empty());
 }
 
 // One that keeps it makes the save fail: the message says why, the old file
-// stays whole, no ".tmp" is left, and the next save after the file is let go
+// stays whole, no temporary file is left, and the next save after the file is let go
 // succeeds.
 TEST_F(ArquivoDeRetomada, ArquivoPresoPorOutroProgramaNaoSeCorrompe) {
   const std::string velho = "{\"enviados_ev\": 1}";
@@ -274,7 +274,7 @@ TEST_F(ArquivoDeRetomada, ArquivoPresoPorOutroProgramaNaoSeCorrompe) {
   }
   CloseHandle(h);
   EXPECT_EQ(ler_bytes(arq), velho);
-  EXPECT_FALSE(fs::exists(darevuze::caminho_temporario(arq)));
+  EXPECT_TRUE(darevuze::temporarios(arq).empty());
   darevuze::gravar_atomico(arq, "{\"enviados_ev\": 2}");
   EXPECT_EQ(ler_bytes(arq), "{\"enviados_ev\": 2}");
 }

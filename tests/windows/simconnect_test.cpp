@@ -521,7 +521,7 @@ TEST_F(SimConnectFalso, VooComQuedaDoSimuladorEReconexao) {
   const auto& rastreador = registro.at("rastreador");
   EXPECT_FALSE(rastreador.at("eventos").empty());
   EXPECT_NEAR(rastreador.at("posicoes").at(0).at("lat").get<double>(), -23.4356, 1e-9);
-  EXPECT_FALSE(fs::exists(darevuze::caminho_temporario(arq_voo)));
+  EXPECT_TRUE(darevuze::temporarios(arq_voo).empty());
 }
 
 // A refused essential variable: the pilot's log names it once, and the worker

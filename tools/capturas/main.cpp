@@ -85,7 +85,7 @@ bool salvar_pronto(QWidget* w, const QDir& dir, const QString& nome, QTextStream
 // pump would.
 void voar(App& app, const fontes::FonteTeste& fonte, const RelogioVirtual& relogio, int de,
           int ate) {
-  voo::Voo& v = *app.controle().voo;
+  voo::Voo& v = *app.controle().voo();
   for (int t = de; t <= ate; ++t) {
     relogio.avancar(1);
     const auto a = fonte.ler_em(t);
@@ -117,13 +117,12 @@ bool capturar_voo(App& app, const QDir& dir, const QString& pasta_voo, QTextStre
   auto fonte = std::make_unique<fontes::FonteTeste>(sbgr, sbrj, 24000, 240, false, relogio);
   const fontes::FonteTeste& leituras = *fonte;
   voo::ControleVoo& controle = app.controle();
-  controle.voo = std::make_shared<voo::Voo>(
-      site::Site("http://127.0.0.1:9"), info, std::move(fonte), nullptr, std::nullopt, relogio,
-      std::filesystem::path(pasta_voo.toStdU16String()) / "voo.json");
-  controle.info_voo = info;
+  controle._assumir(
+      std::make_shared<voo::Voo>(site::Site("http://127.0.0.1:9"), info, std::move(fonte), nullptr,
+                                 std::nullopt, relogio,
+                                 std::filesystem::path(pasta_voo.toStdU16String()) / "voo.json"),
+      info);
   app.pagina_voo()->iniciado(info);
-  app.pagina_voo()->botoes(true, true);
-  app.inicio()->bt_iniciar()->habilitar(false);
   app.pagina_voo()->e_coment()->setText("Vento cruzado na final, tudo tranquilo.");
   app.ir("voo");
 
@@ -138,8 +137,8 @@ bool capturar_voo(App& app, const QDir& dir, const QString& pasta_voo, QTextStre
   int toque = 0;
   for (int t = 131; t < 240 && !toque; ++t) {
     voar(app, leituras, relogio, t, t);
-    std::lock_guard lk(controle.voo->trava);
-    if (controle.voo->r.toque_fpm) toque = t;
+    std::lock_guard lk(controle.voo()->trava);
+    if (controle.voo()->r.toque_fpm) toque = t;
   }
   voar(app, leituras, relogio, toque + 1, toque + 12);
   ok = salvar_pronto(&app, dir, "voo_depois_do_pouso", out) && ok;
@@ -147,8 +146,8 @@ bool capturar_voo(App& app, const QDir& dir, const QString& pasta_voo, QTextStre
 
   std::optional<long long> fpm;
   {
-    std::lock_guard lk(controle.voo->trava);
-    fpm = controle.voo->r.toque_fpm;
+    std::lock_guard lk(controle.voo()->trava);
+    fpm = controle.voo()->r.toque_fpm;
   }
   auto* aviso = new AvisoPouso(&app, fpm.value_or(0));
   ok = salvar_pronto(aviso, dir, "aviso_pouso", out) && ok;
@@ -157,7 +156,7 @@ bool capturar_voo(App& app, const QDir& dir, const QString& pasta_voo, QTextStre
   app.mini()->ocioso();
   ok = salvar_pronto(app.mini(), dir, "mini_painel_sem_voo", out) && ok;
   app.alternar_mini();
-  controle.voo.reset();
+  controle._fim_voo();
   return ok;
 }
 

@@ -82,7 +82,7 @@ int medir_voo() {
         passo = Passo::voando;
         return;
       case Passo::voando: {
-        const auto& voo = app.controle().voo;
+        const auto& voo = app.controle().voo();
         if (!voo) return;
         if (!avisado) {
           avisado = true;
@@ -99,7 +99,7 @@ int medir_voo() {
         passo = Passo::enviando;
         return;
       case Passo::enviando:
-        if (app.controle().voo) return;
+        if (app.controle().voo()) return;
         marcar("enviado");
         passo = Passo::fim;
         // A moment for the script to read the figures before the program goes.
