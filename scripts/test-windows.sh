@@ -33,11 +33,20 @@ export WINEQT_QPA_PLATFORM=offscreen
 export WINEQT_QPA_FONTDIR="$(caminho_wine "$fontes")"
 
 # Tests on the windows platform need a display: a virtual one for the run.
+# wine starts the desktop (explorer.exe) and the RPC service (rpcss.exe) when a
+# program first needs them, and they keep that program's output open: the test
+# that happened to start them then took over two minutes, until they ended, to
+# reach ctest as ended. One window program with its output elsewhere starts them
+# for the whole run.
 com_tela() {
+  local aquecer='"$1" "$2" --gtest_filter="BotaoPlano.*" </dev/null >/dev/null 2>&1 || true
+    shift 2
+    exec "$@"'
+  local cmd=(bash -c "$aquecer" _ "$wine" "$build/tests/ui/darevuze_ui_tests.exe" "$@")
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1600x1000x24" "$@"
+    xvfb-run -a -s "-screen 0 1600x1000x24" "${cmd[@]}"
   else
-    "$@"
+    "${cmd[@]}"
   fi
 }
 com_tela ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600

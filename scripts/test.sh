@@ -3,7 +3,8 @@
 # normal build (with the worker's race test under ThreadSanitizer), then every
 # test without a window again under AddressSanitizer + UndefinedBehaviorSanitizer,
 # then the whole program cross-built for Windows, its tests under wine, and a
-# pilot's flight with the installed Windows program. Benchmarks are not tests:
+# pilot's flight with the installed Windows program. Each native pass's tests
+# run beside the next build; the wine passes run alone. Benchmarks are not tests:
 # scripts/bench.sh builds them. At the end (also after a failure) a table gives
 # each stage's wall clock and CPU time.
 # SANITIZADORES=0 skips the sanitizer pass (a quick local run).
@@ -15,9 +16,12 @@ cd "$raiz"
 . scripts/etapas.sh
 etapas_iniciar
 fundo=""
+lado_pids=()
+lado_logs=()
 terminar() {
   local rc=$?
   [ -z "$fundo" ] || kill -- -"$fundo" 2>/dev/null || true
+  for p in "${lado_pids[@]}"; do kill -- -"$p" 2>/dev/null || true; done
   etapas_resumo >&2
   rm -f "$ETAPAS_ARQ"
   exit "$rc"
@@ -38,6 +42,29 @@ setsid bash -c '. scripts/etapas.sh
   _ "$cache" >"$cache/logs/fundo.log" 2>&1 &
 fundo=$!
 
+# A pass's tests mostly wait (servers, child processes, real-time clocks): they
+# run beside the next build, their output kept in a log and shown when they are
+# waited for. `ao_lado nome log comando...` starts one; `esperar_ao_lado` waits
+# for every one started, shows the logs and fails when any failed.
+ao_lado() {
+  local nome="$1" log="$2"
+  shift 2
+  setsid bash -c '. scripts/etapas.sh; n="$1" l="$2"; shift 2; etapa_medir "$n" "$@" >"$l" 2>&1' \
+    _ "$nome" "$log" "$@" &
+  lado_pids+=("$!")
+  lado_logs+=("$log")
+}
+esperar_ao_lado() {
+  local rc=0 i
+  for i in "${!lado_pids[@]}"; do
+    wait "${lado_pids[$i]}" || rc=1
+    cat "${lado_logs[$i]}"
+  done
+  lado_pids=()
+  lado_logs=()
+  return "$rc"
+}
+
 # Line tables only (-g1): backtraces keep their lines, and the build takes a
 # third less time than with full debug information.
 build="${BUILD_DIR:-build}"
@@ -48,7 +75,8 @@ compilar_nativo() {
   cmake --build "$build" -j "$(nproc)"
 }
 etapa_medir "nativo: compilar" compilar_nativo
-etapa_medir "nativo: testes" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+ao_lado "nativo: testes" "$build/ctest.log" \
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
 
 if [ "${SANITIZADORES:-1}" != "0" ]; then
   # -O1 keeps the instrumented build and run quick. The Qt window (ui/ and its
@@ -63,10 +91,11 @@ if [ "${SANITIZADORES:-1}" != "0" ]; then
     cmake --build "$build_san" -j "$(nproc)"
   }
   etapa_medir "sanitizadores: compilar" compilar_san
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
-  LSAN_OPTIONS="suppressions=$raiz/scripts/lsan.supp:print_suppressions=0" \
-  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    etapa_medir "sanitizadores: testes" ctest --test-dir "$build_san" --output-on-failure -j "$(nproc)" --timeout 900
+  ao_lado "sanitizadores: testes" "$build_san/ctest.log" env \
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
+    LSAN_OPTIONS="suppressions=$raiz/scripts/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    ctest --test-dir "$build_san" --output-on-failure -j "$(nproc)" --timeout 900
 fi
 
 # The whole program built for Windows, its tests under wine, then a pilot's
@@ -82,5 +111,7 @@ esperar_fundo() {
 }
 etapa_medir "Windows: esperar as bibliotecas" esperar_fundo
 etapa_medir "Windows: compilar" compilar_windows
+# The wine passes run alone: the flight keeps the pace of a real one.
+etapa_medir "esperar os testes nativos" esperar_ao_lado
 etapa_medir "Windows: testes sob o wine" bash scripts/test-windows.sh
 etapa_medir "Windows: pacote e voo sob o wine" bash scripts/voo-windows.sh
