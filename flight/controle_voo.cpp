@@ -451,6 +451,13 @@ void ControleVoo::_verificar_voo_salvo(const std::optional<site::VooAberto>& abe
   }
   const std::string numero = texto_campo(info, "numero"), origem = texto_campo(info, "origem"),
                     destino = texto_campo(info, "destino");
+  // A reservation whose cancel is on its way is not flown meanwhile: the file
+  // stays, and the connect after the cancel's answer asks again.
+  const Json reserva = info.contains("reserva_id") ? info["reserva_id"] : Json();
+  auto cancelando = [&] {
+    return !reserva.is_null() && cancelando_.count(site::texto_id(reserva));
+  };
+  if (cancelando()) return;
   if (!a_.perguntar("Há um voo salvo em andamento:\n\n" + numero + " " + origem + " → " + destino +
                         "\nFase: " + texto_campo(registro["rastreador"], "fase") +
                         "\n\nContinuar este voo de onde parou?",
@@ -458,8 +465,11 @@ void ControleVoo::_verificar_voo_salvo(const std::optional<site::VooAberto>& abe
     return;
   // The box ran the event loop: a flight started or resumed meanwhile, a flight
   // that ended and took the file with it, or a sign-out each leave nothing to
-  // resume now. The file stays for the next connect when it is still there.
-  if (voo_ || ciclo_.estado == EstadoVoo::iniciando || !fs::exists(arq, ec) || !a_.site()) return;
+  // resume now, nor a cancel of its reservation sent meanwhile. The file stays
+  // for the next connect when it is still there.
+  if (voo_ || ciclo_.estado == EstadoVoo::iniciando || !fs::exists(arq, ec) || !a_.site() ||
+      cancelando())
+    return;
 
   std::unique_ptr<fontes::Fonte> fonte;
   try {
