@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A text field of the flight-start info; missing or null is empty.
-std::string texto(const Json& obj, const char* chave) {
-  if (!obj.is_object()) return "";
-  const auto it = obj.find(chave);
-  if (it == obj.end() || it->is_null()) return "";
-  return texto_enviado(*it);
-}
-
 // The whole file, or nullopt when it cannot be read.
 std::optional<std::string> ler_arquivo(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -281,8 +273,8 @@ void ControleVoo::_comecou(Json info, std::unique_ptr<fontes::Fonte> fonte,
   a_.voo_iniciado(info_voo_);
   a_.ir("voo");
   if (novo)
-    a_.log("Voo " + texto(info_voo_, "numero") + " iniciado (nº " + site::texto_id(voo_->voo_id) +
-           "). Bom voo!");
+    a_.log("Voo " + texto_campo(info_voo_, "numero") + " iniciado (nº " +
+           site::texto_id(voo_->voo_id) + "). Bom voo!");
 }
 
 void ControleVoo::encerrar() {
@@ -457,17 +449,27 @@ void ControleVoo::_verificar_voo_salvo(const std::optional<site::VooAberto>& abe
     apagar();
     return;
   }
-  const std::string numero = texto(info, "numero"), origem = texto(info, "origem"),
-                    destino = texto(info, "destino");
+  const std::string numero = texto_campo(info, "numero"), origem = texto_campo(info, "origem"),
+                    destino = texto_campo(info, "destino");
+  // A reservation whose cancel is on its way is not flown meanwhile: the file
+  // stays, and the connect after the cancel's answer asks again.
+  const Json reserva = info.contains("reserva_id") ? info["reserva_id"] : Json();
+  auto cancelando = [&] {
+    return !reserva.is_null() && cancelando_.count(site::texto_id(reserva));
+  };
+  if (cancelando()) return;
   if (!a_.perguntar("Há um voo salvo em andamento:\n\n" + numero + " " + origem + " → " + destino +
-                        "\nFase: " + texto(registro["rastreador"], "fase") +
+                        "\nFase: " + texto_campo(registro["rastreador"], "fase") +
                         "\n\nContinuar este voo de onde parou?",
                     true))
     return;
   // The box ran the event loop: a flight started or resumed meanwhile, a flight
   // that ended and took the file with it, or a sign-out each leave nothing to
-  // resume now. The file stays for the next connect when it is still there.
-  if (voo_ || ciclo_.estado == EstadoVoo::iniciando || !fs::exists(arq, ec) || !a_.site()) return;
+  // resume now, nor a cancel of its reservation sent meanwhile. The file stays
+  // for the next connect when it is still there.
+  if (voo_ || ciclo_.estado == EstadoVoo::iniciando || !fs::exists(arq, ec) || !a_.site() ||
+      cancelando())
+    return;
 
   std::unique_ptr<fontes::Fonte> fonte;
   try {

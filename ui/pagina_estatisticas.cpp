@@ -95,8 +95,8 @@ std::vector<ItemBarra> itens_pousos(const site::Estatisticas& s) {
   return itens;
 }
 
-PaginaEstatisticas::PaginaEstatisticas(const Sessao& sessao, voo::Tarefas tarefas, QWidget* pai)
-    : QFrame(pai), sessao_(sessao), tarefas_(std::move(tarefas)) {
+PaginaEstatisticas::PaginaEstatisticas(const Sessao& sessao, voo::Tarefas, QWidget* pai)
+    : QFrame(pai), sessao_(sessao) {
   setObjectName("pagina_estat");
   // Figures, charts and tables scroll in a small window.
   auto* conteudo = new QWidget(this);

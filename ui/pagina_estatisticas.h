@@ -65,7 +65,6 @@ class PaginaEstatisticas : public QFrame {
 
  private:
   const Sessao& sessao_;
-  voo::Tarefas tarefas_;
   std::array<QLabel*, 10> tiles_{};
   Grafico* cv_meses_ = nullptr;
   Grafico* cv_pousos_ = nullptr;

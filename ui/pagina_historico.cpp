@@ -32,8 +32,8 @@ CelulasHistorico celulas_historico(const site::EntradaHistorico& e) {
   return c;
 }
 
-PaginaHistorico::PaginaHistorico(const Sessao& sessao, voo::Tarefas tarefas, QWidget* pai)
-    : QFrame(pai), sessao_(sessao), tarefas_(std::move(tarefas)) {
+PaginaHistorico::PaginaHistorico(const Sessao& sessao, voo::Tarefas, QWidget* pai)
+    : QFrame(pai), sessao_(sessao) {
   setObjectName("pagina_historico");
   auto* lay = coluna(this);
   auto c = cartao(this);

@@ -48,7 +48,6 @@ class PaginaHistorico : public QFrame {
 
  private:
   const Sessao& sessao_;
-  voo::Tarefas tarefas_;
   Tabela* tv_hist_ = nullptr;
   Botao* bt_detalhes_ = nullptr;
   Botao* bt_atualizar_ = nullptr;

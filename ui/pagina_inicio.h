@@ -60,7 +60,6 @@ class PaginaInicio : public QFrame {
 
  private:
   Sessao& sessao_;
-  voo::Tarefas tarefas_;
   Dialogos& dialogos_;
   Registrar log_;
   void _habilitar_cancelar();

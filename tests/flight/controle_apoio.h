@@ -311,6 +311,13 @@ class Ciclo : public ::testing::Test {
     b.tabela = a.tabela;
   }
 
+  // The relay answers 500 to every POST whose path holds `trecho`.
+  void falhar_post(std::string trecho) {
+    rele->falhar([trecho = std::move(trecho)](const std::string& m, const std::string& c) {
+      return m == "POST" && c.find(trecho) != std::string::npos;
+    });
+  }
+
   // Starts the selected reservation and pumps until the worker exists.
   std::shared_ptr<Voo> iniciar(ControleVoo& c, Bomba& b) {
     c.iniciar();

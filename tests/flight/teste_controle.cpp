@@ -133,9 +133,7 @@ TEST_F(Ciclo, EncerrarAntesDaChegadaPergunta) {
 
 TEST_F(Ciclo, TresEnviosFalhamEORelatorioSegueAssimMesmo) {
   // Every position upload fails from the start, so entries are left at the end.
-  rele->falhar([](const std::string& m, const std::string& c) {
-    return m == "POST" && c.size() > 8 && c.compare(c.size() - 8, 8, "/posicao") == 0;
-  });
+  falhar_post("/posicao");
   ControleVoo& c = novo_controle();
   const auto w = iniciar(c, bomba);
   ASSERT_TRUE(w);
@@ -166,9 +164,7 @@ TEST_F(Ciclo, TresEnviosFalhamEORelatorioSegueAssimMesmo) {
 }
 
 TEST_F(Ciclo, FalhaDoRelatorioDevolveOBotaoEOutroToqueEnvia) {
-  rele->falhar([](const std::string& m, const std::string& c) {
-    return m == "POST" && c.find("/finalizar") != std::string::npos;
-  });
+  falhar_post("/finalizar");
   ControleVoo& c = novo_controle();
   const auto w = iniciar(c, bomba);
   ASSERT_TRUE(w);
@@ -196,9 +192,7 @@ TEST_F(Ciclo, FalhaDoRelatorioDevolveOBotaoEOutroToqueEnvia) {
 }
 
 TEST_F(Ciclo, CancelarTerminaNaHoraMesmoComOSiteFalhando) {
-  rele->falhar([](const std::string& m, const std::string& c) {
-    return m == "POST" && c.find("/cancelar") != std::string::npos;
-  });
+  falhar_post("/cancelar");
   ControleVoo& c = novo_controle();
   const auto w = iniciar(c, bomba);
   ASSERT_TRUE(w);

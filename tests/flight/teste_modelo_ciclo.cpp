@@ -12,6 +12,7 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -58,7 +59,8 @@ enum class Tipo {
   soltar,    // held uploads answered: a: 0 ok, 1 error
   travar,    // the flight's worker stops moving (stuck past the stop wait)
   destravar,
-  falhar,  // the flight's worker: its next read fails
+  falhar,   // the flight's worker: its next read fails
+  liberar,  // every stuck worker let go: uploads answered ok, turnstiles open, a few steps
   bombear,
 };
 
@@ -109,6 +111,8 @@ const char* nome(Tipo t) {
       return "destravar";
     case Tipo::falhar:
       return "falhar";
+    case Tipo::liberar:
+      return "liberar";
     case Tipo::bombear:
       return "bombear";
   }
@@ -145,8 +149,52 @@ rc::Gen<Comando> gen_comando() {
       {1, com(Tipo::travar)},
       {1, com(Tipo::destravar)},
       {1, com(Tipo::falhar)},
+      {1, com(Tipo::liberar)},
       {10, com(Tipo::bombear)},
   });
+}
+
+// Stretches of commands drawn whole, so that what the faults need comes often
+// within a few hundred sequences: a flight that gets started, a worker stuck past
+// the stop wait (kept, or held in an upload), a question or an end the pilot confirms, a
+// stuck worker let go after it, and another pilot signed in after a refused key. Single commands
+// stay the most common stretch, so any order remains possible.
+rc::Gen<std::vector<Comando>> gen_trecho() {
+  using V = std::vector<Comando>;
+  auto um = rc::gen::map(gen_comando(), [](const Comando& c) { return V{c}; });
+  auto voar = rc::gen::map(rc::gen::pair(rc::gen::inRange(0, 2), rc::gen::inRange(0, 16)),
+                           [](const std::pair<int, int>& p) {
+                             return V{{Tipo::iniciar, p.first},
+                                      {Tipo::responder, 0},
+                                      {Tipo::resposta, 0, 0},
+                                      {Tipo::bombear},
+                                      {Tipo::passo, p.second}};
+                           });
+  auto prender = rc::gen::element(V{{Tipo::travar}}, V{{Tipo::envios, 6}, {Tipo::passo, 8}});
+  auto terminar = rc::gen::element(
+      V{{Tipo::cancelar}, {Tipo::responder, 0}}, V{{Tipo::encerrar}, {Tipo::responder, 0}},
+      V{{Tipo::encerrar}, {Tipo::responder, 0}, {Tipo::resposta, 0, 0}, {Tipo::bombear}});
+  // A question confirmed: a start whose reply is still to come, a reservation's cancel.
+  auto confirmar =
+      rc::gen::map(rc::gen::pair(rc::gen::element(Tipo::iniciar, Tipo::cancelar_reserva),
+                                 rc::gen::inRange(0, 2)),
+                   [](const std::pair<Tipo, int>& p) {
+                     return V{{p.first, p.second}, {Tipo::responder, 0}};
+                   });
+  // A task's reply refusing the key signs the pilot out, and the other pilot signs in.
+  auto recusar = rc::gen::just(V{{Tipo::resposta, 0, 5}, {Tipo::bombear}, {Tipo::entrar_outro}});
+  return rc::gen::weightedOneOf<V>(
+      {{20, um}, {3, voar}, {2, prender}, {2, terminar}, {2, confirmar}, {1, recusar}});
+}
+
+// A sequence of stretches, flattened: what RapidCheck prints and runs.
+rc::Gen<std::vector<Comando>> gen_sequencia() {
+  return rc::gen::map(rc::gen::container<std::vector<std::vector<Comando>>>(gen_trecho()),
+                      [](const std::vector<std::vector<Comando>>& trechos) {
+                        std::vector<Comando> v;
+                        for (const auto& t : trechos) v.insert(v.end(), t.begin(), t.end());
+                        return v;
+                      });
 }
 
 // A worker's turnstile: the worker parks at each read and at each held upload;
@@ -341,13 +389,15 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     if (c) {
       // A worker's upload: the site's current mood, or held until let go.
       std::unique_lock lk(c->m);
-      if (envios_ == 6) {
+      if (envios_ == 6 && !tarefa_no_site_) {
         c->em_envio = true;
         c->cv.notify_all();
-        c->cv.wait(lk, [&] { return c->soltar_envio; });
+        c->cv.wait(lk, [&] { return c->soltar_envio || tarefa_no_site_; });
+        // Let go by the test, or answered because a task waits for this upload.
+        desfecho =
+            voo::modelo::desfecho(c->soltar_envio ? c->desfecho_envio : envio_da_tarefa_.load());
         c->soltar_envio = false;
         c->em_envio = false;
-        desfecho = voo::modelo::desfecho(c->desfecho_envio);
       } else {
         desfecho = voo::modelo::desfecho(envios_);
       }
@@ -484,6 +534,16 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
             cat->travado = false;
           }
         break;
+      case Tipo::liberar:
+        for (auto& [id, cat] : _catracas()) {
+          {
+            std::lock_guard lk(cat->m);
+            cat->travado = false;
+          }
+          _soltar(*cat, 0);
+          for (int i = 0; i < 3; ++i) _andar(*cat);
+        }
+        break;
       case Tipo::bombear:
         _bombear();
         break;
@@ -524,10 +584,13 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     };
     o.esperar_fim = [this](Voo& w, double) { return _esperar_fim(w); };
     controle_ = std::make_unique<ControleVoo>(*this, *tarefas_, o);
-    controle_->ao_mudar([this, anterior = EstadoVoo::sem_voo](const CicloVoo& c) mutable {
-      if (c.estado == EstadoVoo::iniciando && anterior != EstadoVoo::sem_voo)
+    controle_->ao_mudar([this, anterior = CicloVoo{}](const CicloVoo& c) mutable {
+      if (c.estado == EstadoVoo::iniciando && anterior.estado != EstadoVoo::sem_voo)
         _violar("a start while a flight is starting or flying");
-      anterior = c.estado;
+      // Sent or cancelled: the flight has ended here, whatever the site heard.
+      if (c.estado == EstadoVoo::sem_voo && !anterior.voo_id.is_null())
+        encerrados_.insert(site::texto_id(anterior.voo_id));
+      anterior = c;
     });
   }
 
@@ -582,8 +645,23 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     auto corpo = std::move(pendentes_[i]);
     pendentes_.erase(pendentes_.begin() + static_cast<std::ptrdiff_t>(i));
     desfecho_tarefa_ = desfecho;
+    // The finishing task uploads too, after the worker's upload under way (the
+    // upload lock): while the task runs here, no upload of a worker waits for the
+    // test, or the task would wait for it for ever.
+    _site_responde_envios(true, desfecho == 0 ? 0 : 4);
     corpo();
+    _site_responde_envios(false, 0);
     desfecho_tarefa_ = 0;
+  }
+
+  void _site_responde_envios(bool sim, int desfecho) {
+    for (auto& [id, cat] : _catracas()) {
+      std::lock_guard lk(cat->m);
+      tarefa_no_site_ = sim;
+      envio_da_tarefa_ = desfecho;
+      cat->cv.notify_all();
+    }
+    tarefa_no_site_ = sim;
   }
 
   void _bombear() {
@@ -751,6 +829,8 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
       if (it != voos_.end() && !it->second.aberto && !(w && w->chave_diario.voo_id == id))
         _violar("the resume file of flight " + id + ", sent or cancelled, is back");
     }
+    if (encerrados_.count(id) && !(w && w->chave_diario.voo_id == id))
+      _violar("the resume file of flight " + id + ", ended here, is back");
     if (fechado_ && *fechado_ == id && conteudo_fechado_ && texto != *conteudo_fechado_)
       _violar("the resume file of flight " + id + " changed after the close");
   }
@@ -786,6 +866,9 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
   std::unique_ptr<ControleVoo> controle_;
   int desfecho_tarefa_ = 0;
   int envios_ = 0;
+  // A task runs on this thread: held uploads are answered with envio_da_tarefa_.
+  std::atomic<bool> tarefa_no_site_{false};
+  std::atomic<int> envio_da_tarefa_{0};
 
   std::mutex m_;  // the site and the logbook are called from worker threads too
   std::map<std::string, VooSite> voos_;
@@ -796,10 +879,12 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
   std::vector<std::shared_ptr<Catraca>> todas_;
   std::optional<std::string> fechado_;
   std::optional<std::string> conteudo_fechado_;
+  // Flights this window has ended (sent or cancelled), by id.
+  std::set<std::string> encerrados_;
 };
 
 RC_GTEST_PROP(ModeloCiclo, InvariantesEmQualquerOrdem, ()) {
-  const auto cmds = *rc::gen::container<std::vector<Comando>>(gen_comando());
+  const auto cmds = *gen_sequencia();
   auto dono = std::make_unique<Mundo>();
   Mundo& mundo = *dono;
   mundo.rodar(cmds);
