@@ -47,6 +47,10 @@ namespace darevuze::ui {
 
 namespace {
 
+// The queue pump's pace: busy while a task or a flight may post, idle otherwise.
+constexpr int BOMBA_OCUPADA_MS = 250;
+constexpr int BOMBA_OCIOSA_MS = 1000;
+
 QString versao() {
   return QString::fromUtf8(site::VERSAO.data(), static_cast<int>(site::VERSAO.size()));
 }
@@ -122,7 +126,16 @@ App::App(OpcoesApp opcoes)
   _montar_principal();
   _ligar_sessao();
 
-  QTimer::singleShot(200, this, &App::_processar_fila);
+  bomba_.setSingleShot(true);
+  connect(&bomba_, &QTimer::timeout, this, &App::_processar_fila);
+  // A task just started: its reply is handled at the pace of a busy pump.
+  tarefas_.ao_iniciar([app = QPointer<App>(this)] {
+    QMetaObject::invokeMethod(app, [app] {
+      if (app && app->bomba_.remainingTime() > BOMBA_OCUPADA_MS)
+        app->bomba_.start(BOMBA_OCUPADA_MS);
+    });
+  });
+  bomba_.start(200);
   auto conectar_em_breve = [this] {
     mostrar_tela("principal");
     QTimer::singleShot(300, sessao_.get(), &Sessao::conectar);
@@ -408,7 +421,8 @@ void App::_processar_fila() {
                    [this](const std::string& erro) {
                      log(QStringLiteral("Erro: ") + QString::fromStdString(erro));
                    });
-  QTimer::singleShot(250, this, &App::_processar_fila);
+  // Idle (no task in flight, no flight), the pump wakes the program once a second.
+  bomba_.start(tarefas_.em_curso() > 0 || controle_->voo() ? BOMBA_OCUPADA_MS : BOMBA_OCIOSA_MS);
 }
 
 void App::_tratar(ResultadoTarefa& r) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -153,6 +154,7 @@ class App : public QWidget {
   QString tela_;
   QString pagina_atual_;
   QPointer<MiniPainel> mini_;
+  QTimer bomba_;  // the queue pump's next pass
   QStackedWidget* telas_ = nullptr;
   QStackedWidget* paginas_ = nullptr;
   QWidget* principal_ = nullptr;

@@ -87,7 +87,9 @@ TEST(PaginaVooAtualizacao, RepintaSoOQueMudou) {
       EXPECT_TRUE(pinturas.pintados.count(n)) << n.toStdString();
     for (const QString& n : c.pintados_nao)
       EXPECT_FALSE(pinturas.pintados.count(n)) << n.toStdString();
-    if (c.pintados_sim.empty()) EXPECT_TRUE(pinturas.pintados.empty());
+    if (c.pintados_sim.empty()) {
+      EXPECT_TRUE(pinturas.pintados.empty());
+    }
   }
 }
 
