@@ -9,7 +9,8 @@
 #   BUILD_DIR=build-rel bash bench/medir_voo.sh
 #
 # Prints the CPU time from the flight's start to its arrival as a share of one
-# core, and the peak resident memory (VmHWM) at the end.
+# core, the peak resident memory (VmHWM) at the end, and the logbook file's
+# growth over the flight, scaled to one hour.
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
@@ -84,17 +85,24 @@ esperar "pid" 30
 pid="$(sed -n 's/^medir: pid //p' "$saida")"
 esperar "voo iniciado" 60
 t0=$(date +%s.%N); c0=$(cpu "$pid")
+diario="$pasta/appdata/Darevuze/diario.sqlite"
+tamanho() { stat -c %s "$diario" 2>/dev/null || echo 0; }
+d0=$(tamanho)
 esperar "chegada" 600
 t1=$(date +%s.%N); c1=$(cpu "$pid")
 esperar "enviado" 60
 pico=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
 wait "$prog_pid" || true
 prog_pid=""
+# Closed, the logbook holds all it was handed (SQLite folds its journal back in).
+d1=$(tamanho)
 
 grep -E '^medir: (info|erro)' "$saida" || true
-awk -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v hz="$tiques" -v pico="$pico" -v p="$plataforma" 'BEGIN {
+awk -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v hz="$tiques" -v pico="$pico" -v p="$plataforma" \
+  -v d0="$d0" -v d1="$d1" 'BEGIN {
   s = t1 - t0; cpu = (c1 - c0) / hz
   printf "plataforma: %s\n", p
   printf "voo: %.1f s de relógio, %.2f s de CPU = %.3f %% de um núcleo\n", s, cpu, 100 * cpu / s
   printf "memória residente no pico: %.1f MB\n", pico / 1024
+  printf "diário de bordo: %.0f KB antes, %.0f KB depois = %.0f KB por hora de voo\n", d0 / 1024, d1 / 1024, (d1 - d0) / 1024 * 3600 / s
 }'

@@ -47,6 +47,10 @@ namespace darevuze::ui {
 
 namespace {
 
+// The queue pump's pace: busy while a task or a flight may post, idle otherwise.
+constexpr int BOMBA_OCUPADA_MS = 250;
+constexpr int BOMBA_OCIOSA_MS = 1000;
+
 QString versao() {
   return QString::fromUtf8(site::VERSAO.data(), static_cast<int>(site::VERSAO.size()));
 }
@@ -122,7 +126,16 @@ App::App(OpcoesApp opcoes)
   _montar_principal();
   _ligar_sessao();
 
-  QTimer::singleShot(200, this, &App::_processar_fila);
+  bomba_.setSingleShot(true);
+  connect(&bomba_, &QTimer::timeout, this, &App::_processar_fila);
+  // A task just started: its reply is handled at the pace of a busy pump.
+  tarefas_.ao_iniciar([app = QPointer<App>(this)] {
+    QMetaObject::invokeMethod(app, [app] {
+      if (app && app->bomba_.remainingTime() > BOMBA_OCUPADA_MS)
+        app->bomba_.start(BOMBA_OCUPADA_MS);
+    });
+  });
+  bomba_.start(200);
   auto conectar_em_breve = [this] {
     mostrar_tela("principal");
     QTimer::singleShot(300, sessao_.get(), &Sessao::conectar);
@@ -237,42 +250,78 @@ void App::_pagina(const QString& chave, QWidget* quadro) {
   paginas_->addWidget(quadro);
 }
 
-// The pages in menu order; each gets what it uses, and its requests to the shell
-// are wired here.
+// The pages the shell itself drives from the start (the flight's host shows the
+// start and flight pages; the log keeps every line); the others are built when
+// first shown. Each gets what it uses, and its requests to the shell are wired
+// here.
 void App::_montar_paginas() {
   inicio_ = new PaginaInicio(*sessao_, tarefas_, *dialogos_, _registrar(), *controle_, paginas_);
   connect(inicio_, &PaginaInicio::briefing_pedido, this, [this] {
-    pag_briefing_->carregar_briefing(inicio_->_reserva_sel());
+    pag_briefing()->carregar_briefing(inicio_->_reserva_sel());
     ir("briefing");
   });
   _pagina("inicio", inicio_);
-
-  reservar_ = new PaginaReservar(*sessao_, tarefas_, *dialogos_, _registrar(), paginas_);
-  connect(reservar_, &PaginaReservar::reservado, this, [this] { ir("inicio"); });
-  _pagina("reservar", reservar_);
-
-  pag_briefing_ = new PaginaBriefing(*sessao_, tarefas_, *dialogos_, _registrar(), paginas_);
-  _pagina("briefing", pag_briefing_);
 
   pagina_voo_ = new PaginaVoo(
       paginas_, [this] { controle_->encerrar(); }, [this] { controle_->cancelar(); });
   _pagina("voo", pagina_voo_);
   anfitriao_->paginas(inicio_, pagina_voo_);
 
-  historico_ = new PaginaHistorico(*sessao_, tarefas_, paginas_);
-  _pagina("historico", historico_);
-
-  diario_pg_ =
-      new PaginaDiario(*sessao_, tarefas_, *dialogos_, _registrar(), diario_,
-                       std::filesystem::path(recurso("mapa-terra.bin").toStdU16String()), paginas_);
-  _pagina("diario", diario_pg_);
-
-  estatisticas_ = new PaginaEstatisticas(*sessao_, tarefas_, paginas_);
-  _pagina("estat", estatisticas_);
-
   registro_ = new PaginaRegistro(paginas_);
   _pagina("registro", registro_);
   log("Darevuze " + versao() + (teste_ ? " — MODO TESTE (sem simulador)" : ""));
+}
+
+PaginaReservar* App::pagina_reservar() {
+  if (!reservar_) {
+    reservar_ = new PaginaReservar(*sessao_, tarefas_, *dialogos_, _registrar(), paginas_);
+    connect(reservar_, &PaginaReservar::reservado, this, [this] { ir("inicio"); });
+    _pagina("reservar", reservar_);
+  }
+  return reservar_;
+}
+
+PaginaBriefing* App::pag_briefing() {
+  if (!pag_briefing_) {
+    pag_briefing_ = new PaginaBriefing(*sessao_, tarefas_, *dialogos_, _registrar(), paginas_);
+    _pagina("briefing", pag_briefing_);
+  }
+  return pag_briefing_;
+}
+
+PaginaHistorico* App::historico() {
+  if (!historico_) {
+    historico_ = new PaginaHistorico(*sessao_, tarefas_, paginas_);
+    _pagina("historico", historico_);
+  }
+  return historico_;
+}
+
+PaginaDiario* App::pagina_diario() {
+  if (!diario_pg_) {
+    diario_pg_ = new PaginaDiario(*sessao_, tarefas_, *dialogos_, _registrar(), diario_,
+                                  std::filesystem::path(recurso("mapa-terra.bin").toStdU16String()),
+                                  paginas_);
+    _pagina("diario", diario_pg_);
+  }
+  return diario_pg_;
+}
+
+PaginaEstatisticas* App::estatisticas() {
+  if (!estatisticas_) {
+    estatisticas_ = new PaginaEstatisticas(*sessao_, tarefas_, paginas_);
+    _pagina("estat", estatisticas_);
+  }
+  return estatisticas_;
+}
+
+QWidget* App::_montar_pagina(const QString& chave) {
+  if (chave == "reservar") return pagina_reservar();
+  if (chave == "briefing") return pag_briefing();
+  if (chave == "historico") return historico();
+  if (chave == "diario") return pagina_diario();
+  if (chave == "estat") return estatisticas();
+  return quadro(chave);
 }
 
 // What the shell shows of the session: the screens, the pilot line and the steps
@@ -332,7 +381,7 @@ void App::mostrar_tela(const QString& qual) {
 }
 
 void App::ir(const QString& chave) {
-  QWidget* q = quadro(chave);
+  QWidget* q = _montar_pagina(chave);
   if (!q) return;
   pagina_atual_ = chave;
   menu_->marcar(chave);
@@ -372,7 +421,8 @@ void App::_processar_fila() {
                    [this](const std::string& erro) {
                      log(QStringLiteral("Erro: ") + QString::fromStdString(erro));
                    });
-  QTimer::singleShot(250, this, &App::_processar_fila);
+  // Idle (no task in flight, no flight), the pump wakes the program once a second.
+  bomba_.start(tarefas_.em_curso() > 0 || controle_->voo() ? BOMBA_OCUPADA_MS : BOMBA_OCIOSA_MS);
 }
 
 void App::_tratar(ResultadoTarefa& r) {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -106,15 +107,17 @@ class App : public QWidget {
   MiniPainel* mini() const { return mini_.data(); }
   TelaLogin* tela_login() const { return tela_login_; }
   PaginaInicio* inicio() const { return inicio_; }
-  PaginaReservar* pagina_reservar() const { return reservar_; }
-  PaginaBriefing* pag_briefing() const { return pag_briefing_; }
-  PaginaHistorico* historico() const { return historico_; }
-  PaginaDiario* pagina_diario() const { return diario_pg_; }
-  PaginaEstatisticas* estatisticas() const { return estatisticas_; }
+  // Built here when not shown yet.
+  PaginaReservar* pagina_reservar();
+  PaginaBriefing* pag_briefing();
+  PaginaHistorico* historico();
+  PaginaDiario* pagina_diario();
+  PaginaEstatisticas* estatisticas();
   PaginaRegistro* registro() const { return registro_; }
   PaginaVoo* pagina_voo() const { return pagina_voo_; }
   MenuLateral* menu() const { return menu_; }
   DialogoConfig* dialogo_config() const;
+  // The page of a menu key, null when it is not built yet (or no such key).
   QWidget* quadro(const QString& chave) const;
   QLabel* rotulo_titulo() const { return titulo_; }
   QLabel* rotulo_piloto() const { return piloto_; }
@@ -142,6 +145,8 @@ class App : public QWidget {
   // The simulator's interface is missing: the status line says what to mend.
   void _falta_simconnect(const QString& texto);
   void _pagina(const QString& chave, QWidget* quadro);
+  // The page of a menu key, built on its first call; null for no such key.
+  QWidget* _montar_pagina(const QString& chave);
   Registrar _registrar();
 
   const bool teste_;
@@ -149,6 +154,7 @@ class App : public QWidget {
   QString tela_;
   QString pagina_atual_;
   QPointer<MiniPainel> mini_;
+  QTimer bomba_;  // the queue pump's next pass
   QStackedWidget* telas_ = nullptr;
   QStackedWidget* paginas_ = nullptr;
   QWidget* principal_ = nullptr;

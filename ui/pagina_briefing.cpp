@@ -364,6 +364,9 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   connect(&sessao, &Sessao::briefing_mudou, this, [this] {
     if (sessao_.briefing()) _preencher(*sessao_.briefing());
   });
+  // Built when first shown: the reservations and a briefing may be here already.
+  _atualizar_combo_brief();
+  if (sessao_.briefing()) _preencher(*sessao_.briefing());
 }
 
 QLabel* PaginaBriefing::b_vals(std::string_view chave) const {

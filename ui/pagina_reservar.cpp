@@ -118,6 +118,11 @@ PaginaReservar::PaginaReservar(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   });
   // A new profile brings new rules and a new count of reservations.
   connect(&sessao, &Sessao::reservas_mudaram, this, &PaginaReservar::_desenhar_voos);
+  // Built when first shown: the day's flights may be here already.
+  if (sessao.voos_dia()) {
+    _preencher_filtros();
+    _desenhar_voos();
+  }
 }
 
 QComboBox* PaginaReservar::combo(const QString& filtro) const {

@@ -278,10 +278,8 @@ void PaginaVoo::mostrar(const DadosVoo& d, std::optional<long long> toque) {
   mudar_texto(lbl_fase_, q(d.fase));
   const auto [fundo, cor_selo] = cores_selo(d.fase);
   _selo(fundo, cor_selo);
-  if (faixa_->fase() != d.fase)
-    _desenhar_fases(d.fase);
-  else
-    faixa_->update();  // every refresh redraws the strip
+  // The strip shows the phase alone: redrawn only when it changes.
+  if (faixa_->fase() != d.fase) _desenhar_fases(d.fase);
 
   vals_.at("alt")->mostrar(ou_traco(d.alt));
   vals_.at("ias")->mostrar(ou_traco(d.ias));

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
 #include "ui/menu_lateral.h"
+#include "ui/pagina_briefing.h"
 #include "ui/tela_login.h"
 
 namespace darevuze::ui::teste {
@@ -117,6 +119,15 @@ TEST_F(Janela, LinhaDeLogLongaInteiraNoRegistroCortadaNoRodape) {
 
   app->log("curta");
   EXPECT_EQ(app->rotulo_ultimo_log()->text(), "curta");
+}
+
+// A page first asked for after the profile came still lists its reservations.
+TEST_F(Janela, BriefingPedidoDepoisDoPerfilTemAsReservas) {
+  conectado(perfil(Json::array({reserva(1, "ZAV100"), reserva(2, "ZAV200")})));
+  QComboBox* combo = app->pag_briefing()->cb_brief();
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->currentIndex(), 0);
+  EXPECT_TRUE(combo->itemText(1).contains("ZAV200")) << combo->itemText(1).toStdString();
 }
 
 TEST_F(Janela, IrTrocaPaginaTituloEMenu) {

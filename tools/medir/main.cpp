@@ -3,6 +3,9 @@
 //   darevuze-medir --partida [--teste]   ms from main() to the window's first paint
 //   darevuze-medir --voo                 one test flight flown unattended, for
 //                                        bench/medir_voo.sh
+//   darevuze-medir --entrada [--teste]   the pilot's program, whole; at its first
+//                                        paint "medir: visivel", then it stays
+//                                        open (bench/medir_custo.sh)
 //
 // "--voo" always flies in test mode. Once the profile is loaded it opens the mini
 // panel, starts the first reservation, shows the flight page, sends the report at
@@ -22,6 +25,7 @@
 #include "ui/app.h"
 #include "ui/kit/tabela.h"
 #include "ui/pagina_inicio.h"
+#include "ui/programa.h"
 
 namespace darevuze::ui {
 
@@ -147,6 +151,26 @@ int medir_partida(std::chrono::steady_clock::time_point t0, const QStringList& a
   return rc;
 }
 
+// Writes "medir: visivel" at the first paint of any widget, then steps aside.
+class PrimeiraTela : public QObject {
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      marcar("visivel");
+      qApp->removeEventFilter(this);
+    }
+    return QObject::eventFilter(o, e);
+  }
+};
+
+// The pilot's start, from the single-copy guard on, unchanged but for the marker.
+int medir_entrada(const QStringList& argumentos) {
+  PrimeiraTela marcador;
+  qApp->installEventFilter(&marcador);
+  marcar(QStringLiteral("pid %1").arg(QCoreApplication::applicationPid()));
+  return rodar_programa(ler_linha_comando(argumentos));
+}
+
 }  // namespace
 }  // namespace darevuze::ui
 
@@ -156,6 +180,7 @@ int main(int argc, char** argv) {
   const QStringList args = QApplication::arguments();
   if (args.contains("--voo")) return darevuze::ui::medir_voo();
   if (args.contains("--partida")) return darevuze::ui::medir_partida(t0, args);
-  QTextStream(stderr) << "uso: darevuze-medir --partida [--teste] | --voo\n";
+  if (args.contains("--entrada")) return darevuze::ui::medir_entrada(args);
+  QTextStream(stderr) << "uso: darevuze-medir --partida [--teste] | --entrada [--teste] | --voo\n";
   return 2;
 }

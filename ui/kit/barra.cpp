@@ -17,7 +17,10 @@ Barra::Barra(QWidget* pai, const QString& cor, int altura, const QString& bg)
 void Barra::valor(std::optional<double> v) {
   double x = v.value_or(0);
   if (!std::isfinite(x)) x = 0;
-  valor_ = std::clamp(x, 0.0, 1.0);
+  x = std::clamp(x, 0.0, 1.0);
+  // A refresh a second that changes nothing redraws nothing.
+  if (x == valor_) return;
+  valor_ = x;
   update();
 }
 

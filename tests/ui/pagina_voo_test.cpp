@@ -1,0 +1,97 @@
+// The flight page's refresh a second repaints only what changed: a refresh with
+// the same figures paints nothing at all.
+
+#include "ui/pagina_voo.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QtTest/QTest>
+#include <functional>
+#include <set>
+
+#include "ui/kit/barra.h"
+
+namespace darevuze::ui {
+namespace {
+
+// Names of the widgets of `raiz` (itself included) that got a paint event.
+class Pinturas : public QObject {
+ public:
+  explicit Pinturas(QWidget* raiz) {
+    raiz->installEventFilter(this);
+    for (QWidget* w : raiz->findChildren<QWidget*>()) w->installEventFilter(this);
+  }
+  std::set<QString> pintados;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) pintados.insert(o->objectName());
+    return QObject::eventFilter(o, e);
+  }
+};
+
+DadosVoo em_cruzeiro() {
+  DadosVoo d;
+  d.voo = "RZV123  SBGR→SBRJ";
+  d.fase = "Cruzeiro";
+  d.alt = "35.000 ft";
+  d.ias = "280 kt";
+  d.gs = "460 kt";
+  d.vs = "0";
+  d.proa = "092°";
+  d.comb = "8.200 kg";
+  d.usado = "1.300 kg";
+  d.tempo = "0:42";
+  d.dist = "210 nm";
+  d.prog = 0.5;
+  d.prog_txt = "50 %";
+  d.nota_n = 100;
+  d.nota = "Nota prevista 100";
+  return d;
+}
+
+TEST(PaginaVooAtualizacao, RepintaSoOQueMudou) {
+  struct Caso {
+    const char* nome;
+    std::function<void(DadosVoo&)> mudar;
+    std::set<QString> pintados_sim;  // among them, at least
+    std::set<QString> pintados_nao;
+  };
+  const std::vector<Caso> casos = {
+      {"nada muda", [](DadosVoo&) {}, {}, {"faixa_fases", "barra_voo", "val_alt"}},
+      {"altitude",
+       [](DadosVoo& d) { d.alt = "35.020 ft"; },
+       {"val_alt"},
+       {"faixa_fases", "barra_voo"}},
+      {"progresso", [](DadosVoo& d) { d.prog = 0.51; }, {"barra_voo"}, {"faixa_fases", "val_alt"}},
+      {"fase", [](DadosVoo& d) { d.fase = "Descida"; }, {"faixa_fases"}, {"barra_voo", "val_alt"}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PaginaVoo pagina(
+        nullptr, [] {}, [] {});
+    pagina.barra()->setObjectName("barra_voo");
+    pagina.resize(1000, 700);
+    pagina.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pagina));
+    DadosVoo d = em_cruzeiro();
+    pagina.mostrar(d, std::nullopt);
+    QApplication::processEvents();
+
+    Pinturas pinturas(&pagina);
+    c.mudar(d);
+    pagina.mostrar(d, std::nullopt);
+    QApplication::processEvents();
+    for (const QString& n : c.pintados_sim)
+      EXPECT_TRUE(pinturas.pintados.count(n)) << n.toStdString();
+    for (const QString& n : c.pintados_nao)
+      EXPECT_FALSE(pinturas.pintados.count(n)) << n.toStdString();
+    if (c.pintados_sim.empty()) {
+      EXPECT_TRUE(pinturas.pintados.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace darevuze::ui
