@@ -1,6 +1,8 @@
 #include "ui/menu_lateral.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 #include <functional>
 
 #include "site/site.h"
@@ -23,7 +25,9 @@ class ItemMenu : public QLabel {
       : QLabel(QStringLiteral("  %1   %2")
                    .arg(QString::fromUtf8(p.glifo), QString::fromUtf8(p.titulo)),
                pai),
-        ir_(std::move(ir)) {
+        ir_(std::move(ir)),
+        glifo_(QString::fromUtf8(p.glifo)),
+        mais_(glifo_desenhado(p.glifo)) {
     setObjectName(QStringLiteral("menu_%1").arg(p.chave));
     setCursor(Qt::PointingHandCursor);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -36,7 +40,35 @@ class ItemMenu : public QLabel {
     pintar(atual ? VERMELHO : ESCURO, atual ? "white" : TEXTO_ITEM);
   }
 
+  // A drawn glyph is never laid out as text (that alone maps the fallback
+  // font): the item keeps its text but draws the plus itself, in a box where
+  // the glyph would be, as wide as the other items' glyphs.
+  QSize sizeHint() const override {
+    if (!mais_) return QLabel::sizeHint();
+    const QFontMetrics fm(font());
+    const QMargins m = contentsMargins();
+    return QSize(fm.horizontalAdvance(antes()) + caixa_mais() + fm.horizontalAdvance(depois()) +
+                     m.left() + m.right() + 2 * margin(),
+                 fm.height() + m.top() + m.bottom() + 2 * margin());
+  }
+  QSize minimumSizeHint() const override { return mais_ ? sizeHint() : QLabel::minimumSizeHint(); }
+
  protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!mais_) return QLabel::paintEvent(e);
+    QPainter p(this);
+    drawFrame(&p);
+    const QRect cr = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QFontMetrics fm(font());
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    const QColor cor = palette().color(foregroundRole());
+    p.setPen(cor);
+    p.drawText(cr, flags, antes());
+    const int x = cr.left() + fm.horizontalAdvance(antes());
+    desenhar_mais(p, QRectF(x, cr.top(), caixa_mais(), cr.height()), cor);
+    p.drawText(cr.adjusted(x + caixa_mais() - cr.left(), 0, 0, 0), flags, depois());
+  }
+
   void mousePressEvent(QMouseEvent* e) override {
     QLabel::mousePressEvent(e);
     ir_();
@@ -58,8 +90,35 @@ class ItemMenu : public QLabel {
         QStringLiteral("QLabel { background: %1; color: %2; padding: 9px 10px; }").arg(fundo, cor));
   }
 
+  QString antes() const { return text().section(glifo_, 0, 0); }
+  QString depois() const { return text().section(glifo_, 1); }
+  int caixa_mais() const { return int(std::lround(1.2 * QFontInfo(font()).pixelSize())); }
+
+  // Two bars on the device's pixel grid, so the plus stays sharp at any scale;
+  // as thick as the face's strokes (thicker in bold), arms like the glyph's.
+  void desenhar_mais(QPainter& p, const QRectF& caixa, const QColor& cor) const {
+    const qreal dpr = devicePixelRatioF();
+    const QFontMetricsF fm(font());
+    const int traco = std::max(1, int(std::lround(fm.lineWidth() * (atual_ ? 1.7 : 1.2) * dpr)));
+    int braco = int(std::lround(QFontInfo(font()).pixelSize() * 0.55 * dpr));
+    if ((braco - traco) % 2) ++braco;  // the bars cross at their middles
+    const QPointF c = caixa.center();
+    const qreal x0 = std::round(c.x() * dpr - braco / 2.0) / dpr;
+    const qreal y0 = std::round(c.y() * dpr - braco / 2.0) / dpr;
+    const qreal l = braco / dpr;
+    const qreal t = traco / dpr;
+    const qreal d = (braco - traco) / 2 / dpr;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(QRectF(x0, y0 + d, l, t), cor);
+    p.fillRect(QRectF(x0 + d, y0, t, l), cor);
+    p.restore();
+  }
+
   std::function<void()> ir_;
   bool atual_ = false;
+  const QString glifo_;
+  const bool mais_;
 };
 
 }  // namespace

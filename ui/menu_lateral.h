@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <map>
+#include <string_view>
 
 namespace darevuze::ui {
 
@@ -28,6 +29,12 @@ inline constexpr std::array<Pagina, 8> PAGINAS{{
     {"estat", "Estatísticas", "▥"},
     {"registro", "Registro", "≡"},
 }};
+
+// Glyphs the menu draws itself rather than as text: the full-width plus is in no
+// Latin face, and the fallback face that has it maps a whole CJK font.
+constexpr bool glifo_desenhado(std::string_view glifo) {
+  return glifo == "＋";
+}
 
 // The dark column on the left: brand, one item per page, the mini panel button,
 // the settings link and the version line. Its clicks go out as signals for the
