@@ -37,7 +37,8 @@ export WINEQT_QPA_FONTDIR="$(caminho_wine "$fontes")"
 # program first needs them, and they keep that program's output open: the test
 # that happened to start them then took over two minutes, until they ended, to
 # reach ctest as ended. One window program with its output elsewhere starts them
-# for the whole run.
+# before the tests. (The screen tests still make wine restart its desktop once,
+# and the test that restarts it waits so.)
 com_tela() {
   local aquecer='"$1" "$2" --gtest_filter="BotaoPlano.*" </dev/null >/dev/null 2>&1 || true
     shift 2
