@@ -194,6 +194,16 @@ t_login="$(segundos_desde "$inicio")"
   xdotool getwindowgeometry "$janela" | sed 1d
 } | tee "$capturas/partida.txt"
 tela captura "$capturas/login.png"
+# What the program costs under wine, for the record (wine's process, as Linux
+# counts it: not what Windows would show).
+memoria() {
+  awk '/^VmRSS|^VmHWM/ { printf "%s %.1f MB; ", $1, $2 / 1024 }' "/proc/$programa_pid/status" 2>/dev/null || true
+}
+cpu_s() {
+  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / hz }' \
+    "/proc/$programa_pid/stat" 2>/dev/null || echo 0
+}
+echo "memória sob o wine na tela de entrada: $(memoria)" | tee -a "$capturas/partida.txt"
 
 etapa "a janela, moldura incluída, dentro da área de trabalho"
 # As Windows places it (GetWindowRect) against the work area of its monitor,
@@ -236,6 +246,7 @@ tela captura "$capturas/inicio.png"
 etapa "iniciar a primeira reserva"
 clicar_botao
 esperar 60 no_site "POST /api/acars/iniciar 200"
+cpu_ini="$(cpu_s)" t_ini="$(date +%s.%N)"
 
 etapa "o voo de teste até o portão"
 # The resume file says the phase the flight is in.
@@ -244,6 +255,9 @@ esperar 300 na_fase Cruzeiro
 sleep 1
 tela captura "$capturas/voo.png"
 esperar 600 na_fase Chegada
+awk -v c0="$cpu_ini" -v c1="$(cpu_s)" -v t0="$t_ini" -v t1="$(date +%s.%N)" -v m="$(memoria)" \
+  'BEGIN { printf "sob o wine, do início à chegada: CPU %.2f s em %.0f s (%.2f %% de um núcleo); %s\n",
+    c1 - c0, t1 - t0, 100 * (c1 - c0) / (t1 - t0), m }' | tee -a "$capturas/partida.txt"
 tela captura "$capturas/voo_chegada.png"
 esperar 30 clicar_botao
 esperar 90 no_site_re "POST /api/acars/[0-9]+/finalizar 200"
