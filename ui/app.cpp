@@ -255,7 +255,7 @@ void App::_pagina(const QString& chave, QWidget* quadro) {
 // first shown. Each gets what it uses, and its requests to the shell are wired
 // here.
 void App::_montar_paginas() {
-  inicio_ = new PaginaInicio(*sessao_, tarefas_, *dialogos_, _registrar(), *controle_, paginas_);
+  inicio_ = new PaginaInicio(*sessao_, *dialogos_, _registrar(), *controle_, paginas_);
   connect(inicio_, &PaginaInicio::briefing_pedido, this, [this] {
     pag_briefing()->carregar_briefing(inicio_->_reserva_sel());
     ir("briefing");
@@ -273,46 +273,35 @@ void App::_montar_paginas() {
 }
 
 PaginaReservar* App::pagina_reservar() {
-  if (!reservar_) {
-    reservar_ = new PaginaReservar(*sessao_, tarefas_, *dialogos_, _registrar(), paginas_);
-    connect(reservar_, &PaginaReservar::reservado, this, [this] { ir("inicio"); });
-    _pagina("reservar", reservar_);
-  }
-  return reservar_;
+  return _sob_demanda(reservar_, "reservar", [this] {
+    auto* p = new PaginaReservar(*sessao_, tarefas_, *dialogos_, _registrar(), paginas_);
+    connect(p, &PaginaReservar::reservado, this, [this] { ir("inicio"); });
+    return p;
+  });
 }
 
 PaginaBriefing* App::pag_briefing() {
-  if (!pag_briefing_) {
-    pag_briefing_ = new PaginaBriefing(*sessao_, tarefas_, *dialogos_, _registrar(), paginas_);
-    _pagina("briefing", pag_briefing_);
-  }
-  return pag_briefing_;
+  return _sob_demanda(pag_briefing_, "briefing", [this] {
+    return new PaginaBriefing(*sessao_, tarefas_, *dialogos_, _registrar(), paginas_);
+  });
 }
 
 PaginaHistorico* App::historico() {
-  if (!historico_) {
-    historico_ = new PaginaHistorico(*sessao_, tarefas_, paginas_);
-    _pagina("historico", historico_);
-  }
-  return historico_;
+  return _sob_demanda(historico_, "historico",
+                      [this] { return new PaginaHistorico(*sessao_, paginas_); });
 }
 
 PaginaDiario* App::pagina_diario() {
-  if (!diario_pg_) {
-    diario_pg_ = new PaginaDiario(*sessao_, tarefas_, *dialogos_, _registrar(), diario_,
-                                  std::filesystem::path(recurso("mapa-terra.bin").toStdU16String()),
-                                  paginas_);
-    _pagina("diario", diario_pg_);
-  }
-  return diario_pg_;
+  return _sob_demanda(diario_pg_, "diario", [this] {
+    return new PaginaDiario(*sessao_, tarefas_, *dialogos_, _registrar(), diario_,
+                            std::filesystem::path(recurso("mapa-terra.bin").toStdU16String()),
+                            paginas_);
+  });
 }
 
 PaginaEstatisticas* App::estatisticas() {
-  if (!estatisticas_) {
-    estatisticas_ = new PaginaEstatisticas(*sessao_, tarefas_, paginas_);
-    _pagina("estat", estatisticas_);
-  }
-  return estatisticas_;
+  return _sob_demanda(estatisticas_, "estat",
+                      [this] { return new PaginaEstatisticas(*sessao_, paginas_); });
 }
 
 QWidget* App::_montar_pagina(const QString& chave) {

@@ -147,6 +147,15 @@ class App : public QWidget {
   void _pagina(const QString& chave, QWidget* quadro);
   // The page of a menu key, built on its first call; null for no such key.
   QWidget* _montar_pagina(const QString& chave);
+  // `pagina`, made by `criar` and placed under `chave` on the first call.
+  template <typename P, typename Criar>
+  P* _sob_demanda(P*& pagina, const QString& chave, Criar criar) {
+    if (!pagina) {
+      pagina = criar();
+      _pagina(chave, pagina);
+    }
+    return pagina;
+  }
   Registrar _registrar();
 
   const bool teste_;

@@ -95,7 +95,7 @@ std::vector<ItemBarra> itens_pousos(const site::Estatisticas& s) {
   return itens;
 }
 
-PaginaEstatisticas::PaginaEstatisticas(const Sessao& sessao, voo::Tarefas, QWidget* pai)
+PaginaEstatisticas::PaginaEstatisticas(const Sessao& sessao, QWidget* pai)
     : QFrame(pai), sessao_(sessao) {
   setObjectName("pagina_estat");
   // Figures, charts and tables scroll in a small window.

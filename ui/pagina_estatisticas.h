@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "flight/tarefas.h"
 #include "site/mensagens.h"
 #include "ui/grafico.h"
 
@@ -50,7 +49,7 @@ std::vector<ItemBarra> itens_pousos(const site::Estatisticas& s);
 // Keeps its content until the next reply. Window thread only.
 class PaginaEstatisticas : public QFrame {
  public:
-  PaginaEstatisticas(const Sessao& sessao, voo::Tarefas tarefas, QWidget* pai);
+  PaginaEstatisticas(const Sessao& sessao, QWidget* pai);
 
   // Asks the site for the statistics; does nothing while signed out.
   void carregar_estatisticas();

@@ -32,7 +32,7 @@ CelulasHistorico celulas_historico(const site::EntradaHistorico& e) {
   return c;
 }
 
-PaginaHistorico::PaginaHistorico(const Sessao& sessao, voo::Tarefas, QWidget* pai)
+PaginaHistorico::PaginaHistorico(const Sessao& sessao, QWidget* pai)
     : QFrame(pai), sessao_(sessao) {
   setObjectName("pagina_historico");
   auto* lay = coluna(this);

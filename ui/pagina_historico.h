@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "flight/tarefas.h"
 #include "site/mensagens.h"
 
 namespace darevuze::ui {
@@ -30,7 +29,7 @@ inline constexpr const char* ID_SEM_VOOS = "vazio";
 // only.
 class PaginaHistorico : public QFrame {
  public:
-  PaginaHistorico(const Sessao& sessao, voo::Tarefas tarefas, QWidget* pai);
+  PaginaHistorico(const Sessao& sessao, QWidget* pai);
 
   // Asks the site for the history; does nothing while signed out.
   void carregar_historico();

@@ -62,7 +62,7 @@ TextosReserva textos_reserva(const site::Reserva& r) {
   return t;
 }
 
-PaginaInicio::PaginaInicio(Sessao& sessao, voo::Tarefas, Dialogos& dialogos, Registrar log,
+PaginaInicio::PaginaInicio(Sessao& sessao, Dialogos& dialogos, Registrar log,
                            voo::ControleVoo& controle, QWidget* pai)
     : QFrame(pai), sessao_(sessao), dialogos_(dialogos), log_(std::move(log)), controle_(controle) {
   setObjectName("pagina_inicio");

@@ -28,8 +28,8 @@ class PaginaInicio : public QFrame {
   Q_OBJECT
 
  public:
-  PaginaInicio(Sessao& sessao, voo::Tarefas tarefas, Dialogos& dialogos, Registrar log,
-               voo::ControleVoo& controle, QWidget* pai);
+  PaginaInicio(Sessao& sessao, Dialogos& dialogos, Registrar log, voo::ControleVoo& controle,
+               QWidget* pai);
 
   // Career card and counters from a profile.
   void mostrar_carreira(const site::Perfil& d);
