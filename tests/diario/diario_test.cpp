@@ -10,11 +10,11 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
-#include <latch>
 #include <limits>
 #include <mutex>
 #include <sstream>
@@ -242,12 +242,15 @@ TEST(ArquivoDoDiario, DoisAbremUmCaminhoNovoAoMesmoTempo) {
   for (int r = 0; r < RODADAS; ++r) {
     PastaTemporaria pasta;
     const fs::path arq = pasta.caminho() / "diario.sqlite";
-    std::latch largada(2);
+    // A spin, not std::latch: MinGW's libstdc++ lost a latch's wake-up now and
+    // then (one thread left waiting for good under wine).
+    std::atomic<int> largada{0};
     std::unique_ptr<BancoDiario> b[2];
     Linhas avisos[2];
     std::string erro[2];
     auto abrir = [&](int i) {
-      largada.arrive_and_wait();
+      largada.fetch_add(1);
+      while (largada.load() < 2) std::this_thread::yield();
       try {
         b[i] = BancoDiario::abrir(arq, std::ref(avisos[i]));
         b[i]->comecar();
