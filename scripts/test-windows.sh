@@ -34,11 +34,8 @@ export WINEQT_QPA_FONTDIR="$(caminho_wine "$fontes")"
 
 # Tests on the windows platform need a display: a virtual one for the run.
 # wine starts the desktop (explorer.exe) and the RPC service (rpcss.exe) when a
-# program first needs them, and they keep that program's output open: the test
-# that happened to start them then took over two minutes, until they ended, to
-# reach ctest as ended. One window program with its output elsewhere starts them
-# before the tests. (The screen tests still make wine restart its desktop once,
-# and the test that restarts it waits so.)
+# program first needs them; one window program starts them before the tests.
+# (ctest's emulator, cmake/wine-teste.sh, keeps them off ctest's pipes.)
 com_tela() {
   local aquecer='"$1" "$2" --gtest_filter="BotaoPlano.*" </dev/null >/dev/null 2>&1 || true
     shift 2
@@ -50,9 +47,17 @@ com_tela() {
     "${cmd[@]}"
   fi
 }
+# Programs wine ended before they started, repeated once: told at the end.
+export DAREVUZE_WINE_REPETIDOS="$build/wine-repetidos.txt"
+rm -f "$DAREVUZE_WINE_REPETIDOS"
+contar_repetidos() {
+  [ -s "$DAREVUZE_WINE_REPETIDOS" ] || return 0
+  echo "== o wine não iniciou $(wc -l <"$DAREVUZE_WINE_REPETIDOS") programa(s) da primeira vez; repetidos:" >&2
+  cat "$DAREVUZE_WINE_REPETIDOS" >&2
+}
+trap 'contar_repetidos; "$wineserver" -k 2>/dev/null || true' EXIT
 com_tela ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 # What only a real window manager shows (the mini panel and landing notice
 # after the main window is minimised), again on the windows platform.
 WINEQT_QPA_PLATFORM=windows com_tela ctest --test-dir "$build" --output-on-failure \
   --timeout 600 -R 'JanelaMinimizada'
-
