@@ -47,6 +47,11 @@ etapa() { echo "== [$(($(date +%s) - t0)) s] $*" >&2; }
 tela_pid=""
 site_pid=""
 programa_pid=""
+# The command that ended the run, with its exit code: many of them (wine's
+# programs above all) fail without a word.
+falha=""
+set -E
+trap 'rc_falha=$?; [ -n "$falha" ] || falha="linha $LINENO, código $rc_falha: $BASH_COMMAND"' ERR
 fim() {
   local rc=$?
   trap - EXIT INT TERM HUP
@@ -56,7 +61,9 @@ fim() {
   [ -z "$tela_pid" ] || kill "$tela_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   if [ "$rc" -ne 0 ]; then
-    for log in site programa xvfb; do
+    [ -z "$falha" ] || echo "falhou na $falha" >&2
+    echo "espaço livre em $trabalho: $(df -h --output=avail "$trabalho" 2>/dev/null | tail -n 1)" >&2
+    for log in nsis site programa xvfb; do
       [ -s "$trabalho/$log.log" ] || continue
       echo "--- fim de $trabalho/$log.log" >&2
       tail -n 20 "$trabalho/$log.log" >&2
@@ -114,7 +121,7 @@ printf 'de uma versão antiga\r\n' >"$antiga/obsoleto.txt"
 mkdir -p "$antiga/plugins-velhos"
 printf 'x' >"$antiga/plugins-velhos/velho.dll"
 printf 'x' >"$antiga/imageformats/qjpeg.dll"
-montar_instalador "$antiga" 1.0 1.0.0.0 "$trabalho/antiga/Darevuze-1.0-instalar.exe" >/dev/null
+montar_instalador "$antiga" 1.0 1.0.0.0 "$trabalho/antiga/Darevuze-1.0-instalar.exe" >"$trabalho/nsis.log"
 "$wine" "$(caminho_wine "$trabalho/antiga/Darevuze-1.0-instalar.exe")" /S
 [ -f "$pasta_programa/plugins-velhos/velho.dll" ] || { echo "a versão antiga não se instalou" >&2; exit 1; }
 
