@@ -1,24 +1,14 @@
 #include "site/http.h"
 
-#include <curl/curl.h>
-
 #include <cmath>
-#include <mutex>
 #include <string>
 
 #include "base/texto.h"
+#include "site/curl_api.h"
 
 namespace darevuze::site::http {
 
 namespace {
-
-void iniciar_curl() {
-  static std::once_flag uma_vez;
-  std::call_once(uma_vez, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-      throw FalhaTransporte("falha ao iniciar o cliente HTTP", true);
-  });
-}
 
 std::size_t guardar(char* dados, std::size_t tam, std::size_t n, void* destino) {
   static_cast<std::string*>(destino)->append(dados, tam * n);
@@ -101,25 +91,25 @@ std::string em_portugues(CURLcode c) {
 
 struct Lista {
   curl_slist* p = nullptr;
-  ~Lista() { curl_slist_free_all(p); }
+  ~Lista() { curl().slist_free_all(p); }
   void mais(const std::string& s) {
-    curl_slist* n = curl_slist_append(p, s.c_str());
+    curl_slist* n = curl().slist_append(p, s.c_str());
     if (!n) throw FalhaTransporte("sem memória para montar o pedido", true);
     p = n;
   }
 };
 
 struct Manivela {
-  CURL* h = curl_easy_init();
+  CURL* h = curl().easy_init();
   ~Manivela() {
-    if (h) curl_easy_cleanup(h);
+    if (h) curl().easy_cleanup(h);
   }
 };
 
 }  // namespace
 
 Resposta enviar(const Pedido& p) {
-  iniciar_curl();
+  const ApiCurl& c = curl();
   Manivela m;
   if (!m.h) throw FalhaTransporte("sem memória para montar o pedido", true);
   CURL* h = m.h;
@@ -134,56 +124,56 @@ Resposta enviar(const Pedido& p) {
   const long espera_ms = static_cast<long>(std::ceil(t * 1000.0));
   const long espera_s = static_cast<long>(std::ceil(t));
 
-  curl_easy_setopt(h, CURLOPT_URL, p.endereco.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, cab.p);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, motivo);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+  c.easy_setopt(h, CURLOPT_URL, p.endereco.c_str());
+  c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(h, CURLOPT_HTTPHEADER, cab.p);
+  c.easy_setopt(h, CURLOPT_ERRORBUFFER, motivo);
+  c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  c.easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
   // One limit for the connection and one for each wait on the reply: a slow but
   // live reply is not cut by a total time-out.
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, espera_ms);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, espera_s);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  c.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, espera_ms);
+  c.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, espera_s);
+  c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
 #ifdef _WIN32
   // Windows' own certificate store, and revocation checked where the check can
   // be made: behind an antivirus that scans HTTPS, or a firewall that blocks the
   // revocation servers, Schannel's strict check fails every call.
-  curl_easy_setopt(h, CURLOPT_SSL_OPTIONS,
-                   static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_REVOKE_BEST_EFFORT));
+  c.easy_setopt(h, CURLOPT_SSL_OPTIONS,
+                static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_REVOKE_BEST_EFFORT));
 #endif
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, guardar);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.corpo);
+  c.easy_setopt(h, CURLOPT_WRITEFUNCTION, guardar);
+  c.easy_setopt(h, CURLOPT_WRITEDATA, &r.corpo);
 
   if (p.corpo) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.corpo->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, p.corpo->c_str());
-    if (metodo != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo.c_str());
+    c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.corpo->size()));
+    c.easy_setopt(h, CURLOPT_POSTFIELDS, p.corpo->c_str());
+    if (metodo != "POST") c.easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo.c_str());
   } else if (metodo == "GET") {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    c.easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (metodo == "POST") {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+    c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    c.easy_setopt(h, CURLOPT_POSTFIELDS, "");
   } else {
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo.c_str());
+    c.easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo.c_str());
   }
 
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = c.easy_perform(h);
   if (rc != CURLE_OK) {
     // curl's own words after ours, for whoever looks into it: on Windows they
     // may come from the system in its code page ("n\xE3o"), never shown garbled.
     std::string desc = em_portugues(rc);
     if (motivo[0]) desc += " — " + utf8_do_windows(motivo);
     long enviado = 0;
-    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &enviado);
+    c.easy_getinfo(h, CURLINFO_REQUEST_SIZE, &enviado);
     // A time-out before a byte of the request went out is a connection time-out.
     throw FalhaTransporte(desc,
                           inalcancavel(rc) || (rc == CURLE_OPERATION_TIMEDOUT && enviado == 0));
   }
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
+  c.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
   // curl's own wording for the statuses it fails on by itself (400 and up).
   if (p.falhar_com_status && (r.status < 200 || r.status > 299))
     throw FalhaTransporte("The requested URL returned error: " + std::to_string(r.status), false);

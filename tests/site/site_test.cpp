@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +187,41 @@ TEST(SiteConexao, PortaFechadaDaSemConexaoSemCodigo) {
     EXPECT_FALSE(e.codigo.has_value());
   }
 }
+
+#ifdef __linux__
+bool curl_no_processo() {
+  std::ifstream mapas("/proc/self/maps");
+  std::string linha;
+  while (std::getline(mapas, linha))
+    if (linha.find("/libcurl.so") != std::string::npos) return true;
+  return false;
+}
+
+// libcurl (with the TLS and directory libraries behind it) stays out of the
+// process until the first request: about 5 MB at a screen that makes none. The
+// check runs in a fresh process, where no earlier test has made a request.
+TEST(SiteConexao, ClienteHttpCarregadoSoNoPrimeiroPedido) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (curl_no_processo()) {
+          std::fputs("libcurl carregada antes de qualquer pedido\n", stderr);
+          std::exit(1);
+        }
+        const darevuze::teste::PortaFechada fechada;
+        try {
+          Site(fechada.url(), "k", 2.0).chamar("GET", "/api/acars/eu");
+        } catch (const ErroSite&) {
+        }
+        if (!curl_no_processo()) {
+          std::fputs("libcurl ausente depois do pedido\n", stderr);
+          std::exit(2);
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(SiteConexao, TempoEsgotadoAoConectarDaSemConexao) {
 #ifdef __linux__
