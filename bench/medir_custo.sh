@@ -25,6 +25,9 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" --target darevuze-medir darevuze-piso >/dev/null
+# A program just linked has its pages dirty in the page cache, which smaps
+# counts as its private dirty memory until they reach the disk.
+sync
 
 pasta="$(mktemp -d "${TMPDIR:-/tmp}/darevuze-custo.XXXXXX")"
 chmod 700 "$pasta"
