@@ -19,9 +19,17 @@ AnfitriaoJanela::AnfitriaoJanela(Sessao& sessao, Dialogos& dialogos, QWidget* ja
       ir_(std::move(ir)),
       encerrado_(std::move(encerrado)) {}
 
-void AnfitriaoJanela::paginas(PaginaInicio* inicio, PaginaVoo* voo) {
+void AnfitriaoJanela::paginas(PaginaInicio* inicio, std::function<PaginaVoo*()> criar_voo) {
   inicio_ = inicio;
-  voo_ = voo;
+  criar_voo_ = std::move(criar_voo);
+}
+
+PaginaVoo* AnfitriaoJanela::pagina_voo() {
+  if (!voo_) {
+    voo_ = criar_voo_();
+    voo_->botoes(botoes_.enviar, botoes_.cancelar);
+  }
+  return voo_;
 }
 
 std::shared_ptr<const site::Site> AnfitriaoJanela::site() const {
@@ -37,7 +45,8 @@ std::optional<site::Reserva> AnfitriaoJanela::reserva_selecionada() const {
 }
 
 std::string AnfitriaoJanela::comentario() const {
-  return voo_->e_coment()->text().toStdString();
+  // Nothing typed where the page was never built.
+  return voo_ ? voo_->e_coment()->text().toStdString() : std::string();
 }
 
 bool AnfitriaoJanela::perguntar(const std::string& texto, bool padrao_sim) {
@@ -67,11 +76,12 @@ void AnfitriaoJanela::conectar() {
 
 void AnfitriaoJanela::botoes(const voo::BotoesVoo& b) {
   inicio_->bt_iniciar()->habilitar(b.iniciar);
-  voo_->botoes(b.enviar, b.cancelar);
+  botoes_ = b;
+  if (voo_) voo_->botoes(b.enviar, b.cancelar);
 }
 
 void AnfitriaoJanela::voo_iniciado(const Json& info) {
-  voo_->iniciado(info);
+  pagina_voo()->iniciado(info);
 }
 
 std::string AnfitriaoJanela::piloto() const {
@@ -79,7 +89,7 @@ std::string AnfitriaoJanela::piloto() const {
 }
 
 void AnfitriaoJanela::voo_encerrado() {
-  voo_->encerrado();
+  if (voo_) voo_->encerrado();
   encerrado_();
 }
 

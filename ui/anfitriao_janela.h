@@ -26,7 +26,10 @@ class AnfitriaoJanela final : public voo::AnfitriaoVoo {
                   std::function<void(const QString&)> ir, std::function<void()> encerrado);
 
   // The pages are built after the lifecycle they call; set before any flight.
-  void paginas(PaginaInicio* inicio, PaginaVoo* voo);
+  // The flight page is built by `criar_voo` when first needed (a flight starts,
+  // or the pilot opens it), with the buttons the lifecycle last set.
+  void paginas(PaginaInicio* inicio, std::function<PaginaVoo*()> criar_voo);
+  PaginaVoo* pagina_voo();
 
   std::shared_ptr<const site::Site> site() const override;
   const voo::Aeroportos& aeroportos() const override;
@@ -51,7 +54,9 @@ class AnfitriaoJanela final : public voo::AnfitriaoVoo {
   std::function<void(const QString&)> ir_;
   std::function<void()> encerrado_;
   PaginaInicio* inicio_ = nullptr;
-  PaginaVoo* voo_ = nullptr;
+  std::function<PaginaVoo*()> criar_voo_;
+  PaginaVoo* voo_ = nullptr;  // not built yet
+  voo::BotoesVoo botoes_;
 };
 
 }  // namespace darevuze::ui

@@ -250,10 +250,10 @@ void App::_pagina(const QString& chave, QWidget* quadro) {
   paginas_->addWidget(quadro);
 }
 
-// The pages the shell itself drives from the start (the flight's host shows the
-// start and flight pages; the log keeps every line); the others are built when
-// first shown. Each gets what it uses, and its requests to the shell are wired
-// here.
+// The start page and the log are built at once (the flight's host reads the
+// start page; the log keeps every line from the first); the flight page when a
+// flight starts or the pilot opens it, the others when first shown. Each gets
+// what it uses, and its requests to the shell are wired here.
 void App::_montar_paginas() {
   inicio_ = new PaginaInicio(*sessao_, *dialogos_, _registrar(), *controle_, paginas_);
   connect(inicio_, &PaginaInicio::briefing_pedido, this, [this] {
@@ -262,10 +262,12 @@ void App::_montar_paginas() {
   });
   _pagina("inicio", inicio_);
 
-  pagina_voo_ = new PaginaVoo(
-      paginas_, [this] { controle_->encerrar(); }, [this] { controle_->cancelar(); });
-  _pagina("voo", pagina_voo_);
-  anfitriao_->paginas(inicio_, pagina_voo_);
+  anfitriao_->paginas(inicio_, [this] {
+    auto* p = new PaginaVoo(
+        paginas_, [this] { controle_->encerrar(); }, [this] { controle_->cancelar(); });
+    _pagina("voo", p);
+    return p;
+  });
 
   registro_ = new PaginaRegistro(paginas_);
   _pagina("registro", registro_);
@@ -304,12 +306,17 @@ PaginaEstatisticas* App::estatisticas() {
                       [this] { return new PaginaEstatisticas(*sessao_, paginas_); });
 }
 
+PaginaVoo* App::pagina_voo() {
+  return anfitriao_->pagina_voo();
+}
+
 QWidget* App::_montar_pagina(const QString& chave) {
   if (chave == "reservar") return pagina_reservar();
   if (chave == "briefing") return pag_briefing();
   if (chave == "historico") return historico();
   if (chave == "diario") return pagina_diario();
   if (chave == "estat") return estatisticas();
+  if (chave == "voo") return pagina_voo();
   return quadro(chave);
 }
 
@@ -534,13 +541,13 @@ void App::aviso_pouso(long long fpm) {
 }
 
 void App::_novo_evento(const QString& texto) {
-  if (controle_->voo()) pagina_voo_->_novo_evento(texto);
+  if (controle_->voo()) pagina_voo()->_novo_evento(texto);
 }
 
 void App::_mostrar_estado() {
   if (!controle_->voo()) return;
   const DadosVoo d =
-      pagina_voo_->_mostrar_estado(*controle_->voo(), controle_->info_voo(), sessao_->aeroportos());
+      pagina_voo()->_mostrar_estado(*controle_->voo(), controle_->info_voo(), sessao_->aeroportos());
   if (mini_) mini_->mostrar(d);
 }
 

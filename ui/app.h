@@ -114,7 +114,7 @@ class App : public QWidget {
   PaginaDiario* pagina_diario();
   PaginaEstatisticas* estatisticas();
   PaginaRegistro* registro() const { return registro_; }
-  PaginaVoo* pagina_voo() const { return pagina_voo_; }
+  PaginaVoo* pagina_voo();
   MenuLateral* menu() const { return menu_; }
   DialogoConfig* dialogo_config() const;
   // The page of a menu key, null when it is not built yet (or no such key).
@@ -176,7 +176,6 @@ class App : public QWidget {
   PaginaDiario* diario_pg_ = nullptr;
   PaginaEstatisticas* estatisticas_ = nullptr;
   PaginaRegistro* registro_ = nullptr;
-  PaginaVoo* pagina_voo_ = nullptr;
   QPointer<DialogoConfig> dialogo_config_;
   std::map<QString, QWidget*> quadros_;
   QLabel* titulo_ = nullptr;

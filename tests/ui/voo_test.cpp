@@ -82,6 +82,25 @@ QList<AvisoPouso*> avisos_abertos() {
   return r;
 }
 
+// The flight page is built when the flight starts, after the lifecycle has set
+// the buttons for it: a page built then must show them.
+TEST_F(VooNaJanela, PaginaDoVooMontadaNoInicioDoVooTemOsBotoesDoMomento) {
+  // The page has no meta-object of its own: findChildren<PaginaVoo*> would match any widget.
+  const auto paginas_voo = [this] {
+    int n = 0;
+    for (QWidget* w : app->findChildren<QWidget*>()) n += dynamic_cast<PaginaVoo*>(w) != nullptr;
+    return n;
+  };
+  abrir_conectado();
+  EXPECT_EQ(paginas_voo(), 0) << "montada antes de um voo";
+  ASSERT_GT(app->inicio()->tabela()->linhas(), 0);
+  QTest::mouseClick(app->inicio()->bt_iniciar(), Qt::LeftButton);
+  ESPERAR_QUE(app->controle().voo() != nullptr, 10000);
+  EXPECT_EQ(paginas_voo(), 1);
+  EXPECT_EQ(app->pagina_atual(), "voo");
+  EXPECT_EQ(botoes(), (std::array{false, true, true}));
+}
+
 TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
   abrir_conectado();
   App& a = *app;
