@@ -122,18 +122,9 @@ mkdir -p "$antiga/plugins-velhos"
 printf 'x' >"$antiga/plugins-velhos/velho.dll"
 printf 'x' >"$antiga/imageformats/qjpeg.dll"
 montar_instalador "$antiga" 1.0 1.0.0.0 "$trabalho/antiga/Darevuze-1.0-instalar.exe" >"$trabalho/nsis.log"
-instalar_antiga() { "$wine" "$(caminho_wine "$trabalho/antiga/Darevuze-1.0-instalar.exe")" /S; }
-# Wine has now and then ended a program before it ran (an exit code, no word,
-# nothing done). Nothing can refuse this first install in a fresh prefix, so a
-# run that failed and installed nothing is repeated once, and said.
-rc=0
-instalar_antiga || rc=$?
-if [ "$rc" -ne 0 ]; then
-  [ ! -e "$pasta_programa" ] ||
-    { echo "o instalador da versão antiga terminou com o código $rc" >&2; exit 1; }
-  echo "o instalador da versão antiga terminou com o código $rc sem instalar nada; repetido" >&2
-  instalar_antiga
-fi
+# Through ctest's wine wrapper: nothing can refuse this first install in a fresh
+# prefix, so a run wine ended without a word is repeated once, and said.
+bash "$raiz/cmake/wine-teste.sh" "$wine" "$(caminho_wine "$trabalho/antiga/Darevuze-1.0-instalar.exe")" /S
 [ -f "$pasta_programa/plugins-velhos/velho.dll" ] || { echo "a versão antiga não se instalou" >&2; exit 1; }
 
 etapa "instalador silencioso (atualiza a versão antiga)"
