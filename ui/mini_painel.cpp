@@ -71,7 +71,7 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
     auto* cel = new QWidget(grade);
     auto* lc = coluna(cel, 0, {0, 2, 0, 2});
     auto* leg = rotulo(cel, QString::fromUtf8(c.legenda), fonte_f(7, true), "#C9B8B0");
-    auto* v = rotulo(cel, TRACO, fonte_consolas(12, true), "white");
+    auto* v = new TextoVivo(QString::fromUtf8(TRACO), fonte_consolas(12, true), Qt::white, cel);
     v->setObjectName(QStringLiteral("mini_%1").arg(c.chave));
     lc->addWidget(leg);
     lc->addWidget(v);
@@ -92,19 +92,19 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
 void MiniPainel::mostrar(const DadosVoo& d) {
   mudar_texto(titulo_, d.voo.empty() ? QStringLiteral("Darevuze") : QString::fromStdString(d.voo));
   mudar_texto(selo_, d.fase.empty() ? QString::fromUtf8(TRACO) : QString::fromStdString(d.fase));
-  mudar_texto(celulas_.at("alt"), ou_traco(d.alt));
-  mudar_texto(celulas_.at("ias"), ou_traco(d.ias));
-  mudar_texto(celulas_.at("vs"), ou_traco(d.vs));
-  mudar_texto(celulas_.at("gs"), ou_traco(d.gs));
-  mudar_texto(celulas_.at("rest"), ou_traco(d.rest));
-  mudar_texto(celulas_.at("eta"), ou_traco(d.eta ? d.eta_local : std::nullopt));
+  celulas_.at("alt")->setText(ou_traco(d.alt));
+  celulas_.at("ias")->setText(ou_traco(d.ias));
+  celulas_.at("vs")->setText(ou_traco(d.vs));
+  celulas_.at("gs")->setText(ou_traco(d.gs));
+  celulas_.at("rest")->setText(ou_traco(d.rest));
+  celulas_.at("eta")->setText(ou_traco(d.eta ? d.eta_local : std::nullopt));
   mudar_texto(nota_, QString::fromStdString(d.nota));
 }
 
 void MiniPainel::ocioso() {
   mudar_texto(titulo_, "Darevuze");
   mudar_texto(selo_, "sem voo");
-  for (auto& [_, v] : celulas_) mudar_texto(v, TRACO);
+  for (auto& [_, v] : celulas_) v->setText(QString::fromUtf8(TRACO));
   mudar_texto(nota_, "");
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/json.h"
 #include "ui/dados_voo.h"
+#include "ui/kit/texto_vivo.h"
 
 namespace darevuze::ui {
 
@@ -32,7 +33,7 @@ class MiniPainel : public QWidget {
 
   QLabel* titulo() const { return titulo_; }
   QLabel* selo() const { return selo_; }
-  QLabel* celula(const std::string& chave) const { return celulas_.at(chave); }
+  TextoVivo* celula(const std::string& chave) const { return celulas_.at(chave); }
   QLabel* nota() const { return nota_; }
   QLabel* fechar() const { return fechar_; }
 
@@ -48,7 +49,7 @@ class MiniPainel : public QWidget {
   QLabel* titulo_ = nullptr;
   QLabel* fechar_ = nullptr;
   QLabel* selo_ = nullptr;
-  std::map<std::string, QLabel*> celulas_;
+  std::map<std::string, TextoVivo*> celulas_;
   QLabel* nota_ = nullptr;
 };
 

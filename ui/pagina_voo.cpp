@@ -137,7 +137,8 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   lt->addWidget(lbl_voo_sub_);
   faixa_ = new FaixaFases(topo.corpo);
   lt->addWidget(faixa_);
-  lbl_prog_ = rotulo(topo.corpo, "", fonte_f(9), SUAVE);
+  lbl_prog_ = new TextoVivo("", fonte_f(9), QColor(SUAVE), topo.corpo);
+  lbl_prog_->encolher(9);  // the whole width, at 9 points always
   lbl_prog_->setObjectName("lbl_prog");
   lt->addWidget(lbl_prog_);
   lt->addSpacing(3 - lt->spacing());
@@ -161,10 +162,11 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
                          .arg(l.chave, CARTAO, BORDA));
     auto* lt2 = coluna(t, 2, {12, 8, 8, 8});
     auto* leg = rotulo(t, QString::fromUtf8(l.legenda), fonte_f(8), SUAVE);
-    auto* v = new ValorLadrilho(t);
+    // 17-point bold, smaller down to 10 when the tile is too narrow for it.
+    auto* v = new TextoVivo(QString::fromUtf8(TRACO), fonte_f(17, true), QColor(VINHO), t);
+    v->encolher(10);
     v->setObjectName(QStringLiteral("val_%1").arg(l.chave));
     leg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    v->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lt2->addWidget(leg);
     lt2->addWidget(v);
     vals_[l.chave] = v;
@@ -228,34 +230,6 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   botoes(false, false);
 }
 
-ValorLadrilho::ValorLadrilho(QWidget* pai) : QLabel(QString::fromUtf8(TRACO), pai) {
-  setFont(fonte_f(17, true));
-  cor_texto(this, VINHO);
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  setMinimumHeight(QFontMetrics(font()).height());
-}
-
-void ValorLadrilho::mostrar(const QString& t) {
-  if (t == text()) return;
-  setText(t);
-  _caber();
-}
-
-void ValorLadrilho::resizeEvent(QResizeEvent* e) {
-  QLabel::resizeEvent(e);
-  _caber();
-}
-
-void ValorLadrilho::_caber() {
-  // 17 points when the text fits, smaller down to 10 when the tile is narrow.
-  QFont f = font();
-  for (int pt = 17; pt >= 10; --pt) {
-    f.setPointSize(pt);
-    if (QFontMetrics(f).horizontalAdvance(text()) <= contentsRect().width() || pt == 10) break;
-  }
-  if (f.pointSize() != font().pointSize()) setFont(f);
-}
-
 void PaginaVoo::_selo(const QString& fundo, const QString& cor_selo) {
   if (lbl_fase_->property("fundo").toString() == fundo && cor_de(lbl_fase_) == cor_selo) return;
   lbl_fase_->setProperty("fundo", fundo);
@@ -281,20 +255,20 @@ void PaginaVoo::mostrar(const DadosVoo& d, std::optional<long long> toque) {
   // The strip shows the phase alone: redrawn only when it changes.
   if (faixa_->fase() != d.fase) _desenhar_fases(d.fase);
 
-  vals_.at("alt")->mostrar(ou_traco(d.alt));
-  vals_.at("ias")->mostrar(ou_traco(d.ias));
-  vals_.at("gs")->mostrar(ou_traco(d.gs));
-  vals_.at("vs")->mostrar(d.vs ? q(*d.vs + " fpm") : QString::fromUtf8(TRACO));
-  vals_.at("proa")->mostrar(ou_traco(d.proa));
-  vals_.at("comb")->mostrar(ou_traco(d.comb));
-  vals_.at("usado")->mostrar(q(d.usado));
-  vals_.at("tempo")->mostrar(q(d.tempo));
-  vals_.at("dist")->mostrar(q(d.dist));
-  vals_.at("eta")->mostrar(d.eta ? q(d.eta_local.value_or("") + " (" + *d.eta + ")")
+  vals_.at("alt")->setText(ou_traco(d.alt));
+  vals_.at("ias")->setText(ou_traco(d.ias));
+  vals_.at("gs")->setText(ou_traco(d.gs));
+  vals_.at("vs")->setText(d.vs ? q(*d.vs + " fpm") : QString::fromUtf8(TRACO));
+  vals_.at("proa")->setText(ou_traco(d.proa));
+  vals_.at("comb")->setText(ou_traco(d.comb));
+  vals_.at("usado")->setText(q(d.usado));
+  vals_.at("tempo")->setText(q(d.tempo));
+  vals_.at("dist")->setText(q(d.dist));
+  vals_.at("eta")->setText(d.eta ? q(d.eta_local.value_or("") + " (" + *d.eta + ")")
                                  : QString::fromUtf8(TRACO));
 
   barra_->valor(d.prog.value_or(0));
-  mudar_texto(lbl_prog_, q(d.prog_txt.value_or("")));
+  lbl_prog_->setText(q(d.prog_txt.value_or("")));
   mudar_texto(lbl_nota_, QString::number(d.nota_n));
   cor(lbl_nota_, cor_nota(d.nota_n));
   if (toque) {

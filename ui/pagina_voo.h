@@ -11,6 +11,7 @@
 
 #include "base/json.h"
 #include "ui/dados_voo.h"
+#include "ui/kit/texto_vivo.h"
 
 namespace darevuze::voo {
 class Voo;
@@ -34,20 +35,6 @@ class FaixaFases : public QWidget {
 
  private:
   std::optional<std::string> fase_;
-};
-
-// A tile's value: 17-point bold, smaller when the tile is too narrow for it.
-// Window thread only.
-class ValorLadrilho : public QLabel {
- public:
-  explicit ValorLadrilho(QWidget* pai);
-  void mostrar(const QString& texto);
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
-  void _caber();
 };
 
 // Copies, under the worker's tracker lock, what the flight page shows. Any thread.
@@ -79,9 +66,9 @@ class PaginaVoo : public QFrame {
   QLabel* lbl_fase() const { return lbl_fase_; }
   QLabel* lbl_voo_sub() const { return lbl_voo_sub_; }
   FaixaFases* faixa() const { return faixa_; }
-  QLabel* lbl_prog() const { return lbl_prog_; }
+  TextoVivo* lbl_prog() const { return lbl_prog_; }
   Barra* barra() const { return barra_; }
-  ValorLadrilho* valor(const std::string& chave) const { return vals_.at(chave); }
+  TextoVivo* valor(const std::string& chave) const { return vals_.at(chave); }
   QLabel* lbl_nota() const { return lbl_nota_; }
   QLabel* lbl_toque() const { return lbl_toque_; }
   QPlainTextEdit* txt_ev() const { return txt_ev_; }
@@ -96,9 +83,9 @@ class PaginaVoo : public QFrame {
   QLabel* lbl_fase_ = nullptr;
   QLabel* lbl_voo_sub_ = nullptr;
   FaixaFases* faixa_ = nullptr;
-  QLabel* lbl_prog_ = nullptr;
+  TextoVivo* lbl_prog_ = nullptr;
   Barra* barra_ = nullptr;
-  std::map<std::string, ValorLadrilho*> vals_;
+  std::map<std::string, TextoVivo*> vals_;
   QLabel* lbl_nota_ = nullptr;
   QLabel* lbl_toque_ = nullptr;
   QPlainTextEdit* txt_ev_ = nullptr;

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QFontMetricsF>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "ui/kit/cartao.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
+#include "ui/kit/texto_vivo.h"
+#include "ui/kit/fontes.h"
 
 namespace darevuze::ui {
 namespace {
@@ -177,6 +181,83 @@ TEST(CartaoBranco, TituloEmMaiusculasECorpoComMargens) {
       EXPECT_GT(pos.y(), rot->geometry().bottom());
     }
     EXPECT_EQ(c.fora->width() - (pos.x() + dentro->width()), 14 + 1);
+  }
+}
+
+// Counts the layout requests its window gets.
+class Leiautes : public QObject {
+ public:
+  int n = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) ++n;
+    return QObject::eventFilter(o, e);
+  }
+};
+
+// A figure that changes every second lays its window out again only when its
+// width changes; one that takes the width it is given, never.
+TEST(TextoVivo, LeiauteSoQuandoALarguraMuda) {
+  struct Caso {
+    const char* nome;
+    QString antes, depois;
+    bool encolhe;
+    bool leiaute;
+  };
+  const std::vector<Caso> casos = {
+      {"mesma largura", "24.030 ft", "24.050 ft", false, false},
+      {"mais larga", "980 ft", "24.050 ft", false, true},
+      {"mais estreita", "24.050 ft", "980 ft", false, true},
+      {"largura dada", "980 ft", "24.050 ft", true, false},
+  };
+  const QFont fonte = fonte_consolas(12, true);
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QWidget janela;
+    auto* l = new QVBoxLayout(&janela);
+    auto* t = new TextoVivo(c.antes, fonte, Qt::black, &janela);
+    if (c.encolhe) t->encolher(10);
+    l->addWidget(t);
+    janela.resize(300, 80);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+    Leiautes leiautes;
+    janela.installEventFilter(&leiautes);
+    t->setText(c.depois);
+    QApplication::processEvents();
+    EXPECT_EQ(leiautes.n > 0, c.leiaute);
+    EXPECT_EQ(t->text(), c.depois);
+    if (!c.encolhe) {
+      EXPECT_EQ(t->sizeHint().width(),
+                static_cast<int>(std::ceil(QFontMetricsF(t->font()).horizontalAdvance(c.depois))));
+    }
+  }
+}
+
+TEST(TextoVivo, EncolheAteCaber) {
+  struct Caso {
+    int largura;
+    int min_pt, max_pt;
+  };
+  const QString texto = QStringLiteral("16:22 (19:22Z)");
+  const std::vector<Caso> casos = {{400, 17, 17}, {130, 11, 16}, {20, 10, 10}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.largura);
+    QWidget janela;
+    auto* t = new TextoVivo(QStringLiteral("—"), fonte_f(17, true), Qt::black, &janela);
+    t->encolher(10);
+    t->setGeometry(0, 0, c.largura, 40);
+    t->setText(texto);
+    EXPECT_GE(t->pontos(), c.min_pt);
+    EXPECT_LE(t->pontos(), c.max_pt);
+    if (c.min_pt > 10) {
+      QFont f = t->font();
+      f.setPointSize(t->pontos());
+      EXPECT_LE(QFontMetricsF(f).horizontalAdvance(texto), c.largura);
+    }
   }
 }
 

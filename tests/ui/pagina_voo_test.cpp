@@ -1,5 +1,5 @@
 // The flight page's refresh a second repaints only what changed: a refresh with
-// the same figures paints nothing at all.
+// the same figures paints nothing at all, and new figures lay nothing out again.
 
 #include "ui/pagina_voo.h"
 
@@ -15,7 +15,8 @@
 namespace darevuze::ui {
 namespace {
 
-// Names of the widgets of `raiz` (itself included) that got a paint event.
+// Names of the widgets of `raiz` (itself included) that got a paint event, and
+// how many layout requests they got.
 class Pinturas : public QObject {
  public:
   explicit Pinturas(QWidget* raiz) {
@@ -23,10 +24,12 @@ class Pinturas : public QObject {
     for (QWidget* w : raiz->findChildren<QWidget*>()) w->installEventFilter(this);
   }
   std::set<QString> pintados;
+  int leiautes = 0;
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint) pintados.insert(o->objectName());
+    if (e->type() == QEvent::LayoutRequest) ++leiautes;
     return QObject::eventFilter(o, e);
   }
 };
@@ -57,15 +60,40 @@ TEST(PaginaVooAtualizacao, RepintaSoOQueMudou) {
     std::function<void(DadosVoo&)> mudar;
     std::set<QString> pintados_sim;  // among them, at least
     std::set<QString> pintados_nao;
+    bool relayout;  // the badge's new text may need another width
   };
   const std::vector<Caso> casos = {
-      {"nada muda", [](DadosVoo&) {}, {}, {"faixa_fases", "barra_voo", "val_alt"}},
+      {"nada muda", [](DadosVoo&) {}, {}, {"faixa_fases", "barra_voo", "val_alt"}, false},
       {"altitude",
        [](DadosVoo& d) { d.alt = "35.020 ft"; },
        {"val_alt"},
-       {"faixa_fases", "barra_voo"}},
-      {"progresso", [](DadosVoo& d) { d.prog = 0.51; }, {"barra_voo"}, {"faixa_fases", "val_alt"}},
-      {"fase", [](DadosVoo& d) { d.fase = "Descida"; }, {"faixa_fases"}, {"barra_voo", "val_alt"}},
+       {"faixa_fases", "barra_voo", "val_ias"},
+       false},
+      {"seis valores",
+       [](DadosVoo& d) {
+         d.alt = "34.980 ft";
+         d.ias = "281 kt";
+         d.gs = "461 kt";
+         d.tempo = "0:43";
+         d.dist = "209 nm";
+         d.comb = "8.190 kg";
+       },
+       {"val_alt", "val_ias", "val_gs", "val_tempo", "val_dist", "val_comb"},
+       {"faixa_fases", "barra_voo", "val_proa"},
+       false},
+      {"progresso",
+       [](DadosVoo& d) {
+         d.prog = 0.51;
+         d.prog_txt = "Faltam 99 nm de 200 nm";
+       },
+       {"barra_voo", "lbl_prog"},
+       {"faixa_fases", "val_alt"},
+       false},
+      {"fase",
+       [](DadosVoo& d) { d.fase = "Descida"; },
+       {"faixa_fases"},
+       {"barra_voo", "val_alt"},
+       true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -77,7 +105,8 @@ TEST(PaginaVooAtualizacao, RepintaSoOQueMudou) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pagina));
     DadosVoo d = em_cruzeiro();
     pagina.mostrar(d, std::nullopt);
-    QApplication::processEvents();
+    // Laying out posts more layout requests: all of them settle first.
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
 
     Pinturas pinturas(&pagina);
     c.mudar(d);
@@ -89,6 +118,9 @@ TEST(PaginaVooAtualizacao, RepintaSoOQueMudou) {
       EXPECT_FALSE(pinturas.pintados.count(n)) << n.toStdString();
     if (c.pintados_sim.empty()) {
       EXPECT_TRUE(pinturas.pintados.empty());
+    }
+    if (!c.relayout) {
+      EXPECT_EQ(pinturas.leiautes, 0) << "the page was laid out again";
     }
   }
 }

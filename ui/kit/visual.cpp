@@ -27,9 +27,12 @@ void mudar_texto(QLabel* r, const QString& texto) {
 void cor_texto(QLabel* r, const QString& cor) {
   r->setProperty("cor", cor);
   const QString fundo = r->property("fundo").toString();
-  r->setStyleSheet(fundo.isEmpty()
-                       ? QStringLiteral("QLabel { color: %1; }").arg(cor)
-                       : QStringLiteral("QLabel { color: %1; background: %2; }").arg(cor, fundo));
+  const QString folha =
+      fundo.isEmpty() ? QStringLiteral("QLabel { color: %1; }").arg(cor)
+                      : QStringLiteral("QLabel { color: %1; background: %2; }").arg(cor, fundo);
+  // A new style sheet polishes the label again and lays its window out again:
+  // the status line gets the same colour every second in flight.
+  if (r->styleSheet() != folha) r->setStyleSheet(folha);
 }
 
 QString cor_de(const QLabel* r) {

@@ -1,0 +1,71 @@
+#include "ui/kit/texto_vivo.h"
+
+#include <QPainter>
+#include <cmath>
+
+namespace darevuze::ui {
+
+TextoVivo::TextoVivo(const QString& texto, const QFont& fonte, const QColor& cor, QWidget* pai)
+    : QWidget(pai), texto_(texto), cor_(cor) {
+  setFont(fonte);
+  QTextOption opcao(Qt::AlignLeft);
+  opcao.setWrapMode(QTextOption::NoWrap);
+  forma_.setTextOption(opcao);
+  largura_ = _formar();
+}
+
+void TextoVivo::encolher(int minimo) {
+  minimo_ = minimo;
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  largura_ = _formar();
+  updateGeometry();
+  update();
+}
+
+void TextoVivo::setText(const QString& texto) {
+  if (texto == texto_) return;
+  texto_ = texto;
+  const qreal antes = largura_;
+  largura_ = _formar();
+  if (!minimo_ && std::ceil(largura_) != std::ceil(antes)) updateGeometry();
+  update();
+}
+
+QSize TextoVivo::sizeHint() const {
+  const QMargins m = contentsMargins();
+  const int largura = minimo_ ? 0 : static_cast<int>(std::ceil(largura_));
+  return {largura + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+}
+
+qreal TextoVivo::_formar() {
+  QFont f = font();
+  const int espaco = contentsRect().width();
+  for (int pt = f.pointSize();; --pt) {
+    if (pt != f.pointSize()) f.setPointSize(pt);
+    forma_.setText(texto_);
+    forma_.setFont(f);
+    forma_.beginLayout();
+    QTextLine linha = forma_.createLine();
+    linha.setLineWidth(espaco);
+    forma_.endLayout();
+    if (!minimo_ || pt <= minimo_ || pt <= 1 || linha.naturalTextWidth() <= espaco)
+      return linha.naturalTextWidth();
+  }
+}
+
+void TextoVivo::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (minimo_) largura_ = _formar();
+}
+
+void TextoVivo::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(cor_);
+  const QRect r = contentsRect();
+  const QTextLine linha = forma_.lineAt(0);
+  // Left and centred on the height, as a label aligned left.
+  const qreal y = r.top() + (r.height() - linha.height()) / 2;
+  forma_.draw(&p, QPointF(r.left(), y));
+}
+
+}  // namespace darevuze::ui

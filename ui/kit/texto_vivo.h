@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QTextLayout>
+#include <QWidget>
+
+namespace darevuze::ui {
+
+// One line of text that changes every second, painted by itself: a new text is
+// shaped once and repaints the widget, and the layout around it runs again only
+// when the text's width changes. A QLabel lays its window out again at every
+// change. With `encolher`, the widget takes the width its layout gives and the
+// text shrinks, down to `minimo` points, until it fits. Window thread only.
+class TextoVivo : public QWidget {
+ public:
+  TextoVivo(const QString& texto, const QFont& fonte, const QColor& cor, QWidget* pai);
+
+  void setText(const QString& texto);
+  const QString& text() const { return texto_; }
+  void encolher(int minimo);
+  // The size the text is drawn at, in points.
+  int pontos() const { return forma_.font().pointSize(); }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  // Shapes the text at the largest size that fits; its width.
+  qreal _formar();
+
+  QString texto_;
+  QColor cor_;
+  QTextLayout forma_;
+  qreal largura_ = 0;
+  int minimo_ = 0;  // 0: the font's own size, always
+};
+
+}  // namespace darevuze::ui
