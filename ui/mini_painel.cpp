@@ -72,6 +72,7 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
     auto* lc = coluna(cel, 0, {0, 2, 0, 2});
     auto* leg = rotulo(cel, QString::fromUtf8(c.legenda), fonte_f(7, true), "#C9B8B0");
     auto* v = new TextoVivo(QString::fromUtf8(TRACO), fonte_consolas(12, true), Qt::white, cel);
+    v->fundo(QColor(ESCURO));
     v->setObjectName(QStringLiteral("mini_%1").arg(c.chave));
     lc->addWidget(leg);
     lc->addWidget(v);

@@ -139,6 +139,7 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   lt->addWidget(faixa_);
   lbl_prog_ = new TextoVivo("", fonte_f(9), QColor(SUAVE), topo.corpo);
   lbl_prog_->encolher(9);  // the whole width, at 9 points always
+  lbl_prog_->fundo(QColor(CARTAO));
   lbl_prog_->setObjectName("lbl_prog");
   lt->addWidget(lbl_prog_);
   lt->addSpacing(3 - lt->spacing());
@@ -165,6 +166,7 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
     // 17-point bold, smaller down to 10 when the tile is too narrow for it.
     auto* v = new TextoVivo(QString::fromUtf8(TRACO), fonte_f(17, true), QColor(VINHO), t);
     v->encolher(10);
+    v->fundo(QColor(CARTAO));
     v->setObjectName(QStringLiteral("val_%1").arg(l.chave));
     leg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lt2->addWidget(leg);

@@ -67,7 +67,7 @@ TEST(PaginaVooAtualizacao, RepintaSoOQueMudou) {
       {"altitude",
        [](DadosVoo& d) { d.alt = "35.020 ft"; },
        {"val_alt"},
-       {"faixa_fases", "barra_voo", "val_ias"},
+       {"faixa_fases", "barra_voo", "val_ias", "ladrilho_alt", "pagina_voo"},
        false},
       {"seis valores",
        [](DadosVoo& d) {

@@ -22,6 +22,12 @@ void TextoVivo::encolher(int minimo) {
   update();
 }
 
+void TextoVivo::fundo(const QColor& cor) {
+  fundo_ = cor;
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+  update();
+}
+
 void TextoVivo::setText(const QString& texto) {
   if (texto == texto_) return;
   texto_ = texto;
@@ -60,6 +66,7 @@ void TextoVivo::resizeEvent(QResizeEvent* e) {
 
 void TextoVivo::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  if (fundo_.isValid()) p.fillRect(rect(), fundo_);
   p.setPen(cor_);
   const QRect r = contentsRect();
   const QTextLine linha = forma_.lineAt(0);

@@ -20,6 +20,9 @@ class TextoVivo : public QWidget {
   void setText(const QString& texto);
   const QString& text() const { return texto_; }
   void encolher(int minimo);
+  // Paints this colour under the text itself, so that the widgets behind it are
+  // not painted again at each change. Only on a plain background of that colour.
+  void fundo(const QColor& cor);
   // The size the text is drawn at, in points.
   int pontos() const { return forma_.font().pointSize(); }
 
@@ -36,6 +39,7 @@ class TextoVivo : public QWidget {
 
   QString texto_;
   QColor cor_;
+  QColor fundo_;
   QTextLayout forma_;
   qreal largura_ = 0;
   int minimo_ = 0;  // 0: the font's own size, always
