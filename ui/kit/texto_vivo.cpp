@@ -8,6 +8,7 @@ namespace darevuze::ui {
 TextoVivo::TextoVivo(const QString& texto, const QFont& fonte, const QColor& cor, QWidget* pai)
     : QWidget(pai), texto_(texto), cor_(cor) {
   setFont(fonte);
+  setAccessibleName(texto);
   QTextOption opcao(Qt::AlignLeft);
   opcao.setWrapMode(QTextOption::NoWrap);
   forma_.setTextOption(opcao);
@@ -31,6 +32,7 @@ void TextoVivo::fundo(const QColor& cor) {
 void TextoVivo::setText(const QString& texto) {
   if (texto == texto_) return;
   texto_ = texto;
+  setAccessibleName(texto);
   const qreal antes = largura_;
   largura_ = _formar();
   if (!minimo_ && std::ceil(largura_) != std::ceil(antes)) updateGeometry();
@@ -62,6 +64,14 @@ qreal TextoVivo::_formar() {
 void TextoVivo::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   if (minimo_) largura_ = _formar();
+}
+
+void TextoVivo::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::FontChange) return;
+  largura_ = _formar();
+  updateGeometry();
+  update();
 }
 
 void TextoVivo::paintEvent(QPaintEvent*) {

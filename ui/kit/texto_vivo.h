@@ -32,6 +32,7 @@ class TextoVivo : public QWidget {
  protected:
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   // Shapes the text at the largest size that fits; its width.
