@@ -30,11 +30,6 @@ const QString DICA = QStringLiteral(
     "Escolha uma reserva no Início e clique em Iniciar voo (no portão, motores desligados).");
 constexpr const char* FUNDO_SELO_OCIOSO = "#EFE6DA";
 
-// Only when it changed: a refresh a second must stay cheap.
-void cor(QLabel* r, const QString& c) {
-  if (cor_de(r) != c) cor_texto(r, c);
-}
-
 struct Ladrilho {
   const char* chave;
   const char* legenda;
@@ -233,7 +228,7 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
 }
 
 void PaginaVoo::_selo(const QString& fundo, const QString& cor_selo) {
-  if (lbl_fase_->property("fundo").toString() == fundo && cor_de(lbl_fase_) == cor_selo) return;
+  // cor_texto leaves an unchanged style sheet alone: a refresh a second stays cheap.
   lbl_fase_->setProperty("fundo", fundo);
   cor_texto(lbl_fase_, cor_selo);
 }
@@ -272,12 +267,12 @@ void PaginaVoo::mostrar(const DadosVoo& d, std::optional<long long> toque) {
   barra_->valor(d.prog.value_or(0));
   lbl_prog_->setText(q(d.prog_txt.value_or("")));
   mudar_texto(lbl_nota_, QString::number(d.nota_n));
-  cor(lbl_nota_, cor_nota(d.nota_n));
+  cor_texto(lbl_nota_, cor_nota(d.nota_n));
   if (toque) {
     const auto [classe, cor_classe] = rastreio::classe_pouso(static_cast<double>(*toque));
     mudar_texto(lbl_toque_,
                 q("Pouso: -" + std::to_string(*toque) + " fpm · " + std::string(classe)));
-    cor(lbl_toque_, q(std::string(cor_classe)));
+    cor_texto(lbl_toque_, q(std::string(cor_classe)));
   }
 }
 
@@ -294,7 +289,7 @@ void PaginaVoo::_novo_evento(const QString& t) {
 void PaginaVoo::iniciado(const Json& info) {
   txt_ev_->clear();
   mudar_texto(lbl_toque_, "Pouso: —");
-  cor(lbl_toque_, SUAVE);
+  cor_texto(lbl_toque_, SUAVE);
   mudar_texto(lbl_voo_tit_, q(texto_campo(info, "numero") + "   " + texto_campo(info, "origem") +
                               " → " + texto_campo(info, "destino")));
   mudar_texto(lbl_voo_sub_,
