@@ -26,9 +26,7 @@ inline constexpr double PERIODO_S = 20;
 
 // The pilot's logbook: takes what the flight hands over and writes it on a
 // thread of its own, one transaction at least every PERIODO_S seconds and at
-// once for a flight's start, report, answer, cancel or close. The file is opened
-// with the first item handed over (a flight, or `sincronizar` before a read),
-// not at construction. A logbook that
+// once for a flight's start, report, answer, cancel or close. A logbook that
 // SQLite finds damaged when it opens or in this run's first transaction is set
 // aside (a line in the log) and a new one takes what was handed over. A
 // logbook that cannot be written is logged once and then ignored: the flight
