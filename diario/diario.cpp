@@ -202,14 +202,23 @@ void Diario::_gravar(std::vector<Item>& itens) {
     try {
       _transacao(itens);
     } catch (const DiarioDanificado&) {
-      // Damage past the header shows only when a page is reached. Before this
-      // run's first commit nothing of it is in the file: it goes aside as a
-      // damaged header would, and the same items go into a new one.
+      // Damage past the header shows only when a page is reached, so a flight's
+      // start committed at once may come before the step that finds it. While
+      // this run put no more than starts in the file it goes aside as a damaged
+      // header would, and those starts and the same items go into a new one.
       if (confirmou_) throw;
       _recomecar();
-      _transacao(itens);
+      std::vector<Item> todos(so_inicios_.begin(), so_inicios_.end());
+      todos.insert(todos.end(), itens.begin(), itens.end());
+      _transacao(todos);
     }
-    confirmou_ = true;
+    for (const Item& i : itens) {
+      if (const auto* inicio = std::get_if<voo::InicioDiario>(&i))
+        so_inicios_.push_back(*inicio);
+      else if (!std::holds_alternative<Marca>(i))
+        confirmou_ = true;
+    }
+    if (confirmou_) so_inicios_.clear();
   } catch (const std::exception& e) {
     // Disk full, a folder turned read-only, a file damaged under us: once in
     // the log, and the flight goes on without its logbook.

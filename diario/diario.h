@@ -28,7 +28,8 @@ inline constexpr double PERIODO_S = 20;
 // thread of its own, one transaction at least every PERIODO_S seconds and at
 // once for a flight's start, report, answer, cancel or close. A logbook that
 // SQLite finds damaged when it opens or in this run's first transaction is set
-// aside (a line in the log) and a new one takes what was handed over. A
+// aside (a line in the log) and a new one takes what was handed over; a first
+// transaction that held only flights' starts counts as part of the next. A
 // logbook that cannot be written is logged once and then ignored: the flight
 // never waits for it and never sees its failures.
 //
@@ -129,8 +130,10 @@ class Diario final : public voo::DiarioVoo {
 
   // The writer thread's own.
   std::unique_ptr<BancoDiario> banco_;
-  // A transaction of this run is in the file: damage found later is not set aside.
+  // More than flights' starts of this run is in the file: damage found later is
+  // not set aside. Until then the starts committed are kept, to go into a new one.
   bool confirmou_ = false;
+  std::vector<voo::InicioDiario> so_inicios_;
   std::map<voo::ChaveDiario, Gravacao> gravacoes_;
   std::map<voo::ChaveDiario, voo::InicioDiario> inicios_;
   std::thread escritor_;

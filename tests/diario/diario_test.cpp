@@ -326,27 +326,43 @@ void estragar_pagina(const fs::path& arq, const char* objeto) {
 // by the first read or write that reaches that page, when the logbook opens or
 // in its first transaction. The file is set aside as a damaged header is, and
 // the flight goes into a new logbook.
+// A logbook with one ended flight, then `objeto`'s first page spoilt.
+void diario_estragado(const fs::path& arq, const char* objeto) {
+  {
+    // Ended, so that the open changes nothing before the damage is found.
+    auto b = BancoDiario::abrir(arq, {});
+    b->comecar();
+    b->gravar_situacao(b->iniciar_voo(inicio_exemplo("1")).id, CANCELADO);
+    b->confirmar();
+  }
+  estragar_pagina(arq, objeto);
+}
+
+voo::PassoDiario passo_de(int i) {
+  voo::PassoDiario p;
+  p.agora = leitura(i).agora;
+  p.dt = 1;
+  p.amostra = leitura(i).a;
+  p.fase = "Embarque";
+  return p;
+}
+
 TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
   struct Caso {
     const char* nome;
     const char* objeto;  // the table or index whose first page is spoilt
+    bool inicio_antes;   // the flight's start committed alone before the step
   } casos[] = {
-      {"the flights' table, read at open", "voos"},
-      {"the flights' index, written by the first flight", "voos_chave"},
-      {"the blocks' table, written by the first step", "blocos"},
+      {"the flights' table, read at open", "voos", false},
+      {"the flights' index, written by the first flight", "voos_chave", false},
+      {"the blocks' table, written by the first step", "blocos", false},
+      {"the blocks' table, reached after the start's own commit", "blocos", true},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     PastaTemporaria pasta;
     const fs::path arq = pasta.caminho() / "diario.sqlite";
-    {
-      // Ended, so that the open changes nothing before the damage is found.
-      auto b = BancoDiario::abrir(arq, {});
-      b->comecar();
-      b->gravar_situacao(b->iniciar_voo(inicio_exemplo("1")).id, CANCELADO);
-      b->confirmar();
-    }
-    estragar_pagina(arq, c.objeto);
+    diario_estragado(arq, c.objeto);
     if (::testing::Test::HasFatalFailure()) return;
     const std::string antes = ler_arquivo(arq);
 
@@ -355,12 +371,8 @@ TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
       Diario d(arq, std::ref(log));
       const voo::InicioDiario i = inicio_exemplo("2");
       d.comecou(i);
-      voo::PassoDiario p;
-      p.agora = leitura(0).agora;
-      p.dt = 1;
-      p.amostra = leitura(0).a;
-      p.fase = "Embarque";
-      d.passo(i.chave, std::move(p));
+      if (c.inicio_antes) d.sincronizar();
+      d.passo(i.chave, passo_de(0));
       d.sincronizar();
       EXPECT_TRUE(d.gravando());
     }
@@ -368,7 +380,9 @@ TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
     EXPECT_EQ(lado.size(), 1u) << (log.v.empty() ? "" : log.v[0]);
     if (lado.size() != 1) continue;
     EXPECT_NE(lado[0].filename().string().find("danificado"), std::string::npos) << lado[0];
-    EXPECT_TRUE(ler_arquivo(lado[0]) == antes) << "the damaged file is kept as it was";
+    // Unless it took the start before the damage showed.
+    if (!c.inicio_antes)
+      EXPECT_TRUE(ler_arquivo(lado[0]) == antes) << "the damaged file is kept as it was";
     EXPECT_EQ(log.v,
               std::vector<std::string>{"Diário de bordo danificado: guardado como " +
                                        lado[0].filename().string() + "; um novo foi começado."});
@@ -376,6 +390,32 @@ TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
     EXPECT_EQ(v.resumo.voo_id, "2");
     EXPECT_EQ(v.leituras.size(), 1u);
   }
+}
+
+// Once readings of this run are in the file, damage found later switches the
+// logbook off: setting it aside would split the flight between two files.
+TEST(ArquivoDoDiario, DanoAchadoDepoisDeLeiturasGravadasDesliga) {
+  PastaTemporaria pasta;
+  const fs::path arq = pasta.caminho() / "diario.sqlite";
+  diario_estragado(arq, "eventos");
+  if (::testing::Test::HasFatalFailure()) return;
+  Linhas log;
+  {
+    Diario d(arq, std::ref(log));
+    const voo::InicioDiario i = inicio_exemplo("2");
+    d.comecou(i);
+    d.passo(i.chave, passo_de(0));
+    d.sincronizar();
+    ASSERT_TRUE(d.gravando());
+    voo::PassoDiario p = passo_de(1);
+    p.eventos.push_back({rastreio::utc_de(p.agora), "info", "e0", 0});
+    d.passo(i.chave, std::move(p));
+    d.sincronizar();
+    EXPECT_FALSE(d.gravando());
+  }
+  EXPECT_TRUE(postos_de_lado(pasta.caminho()).empty());
+  ASSERT_EQ(log.v.size(), 1u);
+  EXPECT_EQ(log.v[0].rfind("Não consegui gravar o diário de bordo", 0), 0u) << log.v[0];
 }
 
 TEST(DiarioDoVoo, VooDeTesteInteiro) {
