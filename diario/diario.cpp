@@ -140,12 +140,6 @@ void Diario::_recomecar() {
 }
 
 void Diario::_escrever() {
-  try {
-    _abrir();
-  } catch (const std::exception& e) {
-    _desligar();
-    _log(std::string("Diário de bordo desligado: ") + e.what());
-  }
   using Tempo = std::chrono::steady_clock;
   const auto periodo =
       std::chrono::duration_cast<Tempo::duration>(std::chrono::duration<double>(PERIODO_S));
@@ -167,7 +161,17 @@ void Diario::_escrever() {
     unsigned long long marca = 0;
     for (const Item& i : itens)
       if (const auto* m = std::get_if<Marca>(&i)) marca = std::max(marca, m->n);
-    if (!itens.empty()) _gravar(itens);
+    // Opened with the first item, not at start: a run without a flight or a
+    // look at the logbook never loads SQLite.
+    if (!itens.empty() && !banco_) {
+      try {
+        _abrir();
+      } catch (const std::exception& e) {
+        _desligar();
+        _log(std::string("Diário de bordo desligado: ") + e.what());
+      }
+    }
+    if (!itens.empty() && !desligado_) _gravar(itens);
     itens.clear();
     if (marca) {
       {

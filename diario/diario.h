@@ -26,12 +26,14 @@ inline constexpr double PERIODO_S = 20;
 
 // The pilot's logbook: takes what the flight hands over and writes it on a
 // thread of its own, one transaction at least every PERIODO_S seconds and at
-// once for a flight's start, report, answer, cancel or close. A logbook that
-// SQLite finds damaged when it opens or in this run's first transaction is set
-// aside (a line in the log) and a new one takes what was handed over; a first
-// transaction that held only flights' starts counts as part of the next. A
-// logbook that cannot be written is logged once and then ignored: the flight
-// never waits for it and never sees its failures.
+// once for a flight's start, report, answer, cancel or close. The file is opened
+// with the first item handed over (a flight, or `sincronizar` before a read),
+// not at construction. A logbook that SQLite finds damaged when it opens or in
+// this run's first transaction is set aside (a line in the log) and a new one
+// takes what was handed over; a first transaction that held only flights'
+// starts counts as part of the next. A logbook that cannot be written is logged
+// once and then ignored: the flight never waits for it and never sees its
+// failures.
 //
 // The hand-over never waits: an item is linked into a lock-free list, and the
 // writer is woken without waiting for its lock, so a writer that compresses,

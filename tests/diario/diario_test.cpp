@@ -528,6 +528,35 @@ TEST(DiarioDoVoo, SemComoGravarOVooSegueIgual) {
   }
 }
 
+// A run without a flight or a look at the logbook never opens it: no file is
+// made and a foreign one is not set aside until the first item comes.
+TEST(DiarioDoVoo, AbreSoComOPrimeiroItem) {
+  struct Caso {
+    const char* nome;
+    bool alheio;
+    bool item;
+  } casos[] = {
+      {"sem arquivo, sem item", false, false},
+      {"alheio, sem item", true, false},
+      {"sem arquivo, sincronizar", false, true},
+      {"alheio, sincronizar", true, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PastaTemporaria pasta;
+    const fs::path arq = pasta.caminho() / "diario.sqlite";
+    if (c.alheio) banco_alheio(arq);
+    Linhas log;
+    {
+      Diario d(arq, std::ref(log));
+      if (c.item) d.sincronizar();
+    }
+    EXPECT_EQ(fs::exists(arq), c.alheio || c.item);
+    EXPECT_EQ(postos_de_lado(pasta.caminho()).size(), c.alheio && c.item ? 1u : 0u);
+    EXPECT_EQ(log.v.size(), c.alheio && c.item ? 1u : 0u);
+  }
+}
+
 // A writer held up inside its work (here in the line it logs while it sets a
 // foreign file aside) never holds the flight up: every hand-over returns while
 // it is stuck, and all of them are written once it goes on.
@@ -548,12 +577,13 @@ TEST(DiarioDoVoo, EntregaNaoEsperaPeloEscritor) {
     // instead of hanging it.
     esgotado = !cv.wait_for(lk, std::chrono::seconds(60), [&] { return liberado; });
   });
+  // The first item opens the file, which the writer finds foreign.
+  const voo::InicioDiario i = inicio_exemplo();
+  d->comecou(i);
   {
     std::unique_lock lk(m);
     cv.wait(lk, [&] { return dentro; });
   }
-  const voo::InicioDiario i = inicio_exemplo();
-  d->comecou(i);
   for (int k = 0; k < 100; ++k) {
     voo::PassoDiario p;
     const Leitura l = leitura(k);
