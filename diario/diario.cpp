@@ -39,10 +39,16 @@ bool Diario::gravando() const {
 
 void Diario::_acordar() {
   pedido_ = true;
-  // Taken for an instant when free, so that a writer already asleep is woken for
-  // sure; when the writer holds it, it is looking at the request right now or
-  // is about to sleep, and then its poll finds the request within a second.
-  { std::unique_lock lk(m_, std::try_to_lock); }
+  if (ocioso_) {
+    // Asleep without a poll, and no flight's thread is handing over: waiting
+    // for the lock costs the instant the writer needs to fall asleep.
+    { std::lock_guard lk(m_); }
+  } else {
+    // Taken for an instant when free, so that a writer already asleep is woken
+    // for sure; when the writer holds it, it is looking at the request right now
+    // or is about to sleep, and then its poll finds the request within a second.
+    std::unique_lock lk(m_, std::try_to_lock);
+  }
   cv_.notify_one();
 }
 
@@ -147,11 +153,18 @@ void Diario::_escrever() {
   while (!desligado_) {
     {
       std::unique_lock lk(m_);
-      const auto limite = ult + periodo;
-      // A short poll besides the wake-up: a request that came while this thread
-      // held the lock is seen within a second.
-      while (!pedido_ && !parar_ && Tempo::now() < limite)
-        cv_.wait_until(lk, std::min(limite, Tempo::now() + std::chrono::seconds(1)));
+      if (abertos_.empty() && !topo_.load()) {
+        // Nothing to write until asked: no timer wakes an idle program.
+        ocioso_ = true;
+        while (!pedido_ && !parar_) cv_.wait(lk);
+        ocioso_ = false;
+      } else {
+        const auto limite = ult + periodo;
+        // A short poll besides the wake-up: a request that came while this
+        // thread held the lock is seen within a second.
+        while (!pedido_ && !parar_ && Tempo::now() < limite)
+          cv_.wait_until(lk, std::min(limite, Tempo::now() + std::chrono::seconds(1)));
+      }
     }
     ult = Tempo::now();
     // Cleared before taking the list: a later request finds its item in the next turn.
@@ -159,8 +172,12 @@ void Diario::_escrever() {
     const bool fim = parar_;
     std::vector<Item> itens = _tirar();
     unsigned long long marca = 0;
-    for (const Item& i : itens)
+    for (const Item& i : itens) {
       if (const auto* m = std::get_if<Marca>(&i)) marca = std::max(marca, m->n);
+      if (const auto* inicio = std::get_if<voo::InicioDiario>(&i)) abertos_.insert(inicio->chave);
+      if (const auto* r = std::get_if<Relatorio>(&i)) abertos_.erase(r->chave);
+      if (const auto* f = std::get_if<Situacao>(&i)) abertos_.erase(f->chave);
+    }
     // Opened with the first item, not at start: a run without a flight or a
     // look at the logbook never loads SQLite.
     if (!itens.empty() && !banco_) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -35,9 +36,13 @@ inline constexpr double PERIODO_S = 20;
 // once and then ignored: the flight never waits for it and never sees its
 // failures.
 //
-// The hand-over never waits: an item is linked into a lock-free list, and the
-// writer is woken without waiting for its lock, so a writer that compresses,
-// writes or is descheduled never holds up the flight's thread.
+// The hand-over never waits while a flight is open: an item is linked into a
+// lock-free list, and the writer is woken without waiting for its lock, so a
+// writer that compresses, writes or is descheduled never holds up the flight's
+// thread. Such a wake-up can come while the writer decides to sleep; it then
+// looks again within a second. With no flight open the writer sleeps until it
+// is asked for something, and whoever asks (the window's start of a flight or
+// its `sincronizar`) takes its lock for the instant needed to wake it.
 class Diario final : public voo::DiarioVoo {
  public:
   // `log` gets each line for the pilot's log, on the writer thread.
@@ -116,6 +121,9 @@ class Diario final : public voo::DiarioVoo {
   // thread only ever tries to take.
   std::atomic<bool> pedido_{false};
   std::atomic<bool> parar_{false};
+  // The writer sleeps with no flight open and nothing pending: a request takes
+  // m_ to wake it, as that sleep has no poll to catch a missed wake-up.
+  std::atomic<bool> ocioso_{false};
   std::mutex m_;
   std::condition_variable cv_;
   std::atomic<bool> desligado_{false};
@@ -138,6 +146,8 @@ class Diario final : public voo::DiarioVoo {
   std::vector<voo::InicioDiario> so_inicios_;
   std::map<voo::ChaveDiario, Gravacao> gravacoes_;
   std::map<voo::ChaveDiario, voo::InicioDiario> inicios_;
+  // Flights started and not yet reported, cancelled or left unsent.
+  std::set<voo::ChaveDiario> abertos_;
   std::thread escritor_;
 };
 

@@ -557,6 +557,32 @@ TEST(DiarioDoVoo, AbreSoComOPrimeiroItem) {
   }
 }
 
+// With no flight open the writer sleeps with no poll: every request must wake
+// it, also one that comes while it is about to sleep. A missed one hangs here.
+TEST(DiarioDoVoo, SemVooCadaPedidoAcordaOEscritor) {
+  PastaTemporaria pasta;
+  Linhas log;
+  Diario d(pasta.caminho() / "diario.sqlite", std::ref(log));
+  std::atomic<int> feitos{0};
+  std::thread t([&] {
+    for (int k = 0; k < 3000; ++k) {
+      d.sincronizar();
+      ++feitos;
+    }
+  });
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (feitos < 3000 && std::chrono::steady_clock::now() < limite)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(feitos.load(), 3000) << "a request was not seen";
+  if (feitos < 3000) {
+    // The thread waits for good: end here rather than hang the run.
+    t.detach();
+    std::_Exit(1);
+  }
+  t.join();
+  EXPECT_TRUE(log.v.empty());
+}
+
 // A writer held up inside its work (here in the line it logs while it sets a
 // foreign file aside) never holds the flight up: every hand-over returns while
 // it is stuck, and all of them are written once it goes on.
