@@ -12,6 +12,7 @@
 # Start: ms from the launch to the first paint ("medir: visivel" on the standard
 # output). Memory: peak resident (VmHWM) and the private dirty pages (smaps)
 # after ESPERA seconds (3) at the screen, when the credential store has answered.
+# Then the wake-ups per second over OCIO more seconds (5) at the idle screen.
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
@@ -21,6 +22,7 @@ voo=1
 build="${BUILD_DIR:-build-rel}"
 vezes="${VEZES:-5}"
 espera="${ESPERA:-3}"
+ocio="${OCIO:-5}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
@@ -59,6 +61,7 @@ fi
 export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/darevuze-custo"
 
 agora_ms() { date +%s%3N; }
+despertares() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s }'; }
 
 # One start of "$@" with a fresh APPDATA: "ms pico_kB particular_kB".
 uma_partida() {
@@ -79,8 +82,14 @@ uma_partida() {
   cat <&8 >/dev/null &
   sleep "$espera"
   pid=$prog_pid
+  # Idle wake-ups: voluntary context switches of all threads over OCIO seconds.
+  local w0 w1
+  w0=$(despertares "$pid")
+  sleep "$ocio"
+  w1=$(despertares "$pid")
   echo "$((t1 - t0)) $(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")" \
-    "$(awk '/^Private_Dirty/ { s += $2 } END { print s }' "/proc/$pid/smaps")"
+    "$(awk '/^Private_Dirty/ { s += $2 } END { print s }' "/proc/$pid/smaps")" \
+    "$(awk -v a="$w0" -v b="$w1" -v s="$ocio" 'BEGIN { print (b - a) / s }')"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   prog_pid=""
@@ -103,13 +112,15 @@ medir piso "$build/bench/piso/darevuze-piso"
 medir darevuze "$build/tools/medir/darevuze-medir" --entrada
 
 echo "plataforma: $plataforma; $vezes partidas de cada, medianas"
-printf '%-10s %14s %18s %22s\n' "" "partida (ms)" "pico residente (MB)" "particular sujo (MB)"
+printf '%-10s %14s %18s %22s %16s\n' "" "partida (ms)" "pico residente (MB)" "particular sujo (MB)" \
+  "despertares/s"
 for nome in piso darevuze; do
   ms=$(awk '{ print $1 }' "$pasta/$nome.txt" | mediana)
   pico=$(awk '{ print $2 }' "$pasta/$nome.txt" | mediana)
   suja=$(awk '{ print $3 }' "$pasta/$nome.txt" | mediana)
-  awk -v n="$nome" -v ms="$ms" -v p="$pico" -v s="$suja" \
-    'BEGIN { printf "%-10s %14.0f %18.1f %22.1f\n", n, ms, p / 1024, s / 1024 }'
+  desp=$(awk '{ print $4 }' "$pasta/$nome.txt" | mediana)
+  awk -v n="$nome" -v ms="$ms" -v p="$pico" -v s="$suja" -v d="$desp" \
+    'BEGIN { printf "%-10s %14.0f %18.1f %22.1f %16.1f\n", n, ms, p / 1024, s / 1024, d }'
 done
 
 if [ "$voo" = 1 ]; then

@@ -7,10 +7,13 @@
 #   bash bench/medir_voo.sh              # under Xvfb when installed, else offscreen
 #   PLATAFORMA=offscreen bash bench/medir_voo.sh
 #   BUILD_DIR=build-rel bash bench/medir_voo.sh
+#   PAGINAS=1 bash bench/medir_voo.sh
 #
 # Prints the CPU time from the flight's start to its arrival as a share of one
 # core, the peak resident memory (VmHWM) at the end, and the logbook file's
-# growth over the flight, scaled to one hour.
+# growth over the flight, scaled to one hour, and each thread's share. With
+# PAGINAS=1, each page of the menu is first left idle for ten seconds and its
+# wake-ups are counted (the peak then includes every page built).
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
@@ -60,10 +63,12 @@ printf '{\n "url": "%s",\n "chave": "%s"\n}\n' "$url" "$chave" >"$pasta/appdata/
 export APPDATA="$pasta/appdata" DAREVUZE_SITE_PADRAO="$url"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/darevuze-medir"
 saida="$pasta/saida.txt"
+paginas=""
+[ "${PAGINAS:-0}" = 1 ] && paginas=--paginas
 if [ "$plataforma" = xvfb ]; then
-  xvfb-run -a -s "-screen 0 1280x800x24" "$build/tools/medir/darevuze-medir" --voo >"$saida" 2>"$pasta/erros.txt" &
+  xvfb-run -a -s "-screen 0 1280x800x24" "$build/tools/medir/darevuze-medir" --voo $paginas >"$saida" 2>"$pasta/erros.txt" &
 else
-  QT_QPA_PLATFORM=offscreen "$build/tools/medir/darevuze-medir" --voo >"$saida" 2>"$pasta/erros.txt" &
+  QT_QPA_PLATFORM=offscreen "$build/tools/medir/darevuze-medir" --voo $paginas >"$saida" 2>"$pasta/erros.txt" &
 fi
 prog_pid=$!
 
@@ -76,20 +81,54 @@ esperar() {  # a marker line, for at most $2 seconds
   cat "$saida" "$pasta/erros.txt" >&2
   exit 1
 }
+esperar_n() {  # the $2-th line of a marker, for at most $3 seconds
+  for _ in $(seq 1 $(( $3 * 10 ))); do
+    [ "$(grep -c "^medir: $1" "$saida")" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "Não chegou a \"$1\" ($2)." >&2
+  cat "$saida" "$pasta/erros.txt" >&2
+  exit 1
+}
 tiques=$(getconf CLK_TCK)
 cpu() {  # user + system ticks of the process
   awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
+# Each thread: "tid name ticks wake-ups" (wake-ups: voluntary context switches).
+fios() {
+  local t
+  for t in /proc/"$1"/task/*; do
+    [ -r "$t/stat" ] || continue
+    echo "${t##*/} $(tr ' ' '_' <"$t/comm") $(sed 's/.*) //' "$t/stat" | awk '{ print $12 + $13 }')" \
+      "$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status")"
+  done
+}
 
 esperar "pid" 30
 pid="$(sed -n 's/^medir: pid //p' "$saida")"
+if [ -n "$paginas" ]; then
+  # Each page idle: the wake-ups of all threads, and of the window's own thread.
+  echo "páginas paradas (despertares por segundo: todos os fios, o da janela):"
+  for k in $(seq 1 8); do
+    esperar_n "pagina [a-z]" "$k" 60
+    p0=$(date +%s.%N); fios "$pid" >"$pasta/pag0"
+    esperar_n "fim da pagina" "$k" 30
+    p1=$(date +%s.%N); fios "$pid" >"$pasta/pag1"
+    nome=$(grep "^medir: pagina [a-z]" "$saida" | sed -n "${k}s/^medir: pagina //p")
+    awk -v t0="$p0" -v t1="$p1" -v pid="$pid" -v n="$nome" 'NR == FNR { w[$1] = $4; next }
+      { d = ($4 - w[$1]) / (t1 - t0); s += d
+        if ($1 == pid) j = d; else if (d >= 0.5) o = o sprintf(" %s %.1f", $2, d) }
+      END { printf "  %-14s %6.2f %6.2f %s\n", n, s, j, (o == "" ? "" : " (outros:" o ")") }' \
+      "$pasta/pag0" "$pasta/pag1"
+  done
+fi
 esperar "voo iniciado" 60
-t0=$(date +%s.%N); c0=$(cpu "$pid")
+t0=$(date +%s.%N); c0=$(cpu "$pid"); fios "$pid" >"$pasta/fios0"
 diario="$pasta/appdata/Darevuze/diario.sqlite"
 tamanho() { stat -c %s "$diario" 2>/dev/null || echo 0; }
 d0=$(tamanho)
 esperar "chegada" 600
-t1=$(date +%s.%N); c1=$(cpu "$pid")
+t1=$(date +%s.%N); c1=$(cpu "$pid"); fios "$pid" >"$pasta/fios1"
 esperar "enviado" 60
 pico=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
 wait "$prog_pid" || true
@@ -106,3 +145,9 @@ awk -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v hz="$tiques" -v pico="$pi
   printf "memória residente no pico: %.1f MB\n", pico / 1024
   printf "diário de bordo: %.0f KB antes, %.0f KB depois = %.0f KB por hora de voo\n", d0 / 1024, d1 / 1024, (d1 - d0) / 1024 * 3600 / s
 }'
+# Per thread, over the same span (a thread that began after the start counts
+# from zero).
+echo "por fio (CPU, despertares por segundo):"
+awk -v t0="$t0" -v t1="$t1" -v hz="$tiques" 'NR == FNR { c[$1] = $3; w[$1] = $4; next }
+  { s = t1 - t0; printf "  %-16s %6.3f %% %7.2f/s\n", $2, 100 * ($3 - c[$1]) / hz / s, ($4 - w[$1]) / s }' \
+  "$pasta/fios0" "$pasta/fios1"

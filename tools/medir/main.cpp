@@ -1,8 +1,9 @@
 // darevuze-medir: the window's figures, outside the pilot's program.
 //
 //   darevuze-medir --partida [--teste]   ms from main() to the window's first paint
-//   darevuze-medir --voo                 one test flight flown unattended, for
-//                                        bench/medir_voo.sh
+//   darevuze-medir --voo [--paginas]     one test flight flown unattended, for
+//                                        bench/medir_voo.sh; before it, with
+//                                        --paginas, each page shown idle in turn
 //   darevuze-medir --entrada [--teste]   the pilot's program, whole; at its first
 //                                        paint "medir: visivel", then it stays
 //                                        open (bench/medir_custo.sh)
@@ -11,19 +12,23 @@
 // panel, starts the first reservation, shows the flight page, sends the report at
 // the arrival and quits. Every box is answered "yes" and written to the standard
 // output, like the markers the script waits for: "medir: pid N",
-// "medir: voo iniciado", "medir: chegada", "medir: enviado".
+// "medir: voo iniciado", "medir: chegada", "medir: enviado". With --paginas, each
+// page of the menu is opened first and left alone: "medir: pagina KEY" once its
+// loading has settled, "medir: fim da pagina" PAUSA_PAGINA later.
 
 #include <QApplication>
 #include <QPointer>
 #include <QTextStream>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "flight/voo.h"
 #include "ui/app.h"
 #include "ui/kit/tabela.h"
+#include "ui/menu_lateral.h"
 #include "ui/pagina_inicio.h"
 #include "ui/programa.h"
 
@@ -60,7 +65,10 @@ class DialogosAutomaticos : public Dialogos {
   }
 };
 
-int medir_voo() {
+constexpr int ASSENTAR_MS = 3000;
+constexpr int PAUSA_PAGINA_MS = 10000;
+
+int medir_voo(bool paginas) {
   OpcoesApp o;
   o.teste = true;
   o.dialogos = std::make_shared<DialogosAutomaticos>();
@@ -71,10 +79,35 @@ int medir_voo() {
   enum class Passo { conectando, voando, chegou, enviando, fim } passo = Passo::conectando;
   bool avisado = false;
   QTimer relogio;
+  // The pages' pass: no timer of this tool runs meanwhile but the one that ends
+  // each page, so the wake-ups counted are the window's own.
+  std::function<void(std::size_t)> visitar = [&](std::size_t k) {
+    if (k == PAGINAS.size()) {
+      paginas = false;
+      app.ir(QStringLiteral("inicio"));
+      relogio.start();
+      return;
+    }
+    const QString chave = QString::fromUtf8(PAGINAS[k].chave);
+    app.ir(chave);
+    QTimer::singleShot(ASSENTAR_MS, &app, [&, chave, k] {
+      marcar("pagina " + chave);
+      QTimer::singleShot(PAUSA_PAGINA_MS, &app, [&, k] {
+        marcar("fim da pagina");
+        // The next page's first paint after the script has read its figures.
+        QTimer::singleShot(1000, &app, [&, k] { visitar(k + 1); });
+      });
+    });
+  };
   QObject::connect(&relogio, &QTimer::timeout, &app, [&] {
     switch (passo) {
       case Passo::conectando:
         if (!app.sessao().perfil() || app.sessao().aeroportos().empty()) return;
+        if (paginas) {
+          relogio.stop();
+          visitar(0);
+          return;
+        }
         if (app.sessao().reservas().empty()) {
           marcar("erro: nenhuma reserva");
           QApplication::exit(1);
@@ -178,9 +211,10 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   QApplication qa(argc, argv);
   const QStringList args = QApplication::arguments();
-  if (args.contains("--voo")) return darevuze::ui::medir_voo();
+  if (args.contains("--voo")) return darevuze::ui::medir_voo(args.contains("--paginas"));
   if (args.contains("--partida")) return darevuze::ui::medir_partida(t0, args);
   if (args.contains("--entrada")) return darevuze::ui::medir_entrada(args);
-  QTextStream(stderr) << "uso: darevuze-medir --partida [--teste] | --entrada [--teste] | --voo\n";
+  QTextStream(stderr)
+      << "uso: darevuze-medir --partida [--teste] | --entrada [--teste] | --voo [--paginas]\n";
   return 2;
 }
