@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,9 +16,16 @@ template <typename T>
 class Fila {
  public:
   void por(T item) {
-    std::lock_guard lk(m_);
-    itens_.push_back(std::move(item));
+    {
+      std::lock_guard lk(m_);
+      itens_.push_back(std::move(item));
+    }
+    if (aviso_) aviso_();
   }
+
+  // Called on the putting thread after each item, so that a reader that sleeps
+  // while nothing comes is woken. Set once, before any item is put.
+  void ao_por(std::function<void()> aviso) { aviso_ = std::move(aviso); }
 
   std::optional<T> tirar() {
     std::lock_guard lk(m_);
@@ -35,6 +43,7 @@ class Fila {
  private:
   mutable std::mutex m_;
   std::deque<T> itens_;
+  std::function<void()> aviso_;
 };
 
 // Worker message: ("log", text) | ("sim", true / false / "vazio" / {"instalacao":

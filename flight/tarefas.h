@@ -54,11 +54,6 @@ class Tarefas {
   // every reply has had its effect. Any thread.
   int em_curso() const { return em_curso_->load(); }
 
-  // Called by em_thread, on its caller's thread, each time a task starts: the
-  // pump may sleep longer while nothing is in flight. Set once, before any
-  // task starts; shared by the copies.
-  void ao_iniciar(std::function<void()> aviso) const { *ao_iniciar_ = std::move(aviso); }
-
   // Runs `tarefa` on a detached thread and returns at once; its result or error
   // comes back through `fila`, and the handlers run on the thread that drains it.
   // The task must capture by value all it needs (the current site client among
@@ -83,8 +78,6 @@ class Tarefas {
 
  private:
   const std::shared_ptr<std::atomic<int>> em_curso_ = std::make_shared<std::atomic<int>>(0);
-  const std::shared_ptr<std::function<void()>> ao_iniciar_ =
-      std::make_shared<std::function<void()>>();
   Executor executor_;
 };
 
@@ -121,7 +114,6 @@ void Tarefas::em_thread(Tarefa tarefa, Sucesso sucesso, std::function<void()> fa
     r.vigente = std::move(vigente);
     saida->por(std::move(r));
   };
-  if (*ao_iniciar_) (*ao_iniciar_)();
   if (!executor_) {
     std::thread(std::move(corpo)).detach();
     return;

@@ -47,9 +47,8 @@ namespace darevuze::ui {
 
 namespace {
 
-// The queue pump's pace: busy while a task or a flight may post, idle otherwise.
-constexpr int BOMBA_OCUPADA_MS = 250;
-constexpr int BOMBA_OCIOSA_MS = 1000;
+// The queue pump's pace while a flight may post; without one, it stops.
+constexpr int BOMBA_MS = 250;
 
 QString versao() {
   return QString::fromUtf8(site::VERSAO.data(), static_cast<int>(site::VERSAO.size()));
@@ -128,13 +127,14 @@ App::App(OpcoesApp opcoes)
 
   bomba_.setSingleShot(true);
   connect(&bomba_, &QTimer::timeout, this, &App::_processar_fila);
-  // A task just started: its reply is handled at the pace of a busy pump.
-  tarefas_.ao_iniciar([app = QPointer<App>(this)] {
+  // The stopped pump starts again with a result put in the queue or a change of
+  // the flight's lifecycle (a flight taken on brings its worker's messages).
+  tarefas_.fila->ao_por([app = QPointer<App>(this)] {
     QMetaObject::invokeMethod(app, [app] {
-      if (app && app->bomba_.remainingTime() > BOMBA_OCUPADA_MS)
-        app->bomba_.start(BOMBA_OCUPADA_MS);
+      if (app) app->_acordar_bomba();
     });
   });
+  controle_->ao_mudar([this](const voo::CicloVoo&) { _acordar_bomba(); });
   bomba_.start(200);
   auto conectar_em_breve = [this] {
     mostrar_tela("principal");
@@ -417,8 +417,17 @@ void App::_processar_fila() {
                    [this](const std::string& erro) {
                      log(QStringLiteral("Erro: ") + QString::fromStdString(erro));
                    });
-  // Idle (no task in flight, no flight), the pump wakes the program once a second.
-  bomba_.start(tarefas_.em_curso() > 0 || controle_->voo() ? BOMBA_OCUPADA_MS : BOMBA_OCIOSA_MS);
+  // Without a flight, a result comes with a wake-up: no timer wakes the program
+  // while it waits. One put during this pass (a handler's box) is still here.
+  bomba_parada_ = !controle_->voo() && tarefas_.fila->vazia();
+  if (!bomba_parada_) bomba_.start(BOMBA_MS);
+}
+
+void App::_acordar_bomba() {
+  // A pass under way (a handler's box) schedules the next one when it ends.
+  if (!bomba_parada_) return;
+  bomba_parada_ = false;
+  bomba_.start(BOMBA_MS);
 }
 
 void App::_tratar(ResultadoTarefa& r) {

@@ -85,6 +85,9 @@ class App : public QWidget {
   void log(const QString& texto);
   // One pass of the queue pump: task results, then the flight worker's messages.
   void _processar_fila();
+  // The pump stopped while idle: its next pass comes at its busy pace.
+  void _acordar_bomba();
+  bool bomba_ativa() const { return bomba_.isActive(); }
   void configuracoes();
   // Refused while a flight runs; otherwise the session signs out.
   void sair_conta();
@@ -164,6 +167,7 @@ class App : public QWidget {
   QString pagina_atual_;
   QPointer<MiniPainel> mini_;
   QTimer bomba_;  // the queue pump's next pass
+  bool bomba_parada_ = false;  // idle: no pass until woken
   QStackedWidget* telas_ = nullptr;
   QStackedWidget* paginas_ = nullptr;
   QWidget* principal_ = nullptr;

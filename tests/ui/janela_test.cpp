@@ -200,6 +200,38 @@ TEST_F(Janela, BombaSegueDepoisDeUmManipuladorQueFalha) {
   ESPERAR_QUE(vazio, 3000);
 }
 
+// Idle, no timer wakes the window; a task, a result put in the queue or a
+// flight taken on brings the pump back, and it stops again once idle.
+TEST_F(Janela, BombaParadaSemTarefaNemVoo) {
+  abrir();
+  esperar_bomba();
+  ESPERAR_QUE(!app->bomba_ativa(), 3000);
+
+  int valor = 0;
+  app->tarefas().em_thread([] { return 42; }, [&](int v) { valor = v; });
+  ESPERAR_IGUAL(valor, 42, 3000);
+  ESPERAR_QUE(!app->bomba_ativa(), 3000);
+
+  bool passou = false;
+  app->tarefas().fila->por(ok([&] { passou = true; }));
+  ESPERAR_QUE(passou, 3000);
+  ESPERAR_QUE(!app->bomba_ativa(), 3000);
+
+  auto saida = std::make_shared<voo::FilaMensagens>();
+  app->controle()._assumir(
+      std::make_shared<voo::Voo>(site::Site(site.url(), "k"), Json{{"voo_id", 9}},
+                                 std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0},
+                                                                      fontes::Coord{1, 1}),
+                                 saida, std::nullopt, relogio_sistema(),
+                                 std::filesystem::path(pasta.path().toStdU16String()) / "voo.json"),
+      Json{{"voo_id", 9}});
+  saida->por({"log", "• Decolagem"});
+  ESPERAR_QUE(no_log("• Decolagem"), 3000);
+  EXPECT_TRUE(app->bomba_ativa()) << "a flight's worker posts without waking the pump";
+  app->controle()._fim_voo();
+  ESPERAR_QUE(!app->bomba_ativa(), 3000);
+}
+
 TEST_F(Janela, ErroDaTarefaLevaOCodigoDoSite) {
   abrir();
   std::vector<std::string> falhas;
