@@ -12,6 +12,8 @@ TextoVivo::TextoVivo(const QString& texto, const QFont& fonte, const QColor& cor
   QTextOption opcao(Qt::AlignLeft);
   opcao.setWrapMode(QTextOption::NoWrap);
   forma_.setTextOption(opcao);
+  // Kept whole after the layout: otherwise each paint shapes the text again.
+  forma_.setCacheEnabled(true);
   largura_ = _formar();
 }
 
