@@ -381,8 +381,9 @@ TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
     if (lado.size() != 1) continue;
     EXPECT_NE(lado[0].filename().string().find("danificado"), std::string::npos) << lado[0];
     // Unless it took the start before the damage showed.
-    if (!c.inicio_antes)
+    if (!c.inicio_antes) {
       EXPECT_TRUE(ler_arquivo(lado[0]) == antes) << "the damaged file is kept as it was";
+    }
     EXPECT_EQ(log.v,
               std::vector<std::string>{"Diário de bordo danificado: guardado como " +
                                        lado[0].filename().string() + "; um novo foi começado."});
