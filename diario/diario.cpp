@@ -178,17 +178,19 @@ void Diario::_escrever() {
       if (const auto* r = std::get_if<Relatorio>(&i)) abertos_.erase(r->chave);
       if (const auto* f = std::get_if<Situacao>(&i)) abertos_.erase(f->chave);
     }
-    // Opened with the first item, not at start: a run without a flight or a
-    // look at the logbook never loads SQLite.
-    if (!itens.empty() && !banco_) {
-      try {
-        _abrir();
-      } catch (const std::exception& e) {
-        _desligar();
-        _log(std::string("Diário de bordo desligado: ") + e.what());
+    if (!itens.empty()) {
+      // Opened with the first item, not at start: a run without a flight or a
+      // look at the logbook never loads SQLite.
+      if (!banco_) {
+        try {
+          _abrir();
+        } catch (const std::exception& e) {
+          _desligar();
+          _log(std::string("Diário de bordo desligado: ") + e.what());
+        }
       }
+      if (!desligado_) _gravar(itens);
     }
-    if (!itens.empty() && !desligado_) _gravar(itens);
     itens.clear();
     if (marca) {
       {
