@@ -278,13 +278,14 @@ class Janela : public ::testing::Test {
     }
   }
 
-  // A flight in progress whose worker never runs, taken by the window's lifecycle.
-  void voo_parado(App& a) {
+  // A flight in progress whose worker never runs, taken by the window's lifecycle;
+  // what the test puts in `saida` reaches the window as the worker's messages.
+  void voo_parado(App& a, std::shared_ptr<voo::FilaMensagens> saida = nullptr) {
     a.controle()._assumir(
         std::make_shared<voo::Voo>(
             site::Site(site.url(), "k"), Json{{"voo_id", 9}},
-            std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}), nullptr,
-            std::nullopt, relogio_sistema(),
+            std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0}, fontes::Coord{1, 1}),
+            std::move(saida), std::nullopt, relogio_sistema(),
             std::filesystem::path(pasta.path().toStdU16String()) / "voo.json"),
         Json{{"voo_id", 9}});
   }

@@ -218,13 +218,7 @@ TEST_F(Janela, BombaParadaSemTarefaNemVoo) {
   ESPERAR_QUE(!app->bomba_ativa(), 3000);
 
   auto saida = std::make_shared<voo::FilaMensagens>();
-  app->controle()._assumir(
-      std::make_shared<voo::Voo>(site::Site(site.url(), "k"), Json{{"voo_id", 9}},
-                                 std::make_unique<fontes::FonteTeste>(fontes::Coord{0, 0},
-                                                                      fontes::Coord{1, 1}),
-                                 saida, std::nullopt, relogio_sistema(),
-                                 std::filesystem::path(pasta.path().toStdU16String()) / "voo.json"),
-      Json{{"voo_id", 9}});
+  voo_parado(*app, saida);
   saida->por({"log", "• Decolagem"});
   ESPERAR_QUE(no_log("• Decolagem"), 3000);
   EXPECT_TRUE(app->bomba_ativa()) << "a flight's worker posts without waking the pump";
