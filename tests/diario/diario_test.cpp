@@ -380,8 +380,9 @@ TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
     EXPECT_EQ(lado.size(), 1u) << (log.v.empty() ? "" : log.v[0]);
     if (lado.size() != 1) continue;
     EXPECT_NE(lado[0].filename().string().find("danificado"), std::string::npos) << lado[0];
-    // Unless it took the start before the damage showed.
-    if (!c.inicio_antes) {
+    // Unless it took the start before the damage showed: the writer may take
+    // the start alone whenever the damage is first reached by a step.
+    if (std::string_view(c.objeto) != "blocos") {
       EXPECT_TRUE(ler_arquivo(lado[0]) == antes) << "the damaged file is kept as it was";
     }
     EXPECT_EQ(log.v,
