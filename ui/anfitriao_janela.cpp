@@ -22,6 +22,7 @@ AnfitriaoJanela::AnfitriaoJanela(Sessao& sessao, Dialogos& dialogos, QWidget* ja
 void AnfitriaoJanela::paginas(PaginaInicio* inicio, std::function<PaginaVoo*()> criar_voo) {
   inicio_ = inicio;
   criar_voo_ = std::move(criar_voo);
+  inicio_->bt_iniciar()->habilitar(botoes_.iniciar);
 }
 
 PaginaVoo* AnfitriaoJanela::pagina_voo() {
@@ -41,7 +42,7 @@ const voo::Aeroportos& AnfitriaoJanela::aeroportos() const {
 }
 
 std::optional<site::Reserva> AnfitriaoJanela::reserva_selecionada() const {
-  return inicio_->_reserva_sel();
+  return inicio_ ? inicio_->_reserva_sel() : std::nullopt;
 }
 
 std::string AnfitriaoJanela::comentario() const {
@@ -75,7 +76,7 @@ void AnfitriaoJanela::conectar() {
 }
 
 void AnfitriaoJanela::botoes(const voo::BotoesVoo& b) {
-  inicio_->bt_iniciar()->habilitar(b.iniciar);
+  if (inicio_) inicio_->bt_iniciar()->habilitar(b.iniciar);
   botoes_ = b;
   if (voo_) voo_->botoes(b.enviar, b.cancelar);
 }

@@ -25,7 +25,8 @@ class AnfitriaoJanela final : public voo::AnfitriaoVoo {
   AnfitriaoJanela(Sessao& sessao, Dialogos& dialogos, QWidget* janela, Registrar log,
                   std::function<void(const QString&)> ir, std::function<void()> encerrado);
 
-  // The pages are built after the lifecycle they call; set before any flight.
+  // The pages are built after the lifecycle they call, with the main screen
+  // (before any flight); the start button takes the state last set.
   // The flight page is built by `criar_voo` when first needed (a flight starts,
   // or the pilot opens it), with the buttons the lifecycle last set.
   void paginas(PaginaInicio* inicio, std::function<PaginaVoo*()> criar_voo);

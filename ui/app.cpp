@@ -122,8 +122,8 @@ App::App(OpcoesApp opcoes)
   telas_ = new QStackedWidget(this);
   coluna(this)->addWidget(telas_);
   _montar_login();
-  _montar_principal();
   _ligar_sessao();
+  log("Darevuze " + versao() + (teste_ ? " — MODO TESTE (sem simulador)" : ""));
 
   bomba_.setSingleShot(true);
   connect(&bomba_, &QTimer::timeout, this, &App::_processar_fila);
@@ -177,6 +177,11 @@ void App::_montar_login() {
     ir("diario");
   });
   telas_->addWidget(tela_login_);
+}
+
+QWidget* App::_principal() {
+  if (!principal_) _montar_principal();
+  return principal_;
 }
 
 void App::_montar_principal() {
@@ -242,6 +247,10 @@ void App::_montar_principal() {
 
   telas_->addWidget(principal_);
   _montar_paginas();
+  // What was logged before the screen existed.
+  for (const QString& l : registro_antes_) registro_->acrescentar(l);
+  registro_antes_.clear();
+  ultimo_log_->setText(ultimo_log_antes_);
   ir("inicio");
 }
 
@@ -271,7 +280,6 @@ void App::_montar_paginas() {
 
   registro_ = new PaginaRegistro(paginas_);
   _pagina("registro", registro_);
-  log("Darevuze " + versao() + (teste_ ? " — MODO TESTE (sem simulador)" : ""));
 }
 
 PaginaReservar* App::pagina_reservar() {
@@ -307,6 +315,7 @@ PaginaEstatisticas* App::estatisticas() {
 }
 
 PaginaVoo* App::pagina_voo() {
+  _principal();
   return anfitriao_->pagina_voo();
 }
 
@@ -333,8 +342,9 @@ void App::_ligar_sessao() {
     piloto_->setText("Conectando…");
   });
   connect(s, &Sessao::perfil_mudou, this, [this] {
+    // Every connect shows the main screen before its profile call.
     if (const auto& p = sessao_->perfil())
-      piloto_->setText(q(p->piloto.nome + "  ·  " + p->piloto.codigo + "  ·  " + p->patente));
+      rotulo_piloto()->setText(q(p->piloto.nome + "  ·  " + p->piloto.codigo + "  ·  " + p->patente));
   });
   connect(s, &Sessao::conectado, this, &App::_conectado);
   connect(s, &Sessao::saiu, this, [this](Sessao::Saida motivo) {
@@ -369,14 +379,20 @@ QWidget* App::tela_visivel() const {
 
 void App::mostrar_tela(const QString& qual) {
   tela_ = qual;
-  telas_->setCurrentWidget(qual == "login" ? static_cast<QWidget*>(tela_login_) : principal_);
+  if (qual == "login") {
+    telas_->setCurrentWidget(tela_login_);
+    if (entrar_) entrar_->hide();
+    return;
+  }
+  telas_->setCurrentWidget(_principal());
   // Signed out, the main screen is only reached for the logbook.
-  const bool sem_conta = qual != "login" && !sessao_->tem_chave();
+  const bool sem_conta = !sessao_->tem_chave();
   entrar_->setVisible(sem_conta);
   if (sem_conta) piloto_->setText("");
 }
 
 void App::ir(const QString& chave) {
+  _principal();
   QWidget* q = _montar_pagina(chave);
   if (!q) return;
   pagina_atual_ = chave;
@@ -398,8 +414,15 @@ void App::ir(const QString& chave) {
 }
 
 void App::log(const QString& texto) {
-  if (registro_) registro_->acrescentar(QTime::currentTime().toString("HH:mm:ss") + "  " + texto);
-  if (ultimo_log_) ultimo_log_->setText(q(cortar(texto.toStdString(), 110)));
+  const QString linha = QTime::currentTime().toString("HH:mm:ss") + "  " + texto;
+  const QString ultimo = q(cortar(texto.toStdString(), 110));
+  if (!registro_) {
+    registro_antes_.append(linha);
+    ultimo_log_antes_ = ultimo;
+    return;
+  }
+  registro_->acrescentar(linha);
+  ultimo_log_->setText(ultimo);
 }
 
 // The next pass is scheduled only once this one has ended. A box that a handler
@@ -488,6 +511,7 @@ void App::_falta_simconnect(const QString& texto) {
 }
 
 void App::_sim(const QString& texto, const QString& cor) {
+  _principal();
   sim_->setText("●  Simulador: " + texto);
   cor_texto(sim_, cor);
 }

@@ -109,25 +109,26 @@ class App : public QWidget {
   Dialogos& dialogos() const { return *dialogos_; }
   MiniPainel* mini() const { return mini_.data(); }
   TelaLogin* tela_login() const { return tela_login_; }
-  PaginaInicio* inicio() const { return inicio_; }
-  // Built here when not shown yet.
+  // The main screen's parts and the pages: built here when not shown yet.
+  PaginaInicio* inicio() { return _da_principal(inicio_); }
   PaginaReservar* pagina_reservar();
   PaginaBriefing* pag_briefing();
   PaginaHistorico* historico();
   PaginaDiario* pagina_diario();
   PaginaEstatisticas* estatisticas();
-  PaginaRegistro* registro() const { return registro_; }
+  PaginaRegistro* registro() { return _da_principal(registro_); }
   PaginaVoo* pagina_voo();
-  MenuLateral* menu() const { return menu_; }
+  MenuLateral* menu() { return _da_principal(menu_); }
   DialogoConfig* dialogo_config() const;
   // The page of a menu key, null when it is not built yet (or no such key).
   QWidget* quadro(const QString& chave) const;
-  QLabel* rotulo_titulo() const { return titulo_; }
-  QLabel* rotulo_piloto() const { return piloto_; }
+  QLabel* rotulo_titulo() { return _da_principal(titulo_); }
+  QLabel* rotulo_piloto() { return _da_principal(piloto_); }
   // "Entrar na conta": on the main screen only while no account is signed in.
-  QLabel* link_entrar() const { return entrar_; }
-  QLabel* rotulo_sim() const { return sim_; }
-  QLabel* rotulo_ultimo_log() const { return ultimo_log_; }
+  QLabel* link_entrar() { return _da_principal(entrar_); }
+  QLabel* rotulo_sim() { return _da_principal(sim_); }
+  QLabel* rotulo_ultimo_log() { return _da_principal(ultimo_log_); }
+  // Null until the main screen is first shown (or one of its parts asked for).
   QWidget* tela_principal() const { return principal_; }
   QWidget* tela_visivel() const;
 
@@ -137,6 +138,15 @@ class App : public QWidget {
  private:
   void _estilos();
   void _montar_login();
+  // The main screen, built on its first call: a start at the sign-in screen
+  // carries neither the menu nor the start and log pages.
+  QWidget* _principal();
+  // `parte` names a member set by the build, so it is read after it.
+  template <typename W>
+  W* _da_principal(W* const& parte) {
+    _principal();
+    return parte;
+  }
   void _montar_principal();
   void _montar_paginas();
   void _ligar_sessao();
@@ -154,6 +164,7 @@ class App : public QWidget {
   template <typename P, typename Criar>
   P* _sob_demanda(P*& pagina, const QString& chave, Criar criar) {
     if (!pagina) {
+      _principal();
       pagina = criar();
       _pagina(chave, pagina);
     }
@@ -164,7 +175,7 @@ class App : public QWidget {
   const bool teste_;
   QPixmap logo_;  // null when absent
   QString tela_;
-  QString pagina_atual_;
+  QString pagina_atual_ = QStringLiteral("inicio");  // where the main screen opens
   QPointer<MiniPainel> mini_;
   QTimer bomba_;  // the queue pump's next pass
   bool bomba_parada_ = false;  // idle: no pass until woken
@@ -187,6 +198,9 @@ class App : public QWidget {
   QLabel* entrar_ = nullptr;
   QLabel* sim_ = nullptr;
   QLabel* ultimo_log_ = nullptr;
+  // Logged before the main screen existed: its log page and status line take them.
+  QStringList registro_antes_;
+  QString ultimo_log_antes_;
   QString simconnect_avisado_;  // the missing-library message already logged
 };
 

@@ -145,6 +145,11 @@ PaginaInicio::PaginaInicio(Sessao& sessao, Dialogos& dialogos, Registrar log,
   connect(&sessao, &Sessao::carregando_perfil, this,
           [this](bool sim) { bt_atualizar_->habilitar(!sim); });
   controle_.ao_mudar([this](const voo::CicloVoo&) { _habilitar_cancelar(); });
+  // Built with the main screen, which a profile may be the first to ask for.
+  if (sessao_.perfil()) {
+    mostrar_carreira(*sessao_.perfil());
+    preencher();
+  }
 }
 
 void PaginaInicio::mostrar_carreira(const site::Perfil& d) {

@@ -7,6 +7,7 @@
 #include "flight/voo.h"
 #include "site/config.h"
 #include "sources/fontes.h"
+#include "ui/kit/link.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
 #include "ui/menu_lateral.h"
@@ -119,6 +120,26 @@ TEST_F(Janela, LinhaDeLogLongaInteiraNoRegistroCortadaNoRodape) {
 
   app->log("curta");
   EXPECT_EQ(app->rotulo_ultimo_log()->text(), "curta");
+}
+
+// The sign-in screen carries no main screen; what is logged meanwhile is on the
+// log page, in order, once the main screen is first shown.
+TEST_F(Janela, TelaPrincipalMontadaAoSerMostradaComOQueFoiRegistrado) {
+  abrir();
+  app->log("primeira");
+  app->log("segunda");
+  esperar_bomba(2);
+  EXPECT_EQ(app->tela_principal(), nullptr) << "built at the sign-in screen";
+
+  QTest::mouseClick(app->tela_login()->link_diario(), Qt::LeftButton);
+  ASSERT_NE(app->tela_principal(), nullptr);
+  EXPECT_EQ(app->tela_visivel(), app->tela_principal());
+  EXPECT_EQ(app->pagina_atual(), "diario");
+  EXPECT_TRUE(app->link_entrar()->isVisibleTo(app->tela_principal()));
+  EXPECT_EQ(app->rotulo_ultimo_log()->text(), "segunda");
+  app->log("terceira");
+  const std::vector<std::string> esperadas = {"Darevuze 2.1", "primeira", "segunda", "terceira"};
+  EXPECT_EQ(linhas_log(), esperadas);
 }
 
 // A page first asked for after the profile came still lists its reservations.
