@@ -63,6 +63,17 @@ voo::OpcoesControle opcoes_controle(const OpcoesApp& o, std::shared_ptr<diario::
   return c;
 }
 
+// From another thread: `f` runs on the window thread if the window still
+// exists by then. The event goes to the application, which outlives every
+// window: one addressed to the window could be posted just after the window,
+// destroyed meanwhile on its own thread, dropped its pending events.
+template <typename F>
+void na_janela(const QPointer<App>& app, F f) {
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [app, f = std::move(f)] {
+    if (app) f(*app);
+  });
+}
+
 std::unique_ptr<Sessao> abrir_sessao(const OpcoesApp& o, const voo::Tarefas& tarefas) {
   // Only test mode lets the environment point the program at a local site.
   if (o.teste) site::aceitar_enderecos_do_ambiente();
@@ -94,8 +105,8 @@ App::App(OpcoesApp opcoes)
       diario_(std::make_shared<diario::Diario>(site::ARQ_DIARIO(),
                                                // From the logbook's own thread.
                                                [app = QPointer<App>(this)](const std::string& l) {
-                                                 QMetaObject::invokeMethod(app, [app, l] {
-                                                   if (app) app->log(QString::fromStdString(l));
+                                                 na_janela(app, [l](App& a) {
+                                                   a.log(QString::fromStdString(l));
                                                  });
                                                })),
       anfitriao_(std::make_unique<AnfitriaoJanela>(
@@ -129,11 +140,8 @@ App::App(OpcoesApp opcoes)
   connect(&bomba_, &QTimer::timeout, this, &App::_processar_fila);
   // The stopped pump starts again with a result put in the queue or a change of
   // the flight's lifecycle (a flight taken on brings its worker's messages).
-  tarefas_.fila->ao_por([app = QPointer<App>(this)] {
-    QMetaObject::invokeMethod(app, [app] {
-      if (app) app->_acordar_bomba();
-    });
-  });
+  tarefas_.fila->ao_por(
+      [app = QPointer<App>(this)] { na_janela(app, [](App& a) { a._acordar_bomba(); }); });
   controle_->ao_mudar([this](const voo::CicloVoo&) { _acordar_bomba(); });
   bomba_.start(200);
   auto conectar_em_breve = [this] {
