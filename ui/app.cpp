@@ -350,9 +350,10 @@ void App::_ligar_sessao() {
     piloto_->setText("Conectando…");
   });
   connect(s, &Sessao::perfil_mudou, this, [this] {
-    // Every connect shows the main screen before its profile call.
+    // A connect shows the main screen first; a profile handled alone builds it.
     if (const auto& p = sessao_->perfil())
-      rotulo_piloto()->setText(q(p->piloto.nome + "  ·  " + p->piloto.codigo + "  ·  " + p->patente));
+      rotulo_piloto()->setText(
+          q(p->piloto.nome + "  ·  " + p->piloto.codigo + "  ·  " + p->patente));
   });
   connect(s, &Sessao::conectado, this, &App::_conectado);
   connect(s, &Sessao::saiu, this, [this](Sessao::Saida motivo) {
