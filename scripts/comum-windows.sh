@@ -159,12 +159,24 @@ preparar_wine() {
   # of waiting in the debugger until the time-out.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
   export WINEARCH=win64
-  [ -f "$WINEPREFIX/system.reg" ] || echo "== prefixo do wine em $WINEPREFIX" >&2
+  local novo=0
+  [ -f "$WINEPREFIX/system.reg" ] || { novo=1; echo "== prefixo do wine em $WINEPREFIX" >&2; }
   # The server starts in the prefix folder: it must exist before the first boot.
   mkdir -p "$WINEPREFIX"
   "$wineserver" -p
   trap '"$wineserver" -k 2>/dev/null || true' EXIT
   "$wine" wineboot </dev/null >/dev/null 2>&1
+  # A prefix created here, with no display, leaves its server believing in the
+  # screen it found then: on the windows platform a tool window of that server
+  # is never exposed (the minimised-window test failed on every fresh prefix,
+  # and passed once the server was started again). So a new prefix gets a
+  # server of its own for the run.
+  if [ "$novo" = 1 ]; then
+    "$wineserver" -k
+    "$wineserver" -w
+    "$wineserver" -p
+    "$wine" wineboot </dev/null >/dev/null 2>&1
+  fi
 }
 
 # The installer of the staged folder $1, version $2 (as the pilot reads it) and
