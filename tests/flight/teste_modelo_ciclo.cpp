@@ -552,7 +552,14 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
       }
       antes = std::exchange(ultima_fonte_, nullptr);
     }
-    if (i.retomado && voos_.count(i.chave.voo_id)) voos_[i.chave.voo_id].retomado = true;
+    if (i.retomado && voos_.count(i.chave.voo_id)) {
+      // What the record counts as accepted: the next upload starts there.
+      auto& v = voos_[i.chave.voo_id];
+      v.retomado = true;
+      const Json reg = Json::parse(disco_.arquivo().value_or(""), nullptr, false);
+      v.desde_pos = reg.is_object() ? reg.value("enviados_pos", 0) : 0;
+      v.desde_ev = reg.is_object() ? reg.value("enviados_ev", 0) : 0;
+    }
     auto& r = diario_[i.chave];
     alcancado_.insert(i.retomado ? "retomou" : "iniciou");
     if (i.retomado) {
@@ -602,6 +609,7 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     // Resumed since its last accepted upload: the next may send again what the
     // resume file still counted as unsent.
     bool retomado = false;
+    size_t desde_pos = 0, desde_ev = 0;  // the resumed record's counters
     // Calls the pilot asked for (sends, cancels) and calls that came.
     int relatorios = 0, cancelamentos = 0;
     int relatorios_pedidos = 0, cancelamentos_pedidos = 0;
@@ -781,7 +789,8 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     if (!w) return;
     const Listas l = _listas(*w);
     const bool retomado = std::exchange(v.retomado, false);
-    auto juntar = [&](const char* nome, std::vector<Json>& site, const std::vector<Json>& voo) {
+    auto juntar = [&](const char* nome, std::vector<Json>& site, const std::vector<Json>& voo,
+                      size_t desde) {
       const Json& lote = corpo[nome];
       // What the site holds beyond what this tracker has was lost with a crash.
       size_t comum = 0;
@@ -809,7 +818,7 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
       if (*inicio > site.size())
         _violar(std::string("an upload of flight ") + id + " skips " +
                 std::to_string(*inicio - site.size()) + " " + nome);
-      else if (*inicio < site.size() && !retomado)
+      else if (*inicio < site.size() && (!retomado || *inicio != desde))
         _violar(std::string("an upload of flight ") + id + " sends " +
                 std::to_string(site.size() - *inicio) + " " + nome + " again");
       const size_t fim = *inicio + lote.size();
@@ -817,8 +826,8 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
         site.insert(site.end(), voo.begin() + static_cast<std::ptrdiff_t>(site.size()),
                     voo.begin() + static_cast<std::ptrdiff_t>(fim));
     };
-    juntar("posicoes", v.posicoes, l.posicoes);
-    juntar("eventos", v.eventos, l.eventos);
+    juntar("posicoes", v.posicoes, l.posicoes, v.desde_pos);
+    juntar("eventos", v.eventos, l.eventos, v.desde_ev);
   }
 
   // The report is this flight's, built from its own tracker; after an upload
