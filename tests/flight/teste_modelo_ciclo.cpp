@@ -218,11 +218,23 @@ rc::Gen<std::vector<Comando>> gen_trecho() {
                    [](const std::pair<Tipo, int>& p) {
                      return V{{p.first, p.second}, {Tipo::responder, 0}};
                    });
+  // The program closed and opened again, maybe on another account, another
+  // address or a damaged resume file, and the site's word on the open flight.
+  auto reabrir = rc::gen::map(rc::gen::pair(rc::gen::inRange(0, 4), rc::gen::inRange(0, 4)),
+                              [](const std::pair<int, int>& p) {
+                                V v{{Tipo::fechar}, {Tipo::responder, 0}};
+                                if (p.first == 1) v.push_back({Tipo::entrar_outro});
+                                if (p.first == 2) v.push_back({Tipo::mudar_endereco});
+                                if (p.first == 3) v.push_back({Tipo::disco, 3});
+                                v.push_back({Tipo::perfil, p.second});
+                                return v;
+                              });
   // A task's reply refusing the key signs the pilot out, and the other pilot signs in.
   auto recusar = rc::gen::just(V{{Tipo::resposta, 0, 5}, {Tipo::bombear}, {Tipo::entrar_outro}});
   return rc::gen::weightedOneOf<V>({{20, um},
                                     {3, voar},
                                     {2, chegada},
+                                    {1, reabrir},
                                     {2, prender},
                                     {2, terminar},
                                     {2, confirmar},
@@ -418,9 +430,19 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     const auto& antigos = site::SITES_ANTIGOS();
     urls_ = {"http://site.teste",
              antigos.empty() ? "http://outro.teste" : "https://razurad-virtual." + antigos[0]};
-    canal_ = std::make_shared<const site::Canal>(
-        [this](const site::Site& s, std::string_view m, std::string_view c,
-               const std::optional<Json>& corpo) { return _site(s, m, c, corpo); });
+    canal_ = std::make_shared<const site::Canal>([this](const site::Site& s, std::string_view m,
+                                                        std::string_view c,
+                                                        const std::optional<Json>& corpo) {
+      if (catraca_da_thread) return _site(s, m, c, corpo);
+      // A task's call: the status its result must carry, when it is the last.
+      codigo_tarefa_.reset();
+      try {
+        return _site(s, m, c, corpo);
+      } catch (const site::ErroSite& e) {
+        codigo_tarefa_ = e.codigo;
+        throw;
+      }
+    });
     tabela_ = {{"SBGR", {-23.43, -46.47}}, {"SBRJ", {-22.91, -43.16}}};
     _entrar(0);
     _abrir_programa();
@@ -874,27 +896,29 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     return a;
   }
 
-  // Whether the resume check must offer the saved flight now, as the pilot would
-  // expect: a readable record of the flight the site holds open, saved on this
-  // address or a former one, with no flight here and its reservation free.
-  bool _oferta_devida(const std::optional<site::VooAberto>& aberto) {
-    if (!sessao_ || controle_->voo() || controle_->estado() == EstadoVoo::iniciando || !aberto)
-      return false;
+  // What the resume check must do with the file now, as the pilot would expect:
+  // offer a readable record of the flight the site holds open, saved on this
+  // address or a former one, when no flight is here and its reservation is
+  // free; keep it while that reservation's cancel is on its way; else delete it.
+  enum class Retomada { nada, oferecer, manter, apagar };
+  Retomada _retomada_devida(const std::optional<site::VooAberto>& aberto) {
     const auto texto = disco_.arquivo();
-    if (!texto) return false;
+    if (!sessao_ || controle_->voo() || controle_->estado() == EstadoVoo::iniciando || !texto)
+      return Retomada::nada;
     const Json reg = Json::parse(*texto, nullptr, false);
-    if (!reg.is_object() || !reg.contains("rastreador") || !reg["rastreador"].is_object() ||
-        !reg.contains("enviados_pos") || !reg.contains("enviados_ev") || !reg.contains("info") ||
-        !reg["info"].is_object())
-      return false;
+    if (!aberto || !reg.is_object() || !reg.contains("rastreador") ||
+        !reg["rastreador"].is_object() || !reg.contains("enviados_pos") ||
+        !reg.contains("enviados_ev") || !reg.contains("info") || !reg["info"].is_object())
+      return Retomada::apagar;
     const Json& info = reg["info"];
-    if (info.value("voo_id", Json()) != aberto->id) return false;
+    if (info.value("voo_id", Json()) != aberto->id) return Retomada::apagar;
     const std::string url = reg.value("url", "");
     bool mesmo = url == sessao_->url();
     for (const auto& f : site::SITES_ANTIGOS())
       mesmo |= !f.empty() && url.find(f) != std::string::npos;
-    if (!mesmo) return false;
-    return !cancelando_.count(site::texto_id(info.value("reserva_id", Json())));
+    if (!mesmo) return Retomada::apagar;
+    return cancelando_.count(site::texto_id(info.value("reserva_id", Json()))) ? Retomada::manter
+                                                                               : Retomada::oferecer;
   }
 
   // ---- Commands.
@@ -953,13 +977,19 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
         if (sessao_ && !na_bomba_) {
           na_bomba_ = true;
           const auto aberto = _aberto(c.a);
-          const bool devida = _oferta_devida(aberto);
+          const Retomada devida = _retomada_devida(aberto);
           const auto antes = disco_.arquivo();
           oferecido_ = false;
           controle_->_verificar_voo_salvo(aberto);
-          if (devida && !oferecido_) _violar("the saved flight was not offered");
-          if (!devida && oferecido_ && antes == disco_.arquivo())
+          if (devida == Retomada::oferecer && !oferecido_)
+            _violar("the saved flight was not offered");
+          if (devida != Retomada::oferecer && oferecido_)
             _violar("a saved flight offered that is not this pilot's open flight here");
+          if (devida == Retomada::apagar && disco_.arquivo())
+            _violar("the resume check kept a file it cannot resume");
+          if (devida == Retomada::manter && disco_.arquivo() != antes)
+            _violar("the resume file of a reservation being cancelled was not kept");
+          if (devida == Retomada::apagar) alcancado_.insert("apagou_registro");
           na_bomba_ = false;
         }
         break;
@@ -1065,6 +1095,7 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
   }
 
   void _novo_controle() {
+    codigos_.clear();
     tarefas_ = std::make_unique<Tarefas>(
         [this](std::function<void()> corpo) { pendentes_.push_back(std::move(corpo)); });
     OpcoesControle o;
@@ -1160,7 +1191,9 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     // upload lock): while the task runs here, no upload of a worker waits for the
     // test, or the task would wait for it for ever.
     _site_responde_envios(true, desfecho == 0 ? 0 : 4);
+    codigo_tarefa_.reset();
     corpo();
+    codigos_.push_back(codigo_tarefa_);
     _site_responde_envios(false, 0);
     desfecho_tarefa_ = 0;
   }
@@ -1181,10 +1214,21 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     na_bomba_ = true;
     tarefas_->bombear(
         [this](ResultadoTarefa& r) {
+          // Results come in the order their tasks ran.
+          std::optional<int> codigo;
+          if (!codigos_.empty()) {
+            codigo = codigos_.front();
+            codigos_.pop_front();
+          }
           if (r.ok) {
             r.sucesso();
             return;
           }
+          // The window signs out on a 401 alone: the status must reach it as sent.
+          if (!r.quieto && r.codigo != codigo)
+            _violar("a task's error reached the window with status " +
+                    std::to_string(r.codigo.value_or(0)) + ", the site sent " +
+                    std::to_string(codigo.value_or(0)));
           if (r.falha) r.falha();
           // A refused key signs the pilot out (App::_tratar).
           if (r.codigo == 401 && sessao_) sessao_.reset();
@@ -1404,6 +1448,10 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
   bool oferecido_ = false;  // the resume question was asked
   bool epilogo_ = false;    // the pilot answers yes to everything
   int inicios_ = 0, inicios_pedidos_ = 0;
+  // The status of the last call of the task running here, and of each task run
+  // whose result the pump has not taken yet.
+  std::optional<int> codigo_tarefa_;
+  std::deque<std::optional<int>> codigos_;
   // Lives as long as the process: a worker reads it to its last line.
   const RelogioVirtual* relogio_ = [] {
     static auto* const todos = new std::vector<std::unique_ptr<RelogioVirtual>>;
