@@ -229,12 +229,29 @@ rc::Gen<std::vector<Comando>> gen_trecho() {
                                 v.push_back({Tipo::perfil, p.second});
                                 return v;
                               });
+  // A flight flown on the airline's former address, closed, and the program
+  // opened again on the official one.
+  auto antigo = rc::gen::map(rc::gen::inRange(0, 16), [](int passos) {
+    return V{{Tipo::mudar_endereco}, {Tipo::iniciar, 0},   {Tipo::responder, 0},
+             {Tipo::resposta, 0, 0}, {Tipo::bombear},      {Tipo::passo, passos},
+             {Tipo::fechar},         {Tipo::responder, 0}, {Tipo::mudar_endereco},
+             {Tipo::perfil, 0}};
+  });
+  // Slow reads: the tracker's clock falls behind the worker's, and uploads
+  // find nothing new (keep-alives), which the site may refuse.
+  auto devagar = rc::gen::map(rc::gen::inRange(4, 9), [](int envio) {
+    return V{{Tipo::envios, envio}, {Tipo::lento, 2}, {Tipo::passo, 0},
+             {Tipo::lento, 2},      {Tipo::passo, 0}, {Tipo::envios, 0},
+             {Tipo::lento, 2},      {Tipo::passo, 0}, {Tipo::passo, 3}};
+  });
   // A task's reply refusing the key signs the pilot out, and the other pilot signs in.
   auto recusar = rc::gen::just(V{{Tipo::resposta, 0, 5}, {Tipo::bombear}, {Tipo::entrar_outro}});
   return rc::gen::weightedOneOf<V>({{20, um},
                                     {3, voar},
                                     {2, chegada},
                                     {1, reabrir},
+                                    {1, antigo},
+                                    {1, devagar},
                                     {2, prender},
                                     {2, terminar},
                                     {2, confirmar},
@@ -957,10 +974,9 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
       case Tipo::cancelar_reserva:
         if (const auto r = _reserva(c.a)) {
           const std::string id = site::texto_id(r->id);
-          // Marked before the call: its question runs the event loop.
-          cancelando_.insert(id);
-          if (!controle_->cancelar_reserva(*r, [this, id] { cancelando_.erase(id); }))
-            cancelando_.erase(id);
+          // On its way once sent (after its question), until its answer is handled.
+          if (controle_->cancelar_reserva(*r, [this, id] { cancelando_.erase(id); }))
+            cancelando_.insert(id);
         }
         break;
       case Tipo::segunda_copia: {
