@@ -238,11 +238,11 @@ rc::Gen<std::vector<Comando>> gen_trecho() {
              {Tipo::perfil, 0}};
   });
   // Slow reads: the tracker's clock falls behind the worker's, and uploads
-  // find nothing new (keep-alives), which the site may refuse.
+  // find nothing new (keep-alives), which the site then refuses.
   auto devagar = rc::gen::map(rc::gen::inRange(4, 9), [](int envio) {
-    return V{{Tipo::envios, envio}, {Tipo::lento, 2}, {Tipo::passo, 0},
-             {Tipo::lento, 2},      {Tipo::passo, 0}, {Tipo::envios, 0},
-             {Tipo::lento, 2},      {Tipo::passo, 0}, {Tipo::passo, 3}};
+    return V{{Tipo::envios, 0},     {Tipo::lento, 2},  {Tipo::passo, 0},
+             {Tipo::envios, envio}, {Tipo::lento, 2},  {Tipo::passo, 0},
+             {Tipo::passo, 0},      {Tipo::envios, 0}, {Tipo::passo, 3}};
   });
   // A task's reply refusing the key signs the pilot out, and the other pilot signs in.
   auto recusar = rc::gen::just(V{{Tipo::resposta, 0, 5}, {Tipo::bombear}, {Tipo::entrar_outro}});
