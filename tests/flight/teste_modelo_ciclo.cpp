@@ -416,8 +416,6 @@ class DiscoModelo {
     if (!fs::is_regular_file(arq_, ec)) return std::nullopt;
     return ler(arq_);
   }
-  // Faults that keep a save from reaching the disk.
-  bool gravacao_falha() const { return falha_ != Falha::nenhuma; }
 
   static std::string ler(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -467,6 +465,8 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
 
   // Brings every worker to its end; false when one would not end.
   bool encerrar() {
+    // The file size limit is the whole process's: off before anything is printed.
+    disco_.curar();
     _terminar_todos();
     for (auto& [id, c] : _catracas()) {
       std::lock_guard lk(c->m);
@@ -806,7 +806,6 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
   // The worker whose tracker a call of flight `id` comes from: the calling
   // worker's, or (a finishing task) the flight's latest.
   std::shared_ptr<Voo> _voo_de(const std::string& id, Catraca* c) {
-    std::shared_ptr<Catraca> dono;
     if (!c) {
       const auto it = fonte_do_voo_.find(id);
       if (it == fonte_do_voo_.end()) return nullptr;
