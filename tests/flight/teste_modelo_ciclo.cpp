@@ -7,6 +7,12 @@
 // it picks), the site is a channel of this file, and each worker thread moves
 // only when a command lets it, parking at every simulator read and at every
 // upload the site holds back. RC_PARAMS (set by CMake) sets how many sequences.
+//
+// The aircraft flies the test flight to the gate, a few seconds of it per read.
+// The site reads every body: each upload must continue what it holds of the
+// flight's positions and events, each report must be the flight's own and come
+// from a send the pilot asked for, each call must keep the worker's cadences.
+// The disk, the clock and a second copy of the program are commands too.
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
