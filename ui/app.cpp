@@ -111,7 +111,7 @@ App::App(OpcoesApp opcoes)
                                                })),
       anfitriao_(std::make_unique<AnfitriaoJanela>(
           *sessao_, *dialogos_, this, _registrar(), [this](const QString& p) { ir(p); },
-          [this] { _voo_encerrado(); })),
+          [this] { _voo_encerrado(); }, [this] { _mostrar_estado(); })),
       controle_(std::make_unique<voo::ControleVoo>(*anfitriao_, tarefas_,
                                                    opcoes_controle(opcoes, diario_))),
       teste_(opcoes.teste) {
