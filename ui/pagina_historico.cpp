@@ -39,13 +39,13 @@ PaginaHistorico::PaginaHistorico(const Sessao& sessao, QWidget* pai)
   auto c = cartao(this);
   auto* lc = coluna(c.corpo, 10);
   auto [quadro, tab] = ui::tabela(c.corpo,
-                                  {{"data", "Data", 70},
-                                   {"voo", "Voo", 80},
+                                  {{"data", "Data", 70, true},
+                                   {"voo", "Voo", 80, true},
                                    {"trecho", "Trecho", 120},
                                    {"aviao", "Aeronave", 160},
-                                   {"tempo", "Tempo", 60},
+                                   {"tempo", "Tempo", 60, true},
                                    {"pouso", "Pouso", 90},
-                                   {"nota", "Nota", 50},
+                                   {"nota", "Nota", 50, true},
                                    {"status", "Situação", 110}},
                                   16);
   tv_hist_ = tab;

@@ -103,12 +103,12 @@ PaginaInicio::PaginaInicio(Sessao& sessao, Dialogos& dialogos, Registrar log,
   auto res = cartao(this, "Minhas reservas");
   auto* lr = coluna(res.corpo, 10);
   auto [quadro, tab] = ui::tabela(res.corpo,
-                                  {{"voo", "Voo", 80},
-                                   {"data", "Data", 70},
+                                  {{"voo", "Voo", 80, true},
+                                   {"data", "Data", 70, true},
                                    {"partida", "Partida (Brasília / UTC)", 170},
                                    {"trecho", "Trecho", 260},
                                    {"aviao", "Aeronave", 190},
-                                   {"tempo", "Tempo", 60}},
+                                   {"tempo", "Tempo", 60, true}},
                                   6);
   tabela_ = tab;
   tabela_->setObjectName("tv_reservas");

@@ -87,7 +87,8 @@ TEST(TabelaArvore, SeparadorAtravessaALinhaEDicaMostraOTextoCortado) {
   EXPECT_EQ(t->celula(0, "b"), longo);
   EXPECT_EQ(t->celula(0, "a"), "");
 
-  pai.resize(500, 300);
+  // Too narrow for the long cell: it is cut, and its tip holds it whole.
+  pai.resize(260, 300);
   pai.show();
   QApplication::processEvents();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pai));
