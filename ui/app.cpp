@@ -367,8 +367,8 @@ void App::_ligar_sessao() {
 
 void App::_conectado() {
   const site::Perfil& d = *sessao_->perfil();
-  log(q("Conectado como " + d.piloto.codigo + ". " + std::to_string(sessao_->reservas().size()) +
-        " reserva(s)."));
+  log(q("Conectado como " + d.piloto.codigo + ". " +
+        contagem(static_cast<long long>(sessao_->reservas().size()), "reserva", "reservas") + "."));
   controle_->_verificar_voo_salvo(d.voo_aberto);
   if (sessao_->cfg().value("mini", Json(false)) == Json(true) && !mini_) alternar_mini();
 }
@@ -566,6 +566,10 @@ void App::alternar_mini() {
           sessao_->definir_cfg("mini_xy", Json::array({p.x(), p.y()}));
           sessao_->salvar_cfg();
         });
+    // Never moved yet: beside the window, not over its menu and header.
+    if (!sessao_->cfg().contains("mini_xy") && screen())
+      mini_->move(
+          posicao_inicial_mini(frameGeometry(), mini_->size(), screen()->availableGeometry()));
     mini_->show();
     sessao_->definir_cfg("mini", true);
     if (controle_->voo())

@@ -21,7 +21,11 @@ CelulasHistorico celulas_historico(const site::EntradaHistorico& e) {
   c.data = dia_mes(e.data);
   c.voo = e.numero && !e.numero->empty() ? *e.numero : "—";
   c.trecho = e.origem + " → " + e.destino;
-  c.aviao = e.matricula.value_or("") + " " + std::string(procurar(TIPOS, e.icao_tipo).value_or(""));
+  // A type outside the table reads as its ICAO code, never as an empty cell.
+  const std::string matricula = e.matricula.value_or(""),
+                    aviao = nome_aviao(std::nullopt, e.icao_tipo);
+  c.aviao = matricula.empty() || aviao.empty() ? matricula + aviao : matricula + " " + aviao;
+  if (c.aviao.empty()) c.aviao = "—";
   c.tempo =
       hm(e.minutos_voo ? std::optional<double>(static_cast<double>(*e.minutos_voo)) : std::nullopt);
   c.pouso = e.taxa_pouso_fpm && *e.taxa_pouso_fpm != 0

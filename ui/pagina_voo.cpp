@@ -1,12 +1,12 @@
 #include "ui/pagina_voo.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QTime>
 #include <algorithm>
 #include <mutex>
 
@@ -17,6 +17,7 @@
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"
 #include "ui/kit/fontes.h"
+#include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
@@ -267,7 +268,7 @@ void PaginaVoo::mostrar(const DadosVoo& d, std::optional<long long> toque) {
   vals_.at("usado")->setText(q(d.usado));
   vals_.at("tempo")->setText(q(d.tempo));
   vals_.at("dist")->setText(q(d.dist));
-  vals_.at("eta")->setText(d.eta ? q(d.eta_local.value_or("") + " (" + *d.eta + ")")
+  vals_.at("eta")->setText(d.eta ? q(hora_brasilia(d.eta_local.value_or("")) + " (" + *d.eta + ")")
                                  : QString::fromUtf8(TRACO));
 
   barra_->valor(d.prog.value_or(0));
@@ -288,7 +289,8 @@ void PaginaVoo::_novo_evento(const QString& t) {
   if (!txt_ev_->document()->isEmpty()) c.insertBlock();
   QTextCharFormat f;
   f.setForeground(QColor(t.startsWith(QStringLiteral("⚠")) ? VERMELHO : TEXTO));
-  c.insertText(QTime::currentTime().toString("HH:mm") + "  " + t, f);
+  // In UTC, as the logbook and the site's flight detail write the same events.
+  c.insertText(QDateTime::currentDateTimeUtc().toString("HH:mm") + "Z  " + t, f);
   txt_ev_->verticalScrollBar()->setValue(txt_ev_->verticalScrollBar()->maximum());
 }
 
@@ -317,8 +319,8 @@ void PaginaVoo::iniciado(const Json& info) {
                               " → " + texto_campo(info, "destino")));
   mudar_texto(lbl_voo_sub_,
               q(texto_campo(info, "matricula") + " · partida prevista " +
-                texto_campo(info, "partida_local") + " (Brasília) · chegada prevista " +
-                texto_campo(info, "chegada_local")));
+                hora_brasilia(texto_campo(info, "partida_local")) + " · chegada prevista " +
+                hora_brasilia(texto_campo(info, "chegada_local"))));
   _desenhar_fases("Embarque");
 }
 

@@ -58,7 +58,7 @@ TEST_F(Janela, ComChaveAbreNaPrincipalEConectaDepoisDe300ms) {
   ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"),
                 5000);
   EXPECT_EQ(site.pedidos().front().autorizacao, "Bearer chave-boa");
-  EXPECT_TRUE(no_log("Conectado como ZIV001. 0 reserva(s)."));
+  EXPECT_TRUE(no_log("Conectado como ZIV001. 0 reservas."));
   ESPERAR_IGUAL(app->sessao().aeroportos().size(), std::size_t{1}, 5000);
   EXPECT_DOUBLE_EQ(app->sessao().aeroportos().at("SBGR").first, -23.43);
   EXPECT_EQ(app->sessao().aeroportos_info().at("SBGR"), "São Paulo");

@@ -34,7 +34,11 @@ TEST_F(Janela, MiniPainelGuardaOLugarEVoltaAoConectar) {
   for (const char* c : {"alt", "ias", "vs", "gs", "rest", "eta"})
     EXPECT_EQ(m->celula(c)->text(), "—") << c;
   EXPECT_EQ(m->nota()->text(), "");
-  EXPECT_EQ(m->pos(), QPoint(60, 60));
+  // Never moved: beside the window, not over its menu and header, inside the screen.
+  EXPECT_FALSE(m->frameGeometry().intersects(app->frameGeometry()));
+  EXPECT_TRUE(app->screen()->availableGeometry().contains(m->frameGeometry()));
+  EXPECT_EQ(m->y(), app->frameGeometry().y());
+  m->move(60, 60);
   EXPECT_TRUE(m->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(m->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(ler_arquivo_cfg()["mini"], true);
@@ -81,6 +85,30 @@ TEST(PosicaoMini, LidaDaConfiguracao) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(posicao_mini(c.cfg), c.esperado);
+  }
+}
+
+TEST(PosicaoMini, PrimeiraVezAoLadoDaJanelaDentroDaTela) {
+  const QRect tela(0, 0, 1920, 1040);
+  const QSize painel(320, 140);
+  struct Caso {
+    const char* nome;
+    QRect janela;
+    QPoint esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"à direita", {100, 50, 1120, 760}, {1232, 50}},
+      {"à esquerda quando a direita não cabe", {700, 50, 1120, 760}, {368, 50}},
+      {"sem lugar dos lados: sobre a borda direita, abaixo do cabeçalho",
+       {0, 0, 1920, 1040},
+       {1588, 120}},
+      {"janela alta: o painel fica dentro da tela", {10, 950, 1120, 760}, {1142, 900}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QPoint p = posicao_inicial_mini(c.janela, painel, tela);
+    EXPECT_EQ(p, c.esperado);
+    EXPECT_TRUE(tela.contains(QRect(p, painel)));
   }
 }
 
