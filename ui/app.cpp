@@ -259,6 +259,7 @@ void App::_montar_principal() {
   for (const QString& l : registro_antes_) registro_->acrescentar(l);
   registro_antes_.clear();
   ultimo_log_->setText(ultimo_log_antes_);
+  ultimo_log_->setToolTip(dica_log_antes_);
   ir("inicio");
 }
 
@@ -424,14 +425,19 @@ void App::ir(const QString& chave) {
 
 void App::log(const QString& texto) {
   const QString linha = QTime::currentTime().toString("HH:mm:ss") + "  " + texto;
-  const QString ultimo = q(cortar(texto.toStdString(), 110));
+  // A line cut short says so, and its tip holds it whole.
+  const std::string inteiro = texto.toStdString(), curto = cortar(inteiro, 110);
+  const QString ultimo = curto.size() < inteiro.size() ? q(curto) + "…" : texto;
+  const QString dica = curto.size() < inteiro.size() ? texto : QString();
   if (!registro_) {
     registro_antes_.append(linha);
     ultimo_log_antes_ = ultimo;
+    dica_log_antes_ = dica;
     return;
   }
   registro_->acrescentar(linha);
   ultimo_log_->setText(ultimo);
+  ultimo_log_->setToolTip(dica);
 }
 
 // The next pass is scheduled only once this one has ended. A box that a handler

@@ -1,6 +1,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 #include <stdexcept>
 
 #include "apoio.h"
@@ -112,14 +114,21 @@ TEST_F(Janela, LinhaDeLogLongaInteiraNoRegistroCortadaNoRodape) {
   const auto linhas = linhas_log();
   EXPECT_EQ(linhas.back(), longa);
   const QString rodape = app->rotulo_ultimo_log()->text();
-  EXPECT_EQ(rodape.size(), 110);
-  EXPECT_EQ(rodape, QString::fromStdString(longa).left(110));
+  // Cut where it says so, and whole in its tip.
+  EXPECT_EQ(rodape, QString::fromStdString(longa).left(110) + "…");
+  QWidget* rotulo = app->rotulo_ultimo_log();
+  QHelpEvent dica(QEvent::ToolTip, QPoint(2, 2), rotulo->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(rotulo, &dica);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QString::fromStdString(longa));
+  QToolTip::hideText();
   const QString com_hora = app->registro()->texto()->toPlainText().split('\n').back();
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  ").match(com_hora).hasMatch())
       << com_hora.toStdString();
 
   app->log("curta");
   EXPECT_EQ(app->rotulo_ultimo_log()->text(), "curta");
+  EXPECT_EQ(app->rotulo_ultimo_log()->toolTip(), "");
 }
 
 // The sign-in screen carries no main screen; what is logged meanwhile is on the
