@@ -25,7 +25,7 @@ AnfitriaoJanela::AnfitriaoJanela(Sessao& sessao, Dialogos& dialogos, QWidget* ja
 void AnfitriaoJanela::paginas(PaginaInicio* inicio, std::function<PaginaVoo*()> criar_voo) {
   inicio_ = inicio;
   criar_voo_ = std::move(criar_voo);
-  inicio_->bt_iniciar()->habilitar(botoes_.iniciar);
+  inicio_->permitir_iniciar(botoes_.iniciar);
 }
 
 PaginaVoo* AnfitriaoJanela::pagina_voo() {
@@ -79,7 +79,7 @@ void AnfitriaoJanela::conectar() {
 }
 
 void AnfitriaoJanela::botoes(const voo::BotoesVoo& b) {
-  if (inicio_) inicio_->bt_iniciar()->habilitar(b.iniciar);
+  if (inicio_) inicio_->permitir_iniciar(b.iniciar);
   botoes_ = b;
   if (voo_) voo_->botoes(b.enviar, b.cancelar);
 }

@@ -78,6 +78,7 @@ PaginaHistorico::PaginaHistorico(const Sessao& sessao, QWidget* pai)
 
   connect(tv_hist_, &QTreeWidget::itemDoubleClicked, this, [this] { detalhe_voo(); });
   connect(tv_hist_, &QTreeWidget::itemSelectionChanged, this, [this] { _atualizar_detalhes(); });
+  _atualizar_detalhes();
 }
 
 void PaginaHistorico::carregar_historico() {
@@ -107,11 +108,14 @@ void PaginaHistorico::_mostrar_historico(const std::vector<site::EntradaHistoric
                         {q(e.status)});
   }
   if (voos.empty()) tv_hist_->adicionar_vazio(ID_SEM_VOOS, "trecho", "Nenhum voo ainda.");
+  _atualizar_detalhes();
 }
 
 void PaginaHistorico::_atualizar_detalhes() {
+  // Only a selected flight that has a detail, and is not on its way already.
   const auto id = tv_hist_->selecionado();
-  bt_detalhes_->habilitar(!id || !abrindo_.count(id->toStdString()));
+  bt_detalhes_->habilitar(id && site::id_so_digitos(Json(id->toStdString())) &&
+                          !abrindo_.count(id->toStdString()));
 }
 
 void PaginaHistorico::detalhe_voo() {

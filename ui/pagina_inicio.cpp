@@ -214,7 +214,13 @@ std::optional<site::Reserva> PaginaInicio::_proxima() const {
   return r ? std::optional<site::Reserva>(*r) : std::nullopt;
 }
 
+void PaginaInicio::permitir_iniciar(bool sim) {
+  pode_iniciar_ = sim;
+  bt_iniciar_->habilitar(sim && _reserva_sel().has_value());
+}
+
 void PaginaInicio::_mostrar_proximo() {
+  bt_iniciar_->habilitar(pode_iniciar_ && _reserva_sel().has_value());
   const std::optional<site::Reserva> r = _proxima();
   if (!r) {
     proximo_->setText(NENHUMA);

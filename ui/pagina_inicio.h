@@ -36,6 +36,9 @@ class PaginaInicio : public QFrame {
   // Refills the table from the reservations, selects the first row, refreshes the card.
   void preencher();
   void _mostrar_proximo();
+  // The lifecycle's word on starting a flight; the button also waits for a
+  // selected reservation, so that it never looks ready with nothing to fly.
+  void permitir_iniciar(bool sim);
   // The reservation that departs first; none without reservations.
   std::optional<site::Reserva> _proxima() const;
   std::optional<site::Reserva> _reserva_sel() const;
@@ -78,6 +81,7 @@ class PaginaInicio : public QFrame {
   QLabel* proximo_ = nullptr;
   QLabel* detalhe_ = nullptr;
   QLabel* selecionada_ = nullptr;
+  bool pode_iniciar_ = true;
   Tabela* tabela_ = nullptr;
   Botao* bt_iniciar_ = nullptr;
   Botao* bt_briefing_ = nullptr;

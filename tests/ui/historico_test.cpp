@@ -271,9 +271,13 @@ TEST_P(HistoricoSemDetalhe, LinhaQueNaoAbreNada) {
     EXPECT_EQ(tab()->celula(0, QString::fromStdString(k)), v) << k;
 
   dois_cliques(0);
-  EXPECT_EQ(tab()->selecionado(), c.id) << "the double click did reach the row";
+  // The empty list's sentence is no row to select; a flight without a detail is.
+  if (c.id == ID_SEM_VOOS)
+    EXPECT_EQ(tab()->selecionado(), std::nullopt) << "the sentence drawn as a selected row";
+  else
+    EXPECT_EQ(tab()->selecionado(), c.id) << "the double click did reach the row";
+  EXPECT_FALSE(pg().bt_detalhes()->habilitado()) << "nothing to open";
   QTest::mouseClick(pg().bt_detalhes(), Qt::LeftButton);
-  EXPECT_TRUE(pg().bt_detalhes()->habilitado());
   esperar_tarefas();
   EXPECT_EQ(pedidos_de_detalhe(), 0);
   EXPECT_TRUE(detalhes().empty());

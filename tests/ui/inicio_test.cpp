@@ -165,8 +165,10 @@ TEST_F(Inicio, ProximoVooEOQueParteAntes) {
 TEST_F(Inicio, PerfilSemReservasEsvaziaTudo) {
   App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
   ASSERT_EQ(pg().tabela()->linhas(), 1);
+  EXPECT_TRUE(pg().bt_iniciar()->habilitado());
   a.sessao()._conectado(site::ler_perfil(perfil()));
   EXPECT_EQ(pg().tabela()->linhas(), 0);
+  EXPECT_FALSE(pg().bt_iniciar()->habilitado()) << "nothing to fly: it does not look ready";
   EXPECT_FALSE(pg().tabela()->selecionado().has_value());
   EXPECT_FALSE(pg()._reserva_sel().has_value());
   EXPECT_EQ(card().toStdString(), NENHUMA);
