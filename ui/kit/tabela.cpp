@@ -336,11 +336,11 @@ std::vector<int> repartir(const std::vector<int>& pesos, const std::vector<int>&
       if (fixa[i])
         resto -= w[i];
       else
-        peso += std::max(1, pesos[i]);
+        peso += std::max(0, pesos[i]);
     bool mudou = false;
     for (std::size_t i = 0; i < n; ++i) {
       if (fixa[i]) continue;
-      if (std::max(1, pesos[i]) * resto / std::max(1LL, peso) < minimos[i]) {
+      if (std::max(0, pesos[i]) * resto / std::max(1LL, peso) < minimos[i]) {
         w[i] = minimos[i];
         fixa[i] = true;
         mudou = true;
@@ -351,7 +351,7 @@ std::vector<int> repartir(const std::vector<int>& pesos, const std::vector<int>&
     std::size_t ultima = n;
     for (std::size_t i = 0; i < n; ++i) {
       if (fixa[i]) continue;
-      w[i] = static_cast<int>(std::max(1, pesos[i]) * resto / std::max(1LL, peso));
+      w[i] = static_cast<int>(std::max(0, pesos[i]) * resto / std::max(1LL, peso));
       usado += w[i];
       ultima = i;
     }
@@ -372,16 +372,18 @@ void Tabela::_esticar() {
   // no horizontal scroll bar.
   constexpr int MINIMA = 20;
   const std::size_t n = cols_.size();
-  std::vector<int> pesos(n), tudo(n), inteiras(n), minimas(n, MINIMA);
+  std::vector<int> pesos(n), pesos_cortaveis(n), tudo(n), inteiras(n), minimas(n, MINIMA);
   for (std::size_t i = 0; i < n; ++i) {
     pesos[i] = cols_[i].largura;
+    // Short of room, a whole column keeps just what it needs; the rest is shared.
+    pesos_cortaveis[i] = cols_[i].inteira ? 0 : cols_[i].largura;
     const int titulo = header()->sectionSizeHint(static_cast<int>(i) + desloc_);
     tudo[i] = std::max({MINIMA, titulo, conteudo_[i]});
     inteiras[i] = cols_[i].inteira ? tudo[i] : std::max(MINIMA, titulo);
   }
   // Every cell whole where there is room; else headings and whole columns whole.
   std::vector<int> w = repartir(pesos, tudo, livre);
-  if (w.empty()) w = repartir(pesos, inteiras, livre);
+  if (w.empty()) w = repartir(pesos_cortaveis, inteiras, livre);
   if (w.empty()) w = repartir(pesos, minimas, livre);
   if (w.empty()) w = minimas;
   for (std::size_t i = 0; i < n; ++i) setColumnWidth(static_cast<int>(i) + desloc_, w[i]);
