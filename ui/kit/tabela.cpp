@@ -189,8 +189,8 @@ QTreeWidgetItem* Tabela::adicionar_vazio(const QString& id, const QString& chave
   for (int c = 0; c < static_cast<int>(cols_.size()); ++c) it->setText(c + desloc_, celulas[c]);
   it->setData(0, PAPEL_VAZIO, true);
   it->setFirstColumnSpanned(true);
-  // A sentence, not a row to act on: it never looks selected.
-  it->setFlags(it->flags() & ~Qt::ItemIsSelectable);
+  // A sentence, not a row to act on: it never looks selected or current.
+  it->setFlags(Qt::NoItemFlags);
   return it;
 }
 
