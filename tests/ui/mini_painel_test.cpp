@@ -7,6 +7,8 @@
 
 #include "apoio.h"
 #include "ui/kit/botao.h"
+#include "ui/kit/fontes.h"
+#include "ui/kit/paleta.h"
 #include "ui/menu_lateral.h"
 
 namespace darevuze::ui::teste {
@@ -66,6 +68,48 @@ TEST_F(Janela, MiniPainelGuardaOLugarEVoltaAoConectar) {
   ESPERAR_QUE(app->sessao().perfil().has_value(), 5000);
   esperar_tarefas();
   EXPECT_FALSE(app->mini()) << "closed stays closed";
+}
+
+// The panel reads like the flight page: V/S with its unit, the ETA with its
+// zone, the same badge colours, and a width that never jumps with the figures.
+TEST(MiniPainelTextos, UnidadesSeloELarguraFixa) {
+  MiniPainel m(
+      nullptr, {0, 0}, [] {}, [](QPoint) {});
+  m.show();
+  m.ocioso();
+  QApplication::processEvents();
+  EXPECT_NE(m.selo()->property("fundo").toString(), VERMELHO) << "idle is no alert";
+  const int largura = m.sizeHint().width();
+
+  DadosVoo d;
+  d.voo = "ZAV1204  SBGR→SBRJ";
+  d.fase = "Cruzeiro";
+  d.alt = "5 ft";
+  d.vs = "0";
+  d.gs = "9 kt";
+  m.mostrar(d);
+  QApplication::processEvents();
+  EXPECT_EQ(m.celula("vs")->text(), "0 fpm");
+  EXPECT_EQ(m.selo()->property("fundo").toString(), VERMELHO);
+  EXPECT_EQ(m.sizeHint().width(), largura);
+
+  d.fase = "Chegada";
+  d.alt = "41.000 ft";
+  d.vs = "-1.800";
+  d.gs = "512 kt";
+  d.rest = "1.234 nm";
+  d.eta = "10:17Z";
+  d.eta_local = "07:17";
+  m.mostrar(d);
+  QApplication::processEvents();
+  EXPECT_EQ(m.celula("vs")->text(), "-1.800 fpm");
+  EXPECT_EQ(m.celula("eta")->text(), "07:17 BRT");
+  EXPECT_EQ(m.selo()->property("fundo").toString(), AMARELO) << "as on the flight page";
+  EXPECT_EQ(m.sizeHint().width(), largura) << "the width jumped with the figures";
+  for (const char* c : {"alt", "vs", "gs", "rest", "eta"})
+    EXPECT_LE(QFontMetrics(fonte_consolas(12, true)).horizontalAdvance(m.celula(c)->text()),
+              m.celula(c)->width())
+        << c;
 }
 
 TEST(PosicaoMini, LidaDaConfiguracao) {
