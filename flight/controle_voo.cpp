@@ -357,6 +357,7 @@ void ControleVoo::_enviado(const site::RespostaFim& resposta) {
   std::replace(linha.begin(), linha.end(), '\n', ' ');
   a_.log(linha);
   a_.informar(m);
+  a_.voo_avaliado(resposta);
   _fim_voo();
   a_.conectar();
   a_.ir("historico");

@@ -87,6 +87,8 @@ class AnfitriaoVoo {
   // resumed) and at its end.
   virtual void voo_iniciado(const Json& info) = 0;
   virtual void voo_encerrado() = 0;
+  // The site's grade of the flight just sent, before it ends.
+  virtual void voo_avaliado(const site::RespostaFim&) {}
   // The signed-in pilot's code, for the logbook; empty when unknown.
   virtual std::string piloto() const { return {}; }
 };

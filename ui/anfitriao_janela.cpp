@@ -2,6 +2,8 @@
 
 #include "ui/dialogos.h"
 #include "ui/kit/botao.h"
+#include "ui/kit/formatos.h"
+#include "ui/kit/paleta.h"
 #include "ui/kit/texto_qt.h"
 #include "ui/pagina_inicio.h"
 #include "ui/pagina_voo.h"
@@ -11,18 +13,19 @@ namespace darevuze::ui {
 
 AnfitriaoJanela::AnfitriaoJanela(Sessao& sessao, Dialogos& dialogos, QWidget* janela, Registrar log,
                                  std::function<void(const QString&)> ir,
-                                 std::function<void()> encerrado)
+                                 std::function<void()> encerrado, std::function<void()> iniciado)
     : sessao_(sessao),
       dialogos_(dialogos),
       janela_(janela),
       log_(std::move(log)),
       ir_(std::move(ir)),
-      encerrado_(std::move(encerrado)) {}
+      encerrado_(std::move(encerrado)),
+      iniciado_(std::move(iniciado)) {}
 
 void AnfitriaoJanela::paginas(PaginaInicio* inicio, std::function<PaginaVoo*()> criar_voo) {
   inicio_ = inicio;
   criar_voo_ = std::move(criar_voo);
-  inicio_->bt_iniciar()->habilitar(botoes_.iniciar);
+  inicio_->permitir_iniciar(botoes_.iniciar);
 }
 
 PaginaVoo* AnfitriaoJanela::pagina_voo() {
@@ -76,13 +79,27 @@ void AnfitriaoJanela::conectar() {
 }
 
 void AnfitriaoJanela::botoes(const voo::BotoesVoo& b) {
-  if (inicio_) inicio_->bt_iniciar()->habilitar(b.iniciar);
+  if (inicio_) inicio_->permitir_iniciar(b.iniciar);
   botoes_ = b;
   if (voo_) voo_->botoes(b.enviar, b.cancelar);
 }
 
 void AnfitriaoJanela::voo_iniciado(const Json& info) {
+  numero_ = texto_campo(info, "numero");
+  resultado_.clear();
   pagina_voo()->iniciado(info);
+  if (iniciado_) iniciado_();
+}
+
+void AnfitriaoJanela::voo_avaliado(const site::RespostaFim& r) {
+  std::string t = "Último voo" + (numero_.empty() ? std::string() : " (" + numero_ + ")") +
+                  ": nota " + texto_enviado(r.nota) + " — " + rotulo(STATUS, r.status);
+  for (const auto& o : r.observacoes) t += "\n• " + o;
+  resultado_ = q(t);
+  cor_resultado_ = r.status == "aprovado"    ? QString(VERDE)
+                   : r.status == "pendente"  ? QStringLiteral("#A86400")
+                   : r.status == "reprovado" ? QString(VERMELHO)
+                                             : QString(TEXTO);
 }
 
 std::string AnfitriaoJanela::piloto() const {
@@ -90,7 +107,8 @@ std::string AnfitriaoJanela::piloto() const {
 }
 
 void AnfitriaoJanela::voo_encerrado() {
-  if (voo_) voo_->encerrado();
+  if (voo_) voo_->encerrado(resultado_, cor_resultado_);
+  resultado_.clear();
   encerrado_();
 }
 

@@ -21,9 +21,11 @@ class Sessao;
 class AnfitriaoJanela final : public voo::AnfitriaoVoo {
  public:
   // `encerrado` puts the shell's own parts (status line, mini panel) back to idle
-  // when a flight ends.
+  // when a flight ends; `iniciado` shows a flight that started (its own figures,
+  // not the last flight's) without waiting for its first reading.
   AnfitriaoJanela(Sessao& sessao, Dialogos& dialogos, QWidget* janela, Registrar log,
-                  std::function<void(const QString&)> ir, std::function<void()> encerrado);
+                  std::function<void(const QString&)> ir, std::function<void()> encerrado,
+                  std::function<void()> iniciado = {});
 
   // The pages are built after the lifecycle they call, with the main screen
   // (before any flight); the start button takes the state last set.
@@ -45,6 +47,7 @@ class AnfitriaoJanela final : public voo::AnfitriaoVoo {
   void botoes(const voo::BotoesVoo& b) override;
   void voo_iniciado(const Json& info) override;
   void voo_encerrado() override;
+  void voo_avaliado(const site::RespostaFim& r) override;
   std::string piloto() const override;
 
  private:
@@ -54,6 +57,9 @@ class AnfitriaoJanela final : public voo::AnfitriaoVoo {
   Registrar log_;
   std::function<void(const QString&)> ir_;
   std::function<void()> encerrado_;
+  std::function<void()> iniciado_;
+  std::string numero_;                 // of the flight in progress
+  QString resultado_, cor_resultado_;  // the grade of the flight just sent
   PaginaInicio* inicio_ = nullptr;
   std::function<PaginaVoo*()> criar_voo_;
   PaginaVoo* voo_ = nullptr;  // not built yet

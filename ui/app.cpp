@@ -111,7 +111,7 @@ App::App(OpcoesApp opcoes)
                                                })),
       anfitriao_(std::make_unique<AnfitriaoJanela>(
           *sessao_, *dialogos_, this, _registrar(), [this](const QString& p) { ir(p); },
-          [this] { _voo_encerrado(); })),
+          [this] { _voo_encerrado(); }, [this] { _mostrar_estado(); })),
       controle_(std::make_unique<voo::ControleVoo>(*anfitriao_, tarefas_,
                                                    opcoes_controle(opcoes, diario_))),
       teste_(opcoes.teste) {
@@ -259,6 +259,7 @@ void App::_montar_principal() {
   for (const QString& l : registro_antes_) registro_->acrescentar(l);
   registro_antes_.clear();
   ultimo_log_->setText(ultimo_log_antes_);
+  ultimo_log_->setToolTip(dica_log_antes_);
   ir("inicio");
 }
 
@@ -367,8 +368,8 @@ void App::_ligar_sessao() {
 
 void App::_conectado() {
   const site::Perfil& d = *sessao_->perfil();
-  log(q("Conectado como " + d.piloto.codigo + ". " + std::to_string(sessao_->reservas().size()) +
-        " reserva(s)."));
+  log(q("Conectado como " + d.piloto.codigo + ". " +
+        contagem(static_cast<long long>(sessao_->reservas().size()), "reserva", "reservas") + "."));
   controle_->_verificar_voo_salvo(d.voo_aberto);
   if (sessao_->cfg().value("mini", Json(false)) == Json(true) && !mini_) alternar_mini();
 }
@@ -424,14 +425,19 @@ void App::ir(const QString& chave) {
 
 void App::log(const QString& texto) {
   const QString linha = QTime::currentTime().toString("HH:mm:ss") + "  " + texto;
-  const QString ultimo = q(cortar(texto.toStdString(), 110));
+  // A line cut short says so, and its tip holds it whole.
+  const std::string inteiro = texto.toStdString(), curto = cortar(inteiro, 110);
+  const QString ultimo = curto.size() < inteiro.size() ? q(curto) + "…" : texto;
+  const QString dica = curto.size() < inteiro.size() ? texto : QString();
   if (!registro_) {
     registro_antes_.append(linha);
     ultimo_log_antes_ = ultimo;
+    dica_log_antes_ = dica;
     return;
   }
   registro_->acrescentar(linha);
   ultimo_log_->setText(ultimo);
+  ultimo_log_->setToolTip(dica);
 }
 
 // The next pass is scheduled only once this one has ended. A box that a handler
@@ -566,6 +572,10 @@ void App::alternar_mini() {
           sessao_->definir_cfg("mini_xy", Json::array({p.x(), p.y()}));
           sessao_->salvar_cfg();
         });
+    // Never moved yet: beside the window, not over its menu and header.
+    if (!sessao_->cfg().contains("mini_xy") && screen())
+      mini_->move(
+          posicao_inicial_mini(frameGeometry(), mini_->size(), screen()->availableGeometry()));
     mini_->show();
     sessao_->definir_cfg("mini", true);
     if (controle_->voo())

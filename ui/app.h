@@ -201,6 +201,7 @@ class App : public QWidget {
   // Logged before the main screen existed: its log page and status line take them.
   QStringList registro_antes_;
   QString ultimo_log_antes_;
+  QString dica_log_antes_;
   QString simconnect_avisado_;  // the missing-library message already logged
 };
 

@@ -101,6 +101,8 @@ std::string texto_situacao(const site::VooHorario& v, const std::vector<std::str
   if (v.situacao == "livre" && !tem(tipos, v.icao_tipo)) return "Livre (patente maior)";
   std::string t = rotulo(SITUACAO, v.situacao);
   const std::string piloto = v.piloto.value_or("");
+  // Free and yet held: the flight takes more than one pilot, and you may still book it.
+  if (!piloto.empty() && v.situacao == "livre") return "Livre (" + piloto + " também reservou)";
   if (!piloto.empty()) {
     const bool seu = v.situacao == "reservado" || v.situacao == "voado";
     t += " — ";

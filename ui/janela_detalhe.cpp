@@ -57,7 +57,9 @@ TextosDetalhe textos_detalhe(const site::DetalheVoo& d) {
 
 LinhaOcorrencia linha_ocorrencia(std::string_view t, const std::string& tipo,
                                  const std::string& texto, long long penalidade) {
-  std::string l = hora_utc(t) + "Z  " + texto;
+  // An event the site sent without a time reads without one: no lone "Z".
+  const std::string hora = hora_z(hora_utc(t));
+  std::string l = (hora.empty() ? "" : hora + "  ") + texto;
   if (penalidade != 0) l += "  (-" + std::to_string(penalidade) + ")";
   return {std::move(l), tipo == "alerta"};
 }

@@ -130,8 +130,11 @@ QuadroDesenho::QuadroDesenho(QWidget* pai, Pintar pintar, QSize minimo)
 }
 
 void QuadroDesenho::paintEvent(QPaintEvent*) {
-  if (imagem_.size() != size()) {
-    imagem_ = QImage(size(), QImage::Format_RGB32);
+  // At the screen's own pixels: sharp at 125 % and 200 % alike.
+  const qreal dpr = devicePixelRatioF();
+  if (imagem_.size() != size() * dpr || imagem_.devicePixelRatio() != dpr) {
+    imagem_ = QImage(size() * dpr, QImage::Format_RGB32);
+    imagem_.setDevicePixelRatio(dpr);
     imagem_.fill(QColor(CARTAO));
     QPainter p(&imagem_);
     pintar_(p, size());

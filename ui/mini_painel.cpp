@@ -7,6 +7,7 @@
 
 #include "ui/janela_solta.h"
 #include "ui/kit/fontes.h"
+#include "ui/kit/formatos.h"
 #include "ui/kit/link.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/texto_qt.h"
@@ -19,10 +20,13 @@ namespace {
 struct Celula {
   const char* chave;
   const char* legenda;
+  const char* maior;  // the widest text the cell shows: its fixed width
 };
-// Filled row by row, three to a row.
-constexpr Celula CELULAS[] = {{"alt", "ALT"}, {"ias", "IAS"},    {"vs", "V/S"},
-                              {"gs", "GS"},   {"rest", "FALTA"}, {"eta", "ETA"}};
+// Filled row by row, three to a row. Short names, as a cockpit writes them.
+constexpr Celula CELULAS[] = {{"alt", "ALT", "88.888 ft"},  {"ias", "IAS", "888 kt"},
+                              {"vs", "V/S", "-8.888 fpm"},  {"gs", "GS", "888 kt"},
+                              {"rest", "DIST", "8.888 nm"}, {"eta", "ETA", "88:88 BRT"}};
+constexpr const char* SELO_OCIOSO_MINI = "#EFE6DA";
 
 }  // namespace
 
@@ -73,6 +77,8 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
     auto* leg = rotulo(cel, QString::fromUtf8(c.legenda), fonte_f(7, true), "#C9B8B0");
     auto* v = new TextoVivo(QString::fromUtf8(TRACO), fonte_consolas(12, true), Qt::white, cel);
     v->fundo(QColor(ESCURO));
+    // Fixed: the panel keeps its width whatever the figures say.
+    v->setFixedWidth(QFontMetrics(fonte_consolas(12, true)).horizontalAdvance(c.maior) + 2);
     v->setObjectName(QStringLiteral("mini_%1").arg(c.chave));
     lc->addWidget(leg);
     lc->addWidget(v);
@@ -93,18 +99,26 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
 void MiniPainel::mostrar(const DadosVoo& d) {
   mudar_texto(titulo_, d.voo.empty() ? QStringLiteral("Darevuze") : QString::fromStdString(d.voo));
   mudar_texto(selo_, d.fase.empty() ? QString::fromUtf8(TRACO) : QString::fromStdString(d.fase));
+  // The same colours as the flight page's badge.
+  const auto [fundo, cor] = cores_selo(d.fase);
+  selo_->setProperty("fundo", fundo);
+  cor_texto(selo_, cor);
   celulas_.at("alt")->setText(ou_traco(d.alt));
   celulas_.at("ias")->setText(ou_traco(d.ias));
-  celulas_.at("vs")->setText(ou_traco(d.vs));
+  celulas_.at("vs")->setText(d.vs ? q(*d.vs + " fpm") : QString::fromUtf8(TRACO));
   celulas_.at("gs")->setText(ou_traco(d.gs));
   celulas_.at("rest")->setText(ou_traco(d.rest));
-  celulas_.at("eta")->setText(ou_traco(d.eta ? d.eta_local : std::nullopt));
+  celulas_.at("eta")->setText(d.eta && d.eta_local ? q(hora_brasilia(*d.eta_local))
+                                                   : QString::fromUtf8(TRACO));
   mudar_texto(nota_, QString::fromStdString(d.nota));
 }
 
 void MiniPainel::ocioso() {
   mudar_texto(titulo_, "Darevuze");
   mudar_texto(selo_, "sem voo");
+  // Idle is not an alert: the flight page's idle badge.
+  selo_->setProperty("fundo", SELO_OCIOSO_MINI);
+  cor_texto(selo_, SUAVE);
   for (auto& [_, v] : celulas_) v->setText(QString::fromUtf8(TRACO));
   mudar_texto(nota_, "");
 }
@@ -140,6 +154,22 @@ QPoint posicao_mini(const Json& cfg) {
     return static_cast<int>(std::lround(std::clamp(v.get<double>(), -1e6, 1e6)));
   };
   return {coord((*it)[0]), coord((*it)[1])};
+}
+
+QPoint posicao_inicial_mini(const QRect& janela, const QSize& painel, const QRect& tela) {
+  const int folga = 12;
+  // Beside the window, level with its top: right, else left; inside the screen.
+  int x = janela.right() + 1 + folga;
+  if (x + painel.width() > tela.right() + 1) x = janela.left() - folga - painel.width();
+  // No room on either side: over the window's right edge, below its header.
+  int y = janela.top();
+  if (x < tela.left()) {
+    x = janela.right() + 1 - folga - painel.width();
+    y = janela.top() + 120;
+  }
+  x = std::clamp(x, tela.left(), std::max(tela.left(), tela.right() + 1 - painel.width()));
+  y = std::clamp(y, tela.top(), std::max(tela.top(), tela.bottom() + 1 - painel.height()));
+  return {x, y};
 }
 
 }  // namespace darevuze::ui

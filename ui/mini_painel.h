@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -56,5 +57,8 @@ class MiniPainel : public QWidget {
 // Where the panel goes: "mini_xy" of the configuration, [60, 60] when missing or
 // not a list of two numbers.
 QPoint posicao_mini(const Json& cfg);
+// Where the panel first opens, before the pilot ever moved it: beside the main
+// window `janela` (frame included), inside the free area of its screen `tela`.
+QPoint posicao_inicial_mini(const QRect& janela, const QSize& painel, const QRect& tela);
 
 }  // namespace darevuze::ui

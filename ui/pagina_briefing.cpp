@@ -135,11 +135,17 @@ TextosBriefing textos_briefing(const site::Briefing& d) {
 
   TextosBriefing t;
   t.voo = r.numero + "   " + nomeado(r.origem) + "  →  " + nomeado(r.destino);
-  t.detalhe = dia_mes(r.data_voo) + " · partida " + r.partida_local + " Brasília (" +
-              hora_utc(r.partida_utc) + "Z) · chegada " + r.chegada_local + " (" +
-              hora_utc(r.chegada_utc.value_or("")) + "Z) · " + r.matricula + " " +
-              r.modelo.value_or("") + " · " + hm(static_cast<double>(r.duracao_min)) +
-              " de bloco · " + milhar(r.distancia_nm) + " nm";
+  // Each time with its zone; the aircraft as every page names it.
+  const auto hora = [](const std::string& brt, const std::string& utc) {
+    const std::string z = hora_z(hora_utc(utc));
+    return hora_brasilia(brt) + (z.empty() ? "" : " (" + z + ")");
+  };
+  const std::string aviao = nome_aviao(r.modelo, r.icao_tipo);
+  t.detalhe = dia_mes(r.data_voo) + " · partida " + hora(r.partida_local, r.partida_utc) +
+              " · chegada " + hora(r.chegada_local, r.chegada_utc.value_or("")) + " · " +
+              (aviao.empty() ? r.matricula : r.matricula + " " + aviao) + " · " +
+              hm(static_cast<double>(r.duracao_min)) + " de bloco · " + milhar(r.distancia_nm) +
+              " nm";
 
   t.valores.fill(TRACO);
   t.combustivel.fill(TRACO);
@@ -194,7 +200,8 @@ std::string resumo_metar(const Json& relatorio) {
     }
   }
   if (const Json* v = campo_presente(relatorio, "visib"))
-    partes.push_back("visib. " + texto_enviado(*v));
+    // Statute miles, as sent; the unit never wraps away from its figure.
+    partes.push_back("visib. " + texto_enviado(*v) + "\u00A0mi");
   if (const Json* v = campo_presente(relatorio, "temp")) partes.push_back(arredondado(*v) + "°C");
   if (const Json* v = campo_presente(relatorio, "altim"))
     partes.push_back("QNH " + arredondado(*v));
@@ -346,16 +353,19 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
 
   auto tempo = cartao(direita, "Tempo agora (METAR)");
   auto* lm = coluna(tempo.corpo);
-  txt_metar_ = new TextoMetar(tempo.corpo);
-  lm->addWidget(texto_plano(txt_metar_, fonte_consolas(9), 5), 1);
-  txt_metar_->setObjectName("txt_metar");
-  txt_metar_->setMinimumWidth(QFontMetrics(fonte_consolas(9)).horizontalAdvance(QString(26, 'M')) +
-                              16);
-  lm->addSpacing(8);
+  // Above the reports, so that a short window that scrolls the column never cuts it.
   bt_metar_ = new Botao(
       tempo.corpo, "Atualizar METAR", [this] { carregar_metar(); }, "secundario");
   bt_metar_->setObjectName("bt_metar");
   lm->addWidget(bt_metar_, 0, Qt::AlignLeft);
+  lm->addSpacing(8);
+  txt_metar_ = new TextoMetar(tempo.corpo);
+  lm->addWidget(texto_plano(txt_metar_, fonte_consolas(9), 5), 1);
+  // Whole groups only: a report is broken at its blanks, never inside a group.
+  txt_metar_->setWordWrapMode(QTextOption::WordWrap);
+  txt_metar_->setObjectName("txt_metar");
+  txt_metar_->setMinimumWidth(QFontMetrics(fonte_consolas(9)).horizontalAdvance(QString(26, 'M')) +
+                              16);
   ld->addWidget(tempo.fora, 1);
 
   connect(cb_brief_, &QComboBox::activated, this,
@@ -389,6 +399,17 @@ void PaginaBriefing::_atualizar_combo_brief() {
   cb_brief_->addItems(itens);
   const int i = itens.indexOf(antes);
   cb_brief_->setCurrentIndex(i >= 0 ? i : itens.isEmpty() ? -1 : 0);
+  _mostrar_escolhida();
+}
+
+void PaginaBriefing::_mostrar_escolhida() {
+  // A reservation is chosen: the card names it, even before its briefing came.
+  const auto r = _reserva_do_combo();
+  if (!r) return;
+  const auto& b = sessao_.briefing();
+  if (b && site::texto_id(b->reserva.id) == site::texto_id(r->id)) return;
+  lbl_b_voo_->setText(q(r->numero + "   " + r->origem + " → " + r->destino));
+  lbl_b_det_->setText("");
 }
 
 std::optional<site::Reserva> PaginaBriefing::_reserva_do_combo() const {
@@ -398,7 +419,10 @@ std::optional<site::Reserva> PaginaBriefing::_reserva_do_combo() const {
 }
 
 void PaginaBriefing::carregar_briefing(std::optional<site::Reserva> r) {
-  if (!sessao_.site()) return;
+  if (!sessao_.site()) {
+    _mostrar_escolhida();
+    return;
+  }
   const std::vector<site::Reserva>& reservas = sessao_.reservas();
   if (!r) r = _reserva_do_combo();
   if (!r && !reservas.empty()) r = reservas.front();
@@ -412,6 +436,7 @@ void PaginaBriefing::carregar_briefing(std::optional<site::Reserva> r) {
       cb_brief_->setCurrentIndex(static_cast<int>(i));
       break;
     }
+  _mostrar_escolhida();
   lbl_b_aviso_->setText(BUSCANDO_PLANO);
   if (em_curso_) {
     // The running request already brings this one: nothing needs to wait.
@@ -516,6 +541,12 @@ void PaginaBriefing::_escrever_metar(const std::vector<PedacoMetar>& pedacos) {
     } else {
       f.setFont(fonte_consolas(9));
       f.setForeground(QColor(TEXTO));
+      // A report's group ("-RA", "-SHRA") never breaks after its sign: an
+      // invisible word joiner holds the sign to what follows.
+      QString t = q(p.texto);
+      t.replace(QStringLiteral("-"), QStringLiteral("-\u2060"));
+      c.insertText(t, f);
+      continue;
     }
     c.insertText(q(p.texto), f);
   }

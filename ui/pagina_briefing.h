@@ -31,7 +31,7 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 8> VA
     {"tempo", "Tempo em rota"},
     {"dist", "Distância"},
     {"pax", "Passageiros"},
-    {"zfw", "ZFW / TOW"},
+    {"zfw", "ZFW / TOW (kg)"},
 }};
 
 // Keys of the plan's "combustivel" and their captions, in row order.
@@ -85,6 +85,8 @@ class PaginaBriefing : public QFrame {
 
   void _atualizar_combo_brief();
   std::optional<site::Reserva> _reserva_do_combo() const;
+  // Names the chosen reservation on the card while its briefing is not shown.
+  void _mostrar_escolhida();
   // At most one request runs; a request made meanwhile waits, replacing any
   // other waiting one, so the last reservation asked for is the one shown.
   void carregar_briefing(std::optional<site::Reserva> reserva = std::nullopt);

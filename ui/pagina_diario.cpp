@@ -115,12 +115,12 @@ PaginaDiario::PaginaDiario(const Sessao& sessao, voo::Tarefas tarefas, Dialogos&
 
   auto [quadro, tab] = ui::tabela(c.corpo,
                                   {{"data", "Data (UTC)", 80},
-                                   {"voo", "Voo", 70},
+                                   {"voo", "Voo", 70, true},
                                    {"trecho", "Trecho", 110},
                                    {"aviao", "Aeronave", 130},
-                                   {"tempo", "Tempo", 55},
+                                   {"tempo", "Tempo", 55, true},
                                    {"pouso", "Pouso", 120},
-                                   {"nota", "Nota", 45},
+                                   {"nota", "Nota", 45, true},
                                    {"status", "Situação", 95}},
                                   14);
   tabela_ = tab;

@@ -21,7 +21,11 @@ CelulasHistorico celulas_historico(const site::EntradaHistorico& e) {
   c.data = dia_mes(e.data);
   c.voo = e.numero && !e.numero->empty() ? *e.numero : "—";
   c.trecho = e.origem + " → " + e.destino;
-  c.aviao = e.matricula.value_or("") + " " + std::string(procurar(TIPOS, e.icao_tipo).value_or(""));
+  // A type outside the table reads as its ICAO code, never as an empty cell.
+  const std::string matricula = e.matricula.value_or(""),
+                    aviao = nome_aviao(std::nullopt, e.icao_tipo);
+  c.aviao = matricula.empty() || aviao.empty() ? matricula + aviao : matricula + " " + aviao;
+  if (c.aviao.empty()) c.aviao = "—";
   c.tempo =
       hm(e.minutos_voo ? std::optional<double>(static_cast<double>(*e.minutos_voo)) : std::nullopt);
   c.pouso = e.taxa_pouso_fpm && *e.taxa_pouso_fpm != 0
@@ -39,13 +43,13 @@ PaginaHistorico::PaginaHistorico(const Sessao& sessao, QWidget* pai)
   auto c = cartao(this);
   auto* lc = coluna(c.corpo, 10);
   auto [quadro, tab] = ui::tabela(c.corpo,
-                                  {{"data", "Data", 70},
-                                   {"voo", "Voo", 80},
+                                  {{"data", "Data", 70, true},
+                                   {"voo", "Voo", 80, true},
                                    {"trecho", "Trecho", 120},
                                    {"aviao", "Aeronave", 160},
-                                   {"tempo", "Tempo", 60},
+                                   {"tempo", "Tempo", 60, true},
                                    {"pouso", "Pouso", 90},
-                                   {"nota", "Nota", 50},
+                                   {"nota", "Nota", 50, true},
                                    {"status", "Situação", 110}},
                                   16);
   tv_hist_ = tab;
@@ -74,6 +78,7 @@ PaginaHistorico::PaginaHistorico(const Sessao& sessao, QWidget* pai)
 
   connect(tv_hist_, &QTreeWidget::itemDoubleClicked, this, [this] { detalhe_voo(); });
   connect(tv_hist_, &QTreeWidget::itemSelectionChanged, this, [this] { _atualizar_detalhes(); });
+  _atualizar_detalhes();
 }
 
 void PaginaHistorico::carregar_historico() {
@@ -103,11 +108,14 @@ void PaginaHistorico::_mostrar_historico(const std::vector<site::EntradaHistoric
                         {q(e.status)});
   }
   if (voos.empty()) tv_hist_->adicionar_vazio(ID_SEM_VOOS, "trecho", "Nenhum voo ainda.");
+  _atualizar_detalhes();
 }
 
 void PaginaHistorico::_atualizar_detalhes() {
+  // Only a selected flight that has a detail, and is not on its way already.
   const auto id = tv_hist_->selecionado();
-  bt_detalhes_->habilitar(!id || !abrindo_.count(id->toStdString()));
+  bt_detalhes_->habilitar(id && site::id_so_digitos(Json(id->toStdString())) &&
+                          !abrindo_.count(id->toStdString()));
 }
 
 void PaginaHistorico::detalhe_voo() {

@@ -45,20 +45,22 @@ TextosReserva textos_reserva(const site::Reserva& r) {
   if (r.pernas > 1)
     t.voo += "  " + std::to_string(r.perna.value_or(1)) + "/" + std::to_string(r.pernas);
   t.data = dia_mes(r.data_voo);
-  const std::string utc = hora_utc(r.partida_utc);
-  t.partida = r.partida_local + "   (" + utc + "Z)";
-  t.trecho = r.origem + " " + r.cidade_origem + " → " + r.destino + " " + r.cidade_destino;
-  const std::string modelo = r.modelo.value_or("");
-  t.aviao = r.matricula + " " + modelo;
+  const std::string utc = hora_z(hora_utc(r.partida_utc));
+  t.partida = hora_brasilia(r.partida_local) + (utc.empty() ? "" : " · " + utc);
+  // An airport without its city reads as its code alone, without stray blanks.
+  const auto lugar = [](const std::string& icao, const std::string& cidade) {
+    return cidade.empty() ? icao : icao + " " + cidade;
+  };
+  t.trecho = lugar(r.origem, r.cidade_origem) + " → " + lugar(r.destino, r.cidade_destino);
+  const std::string aviao = nome_aviao(r.modelo, r.icao_tipo);
+  t.aviao = aviao.empty() ? r.matricula : r.matricula + " " + aviao;
   t.tempo = hm(static_cast<double>(r.duracao_min));
 
-  t.titulo = r.numero + "   " + r.origem + " " + r.cidade_origem + "  →  " + r.destino + " " +
-             r.cidade_destino;
-  std::string aviao = modelo;
-  if (aviao.empty()) aviao = std::string(procurar(TIPOS, r.icao_tipo.value_or("")).value_or(""));
-  t.detalhe = dia_mes(r.data_voo) + " · partida " + r.partida_local + " (Brasília) · " + utc +
-              "Z · chegada " + r.chegada_local + " · " + r.matricula + " " + aviao + " · " +
-              t.tempo + " · " + milhar(r.distancia_nm) + " nm";
+  t.titulo = r.numero + "   " + lugar(r.origem, r.cidade_origem) + "  →  " +
+             lugar(r.destino, r.cidade_destino);
+  t.detalhe = dia_mes(r.data_voo) + " · partida " + t.partida + " · chegada " +
+              hora_brasilia(r.chegada_local) + " · " + t.aviao + " · " + t.tempo + " · " +
+              milhar(r.distancia_nm) + " nm";
   return t;
 }
 
@@ -95,20 +97,26 @@ PaginaInicio::PaginaInicio(Sessao& sessao, Dialogos& dialogos, Registrar log,
   detalhe_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // Two lines when the window is too narrow for one.
   detalhe_->setWordWrap(true);
+  selecionada_ = rotulo(prox.corpo, "", fonte_f(10, true), TEXTO);
+  selecionada_->setObjectName("lbl_selecionada");
+  selecionada_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  selecionada_->setWordWrap(true);
+  selecionada_->hide();
   lp->addWidget(proximo_);
   lp->addWidget(detalhe_);
+  lp->addWidget(selecionada_);
   lay->addWidget(prox.fora);
 
   // Reservations.
   auto res = cartao(this, "Minhas reservas");
   auto* lr = coluna(res.corpo, 10);
   auto [quadro, tab] = ui::tabela(res.corpo,
-                                  {{"voo", "Voo", 80},
-                                   {"data", "Data", 70},
-                                   {"partida", "Partida (Brasília / UTC)", 170},
+                                  {{"voo", "Voo", 80, true},
+                                   {"data", "Data", 70, true},
+                                   {"partida", "Partida", 170},
                                    {"trecho", "Trecho", 260},
                                    {"aviao", "Aeronave", 190},
-                                   {"tempo", "Tempo", 60}},
+                                   {"tempo", "Tempo", 60, true}},
                                   6);
   tabela_ = tab;
   tabela_->setObjectName("tv_reservas");
@@ -159,15 +167,16 @@ void PaginaInicio::mostrar_carreira(const site::Perfil& d) {
   if (d.proxima_patente) {
     const Json& pp = b["proxima_patente"];
     const Json precisa = pp.contains("horas") ? pp["horas"] : Json(d.proxima_patente->horas);
-    progresso_->setText(q(texto_virgula(horas) + " h de " + texto_enviado(precisa) + " h para " +
-                          d.proxima_patente->nome));
     const double n = d.proxima_patente->horas;
+    progresso_->setText(q(horas_hm(horas.get<double>()) + " de " +
+                          horas_hm(precisa.is_number() ? precisa.get<double>() : n) + " para " +
+                          d.proxima_patente->nome));
     barra_->valor(n == 0 ? 1.0 : d.horas / n);
   } else {
     progresso_->setText("Patente máxima (ou definida pela administração)");
     barra_->valor(1.0);
   }
-  horas_->setText(q(texto_virgula(horas)));
+  horas_->setText(q(horas_hm(horas.get<double>())));
   const Json& va = b.contains("voos_aprovados") ? b["voos_aprovados"] : Json();
   voos_->setText(va.is_null() ? QStringLiteral("—") : q(texto_enviado(va)));
 }
@@ -182,7 +191,7 @@ void PaginaInicio::preencher() {
                        i % 2 == 1 ? QStringList{"par"} : QStringList{});
     ++i;
   }
-  if (!sessao_.reservas().empty()) tabela_->selecionar(tabela_->id(0));
+  if (const auto r = _proxima()) tabela_->selecionar(q(site::texto_id(r->id)));
   _mostrar_proximo();
 }
 
@@ -194,17 +203,45 @@ std::optional<site::Reserva> PaginaInicio::_reserva_sel() const {
   return std::nullopt;
 }
 
+std::optional<site::Reserva> PaginaInicio::_proxima() const {
+  // The earliest departure; the site's order among equal ones.
+  const site::Reserva* r = nullptr;
+  const auto chave = [](const site::Reserva& x) {
+    return x.partida_utc.empty() ? x.data_voo + " " + x.partida_local : x.partida_utc;
+  };
+  for (const auto& x : sessao_.reservas())
+    if (!r || chave(x) < chave(*r)) r = &x;
+  return r ? std::optional<site::Reserva>(*r) : std::nullopt;
+}
+
+void PaginaInicio::permitir_iniciar(bool sim) {
+  pode_iniciar_ = sim;
+  bt_iniciar_->habilitar(sim && _reserva_sel().has_value());
+}
+
 void PaginaInicio::_mostrar_proximo() {
-  std::optional<site::Reserva> r = _reserva_sel();
-  if (!r && !sessao_.reservas().empty()) r = sessao_.reservas().front();
+  bt_iniciar_->habilitar(pode_iniciar_ && _reserva_sel().has_value());
+  const std::optional<site::Reserva> r = _proxima();
   if (!r) {
     proximo_->setText(NENHUMA);
     detalhe_->setText("");
+    selecionada_->clear();
+    selecionada_->hide();
     return;
   }
   const auto t = textos_reserva(*r);
   proximo_->setText(q(t.titulo));
   detalhe_->setText(q(t.detalhe));
+  const std::optional<site::Reserva> sel = _reserva_sel();
+  if (sel && site::texto_id(sel->id) != site::texto_id(r->id)) {
+    const auto s = textos_reserva(*sel);
+    selecionada_->setText(
+        q("Selecionado: " + s.voo + " · " + s.data + " · partida " + s.partida + " · " + s.trecho));
+    selecionada_->show();
+  } else {
+    selecionada_->clear();
+    selecionada_->hide();
+  }
 }
 
 void PaginaInicio::cancelar_reserva() {

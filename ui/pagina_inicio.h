@@ -36,6 +36,11 @@ class PaginaInicio : public QFrame {
   // Refills the table from the reservations, selects the first row, refreshes the card.
   void preencher();
   void _mostrar_proximo();
+  // The lifecycle's word on starting a flight; the button also waits for a
+  // selected reservation, so that it never looks ready with nothing to fly.
+  void permitir_iniciar(bool sim);
+  // The reservation that departs first; none without reservations.
+  std::optional<site::Reserva> _proxima() const;
   std::optional<site::Reserva> _reserva_sel() const;
   // "Cancelar reserva": disabled while its question is open or its call runs, and
   // while a flight is starting or flying; does nothing then.
@@ -49,6 +54,8 @@ class PaginaInicio : public QFrame {
   QLabel* voos() const { return voos_; }
   QLabel* proximo() const { return proximo_; }
   QLabel* detalhe() const { return detalhe_; }
+  // The selected reservation, when it is not the next flight; hidden otherwise.
+  QLabel* selecionada() const { return selecionada_; }
   Botao* bt_iniciar() const { return bt_iniciar_; }
   Botao* bt_briefing() const { return bt_briefing_; }
   Botao* bt_cancelar() const { return bt_cancelar_; }
@@ -73,6 +80,8 @@ class PaginaInicio : public QFrame {
   QLabel* voos_ = nullptr;
   QLabel* proximo_ = nullptr;
   QLabel* detalhe_ = nullptr;
+  QLabel* selecionada_ = nullptr;
+  bool pode_iniciar_ = true;
   Tabela* tabela_ = nullptr;
   Botao* bt_iniciar_ = nullptr;
   Botao* bt_briefing_ = nullptr;

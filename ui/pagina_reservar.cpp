@@ -76,13 +76,13 @@ PaginaReservar::PaginaReservar(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   lc->addWidget(topo);
 
   auto [quadro, tab] = ui::tabela(c.corpo,
-                                  {{"voo", "Voo", 115},
-                                   {"partida", "Partida", 65},
+                                  {{"voo", "Voo", 115, true},
+                                   {"partida", "Partida", 65, true},
                                    {"de", "De", 170},
                                    {"para", "Para", 170},
-                                   {"chegada", "Chegada", 65},
+                                   {"chegada", "Chegada", 65, true},
                                    {"aviao", "Aeronave", 170},
-                                   {"tempo", "Tempo", 55},
+                                   {"tempo", "Tempo", 55, true},
                                    {"sit", "Situação", 170}},
                                   14);
   tabela_ = tab;

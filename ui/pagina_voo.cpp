@@ -1,12 +1,12 @@
 #include "ui/pagina_voo.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QTime>
 #include <algorithm>
 #include <mutex>
 
@@ -17,6 +17,7 @@
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"
 #include "ui/kit/fontes.h"
+#include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
@@ -130,6 +131,12 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   lbl_voo_sub_->setObjectName("lbl_voo_sub");
   lbl_voo_sub_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lt->addWidget(lbl_voo_sub_);
+  lbl_resultado_ = rotulo(topo.corpo, "", fonte_f(10, true), TEXTO);
+  lbl_resultado_->setObjectName("lbl_resultado");
+  lbl_resultado_->setTextFormat(Qt::PlainText);
+  lbl_resultado_->setWordWrap(true);
+  lbl_resultado_->hide();
+  lt->addWidget(lbl_resultado_);
   faixa_ = new FaixaFases(topo.corpo);
   lt->addWidget(faixa_);
   lbl_prog_ = new TextoVivo("", fonte_f(9), QColor(SUAVE), topo.corpo);
@@ -261,7 +268,7 @@ void PaginaVoo::mostrar(const DadosVoo& d, std::optional<long long> toque) {
   vals_.at("usado")->setText(q(d.usado));
   vals_.at("tempo")->setText(q(d.tempo));
   vals_.at("dist")->setText(q(d.dist));
-  vals_.at("eta")->setText(d.eta ? q(d.eta_local.value_or("") + " (" + *d.eta + ")")
+  vals_.at("eta")->setText(d.eta ? q(hora_brasilia(d.eta_local.value_or("")) + " (" + *d.eta + ")")
                                  : QString::fromUtf8(TRACO));
 
   barra_->valor(d.prog.value_or(0));
@@ -282,27 +289,48 @@ void PaginaVoo::_novo_evento(const QString& t) {
   if (!txt_ev_->document()->isEmpty()) c.insertBlock();
   QTextCharFormat f;
   f.setForeground(QColor(t.startsWith(QStringLiteral("⚠")) ? VERMELHO : TEXTO));
-  c.insertText(QTime::currentTime().toString("HH:mm") + "  " + t, f);
+  // In UTC, as the logbook and the site's flight detail write the same events.
+  c.insertText(QDateTime::currentDateTimeUtc().toString("HH:mm") + "Z  " + t, f);
   txt_ev_->verticalScrollBar()->setValue(txt_ev_->verticalScrollBar()->maximum());
 }
 
-void PaginaVoo::iniciado(const Json& info) {
-  txt_ev_->clear();
+void PaginaVoo::_ocioso() {
+  mudar_texto(lbl_fase_, TRACO);
+  _selo(FUNDO_SELO_OCIOSO, SUAVE);
+  mudar_texto(lbl_voo_sub_, DICA);
+  _desenhar_fases(std::nullopt);
+  for (auto& [chave, v] : vals_) v->setText(QString::fromUtf8(TRACO));
+  barra_->valor(0);
+  lbl_prog_->setText("");
+  mudar_texto(lbl_nota_, TRACO);
+  cor_texto(lbl_nota_, VERDE);
   mudar_texto(lbl_toque_, "Pouso: —");
   cor_texto(lbl_toque_, SUAVE);
+  txt_ev_->clear();
+  // The resume file holds no comment, and a sent one belongs to its flight.
+  e_coment_->clear();
+  lbl_resultado_->clear();
+  lbl_resultado_->hide();
+}
+
+void PaginaVoo::iniciado(const Json& info) {
+  _ocioso();
   mudar_texto(lbl_voo_tit_, q(texto_campo(info, "numero") + "   " + texto_campo(info, "origem") +
                               " → " + texto_campo(info, "destino")));
   mudar_texto(lbl_voo_sub_,
               q(texto_campo(info, "matricula") + " · partida prevista " +
-                texto_campo(info, "partida_local") + " (Brasília) · chegada prevista " +
-                texto_campo(info, "chegada_local")));
+                hora_brasilia(texto_campo(info, "partida_local")) + " · chegada prevista " +
+                hora_brasilia(texto_campo(info, "chegada_local"))));
   _desenhar_fases("Embarque");
 }
 
-void PaginaVoo::encerrado() {
+void PaginaVoo::encerrado(const QString& resultado, const QString& cor) {
   mudar_texto(lbl_voo_tit_, TITULO_OCIOSO);
-  mudar_texto(lbl_fase_, TRACO);
-  _selo(FUNDO_SELO_OCIOSO, SUAVE);
+  _ocioso();
+  if (resultado.isEmpty()) return;
+  lbl_resultado_->setText(resultado);
+  cor_texto(lbl_resultado_, cor.isEmpty() ? QString(TEXTO) : cor);
+  lbl_resultado_->show();
 }
 
 void PaginaVoo::botoes(bool enviar, bool cancelar) {

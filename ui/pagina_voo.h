@@ -56,15 +56,18 @@ class PaginaVoo : public QFrame {
   void mostrar(const DadosVoo& d, std::optional<long long> toque);
   // Appends one line with the local time, red when it begins with "⚠".
   void _novo_evento(const QString& texto);
-  // A flight started or resumed: list cleared, title, subtitle, strip at "Embarque".
+  // A flight started or resumed: the last flight's figures, list, grade and
+  // comment cleared; title, subtitle, strip at "Embarque".
   void iniciado(const Json& info);
-  // The flight ended: idle title and badge; the rest keeps the flight's content.
-  void encerrado();
+  // The flight ended: the idle page (dashes, empty strip and list, no comment);
+  // `resultado`, the site's grade of it, stays in view until the next flight.
+  void encerrado(const QString& resultado = {}, const QString& cor = {});
   void botoes(bool enviar, bool cancelar);
 
   QLabel* lbl_voo_tit() const { return lbl_voo_tit_; }
   QLabel* lbl_fase() const { return lbl_fase_; }
   QLabel* lbl_voo_sub() const { return lbl_voo_sub_; }
+  QLabel* lbl_resultado() const { return lbl_resultado_; }
   FaixaFases* faixa() const { return faixa_; }
   TextoVivo* lbl_prog() const { return lbl_prog_; }
   Barra* barra() const { return barra_; }
@@ -78,10 +81,13 @@ class PaginaVoo : public QFrame {
 
  private:
   void _selo(const QString& fundo, const QString& cor);
+  // Everything a flight filled back to its state before any flight.
+  void _ocioso();
 
   QLabel* lbl_voo_tit_ = nullptr;
   QLabel* lbl_fase_ = nullptr;
   QLabel* lbl_voo_sub_ = nullptr;
+  QLabel* lbl_resultado_ = nullptr;
   FaixaFases* faixa_ = nullptr;
   TextoVivo* lbl_prog_ = nullptr;
   Barra* barra_ = nullptr;

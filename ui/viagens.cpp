@@ -77,8 +77,8 @@ std::vector<LinhaViagem> linhas_viagens(const std::vector<site::Viagem>& viagens
 
 std::string status_busca(std::size_t viagens) {
   if (viagens == 0) return "Nenhuma viagem hoje entre essas cidades (com até 2 trocas de avião).";
-  return std::to_string(viagens) +
-         " opção(ões) hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.";
+  return contagem(static_cast<long long>(viagens), "opção", "opções") +
+         " hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.";
 }
 
 std::optional<std::size_t> viagem_da_linha(const std::string& id, std::size_t viagens) {
@@ -92,8 +92,8 @@ std::optional<std::size_t> viagem_da_linha(const std::string& id, std::size_t vi
 
 std::string pergunta_viagem(const site::Viagem& v) {
   return "Reservar a viagem " + v.partida + " → " + v.chegada + " (" +
-         std::to_string(v.trechos.size()) +
-         " trecho(s))?\n\nVocê voa um trecho de cada vez pelo Darevuze.";
+         contagem(static_cast<long long>(v.trechos.size()), "trecho", "trechos") +
+         ")?\n\nVocê voa um trecho de cada vez pelo Darevuze.";
 }
 
 std::vector<site::ItemReserva> itens_viagem(const site::Viagem& v) {

@@ -11,6 +11,7 @@
 #include "diario/diario.h"
 #include "tests/comum/pasta_temporaria.h"
 #include "ui/diario/desenho_diario.h"
+#include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
 
 namespace darevuze::diario::teste {
@@ -111,9 +112,15 @@ TEST(PerfilDoVoo, FaixasDeFaseEToque) {
 
   const QImage img = imagem_perfil(voo(), tam);
   int vermelhos = 0;
+  // The line, antialiased, covers one of the two pixel columns around its x whole.
   for (int y = 0; y < tam.height(); ++y) {
-    const QColor c = img.pixelColor(static_cast<int>(std::lround(*d.x_toque)), y);
-    vermelhos += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+    bool vermelho = false;
+    for (int x :
+         {static_cast<int>(std::floor(*d.x_toque)), static_cast<int>(std::ceil(*d.x_toque))}) {
+      const QColor c = img.pixelColor(x, y);
+      vermelho = vermelho || (c.red() > 150 && c.green() < 90 && c.blue() < 90);
+    }
+    vermelhos += vermelho;
   }
   EXPECT_GT(vermelhos, 20) << "the touchdown line";
 }
@@ -161,6 +168,14 @@ TEST(PousoDoVoo, ToqueClasseEQuiques) {
   EXPECT_GE(d->vs.size(), 78);
   EXPECT_NEAR(d->x_toque, d->grafico.left() + 60.0 / 80 * d->grafico.width(), 1e-9);
   EXPECT_EQ(d->vs_min, -1500);
+  // The scale's labels keep their sign and fit left of the chart.
+  EXPECT_EQ(d->rotulo_min, "-1.500 fpm");
+  EXPECT_EQ(d->rotulo_zero, "0 fpm");
+  const QFontMetricsF m(ui::fonte_f(8));
+  for (const QString& r : {d->rotulo_max, d->rotulo_min})
+    EXPECT_LE(m.horizontalAdvance(r), d->grafico.left() - 6) << r.toStdString();
+  EXPECT_NEAR(d->y_zero, d->grafico.bottom() - 1500.0 / (d->vs_max + 1500) * d->grafico.height(),
+              1e-9);
   const QImage img = imagem_pouso(voo(), tam);
   int vinho = 0;
   for (int y = 0; y < tam.height(); ++y)

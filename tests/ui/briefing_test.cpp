@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QUrl>
 #include <condition_variable>
 
@@ -240,7 +241,7 @@ TEST_F(Briefing, LinhaDoVooEDetalhe) {
     std::string voo, detalhe;
   };
   const std::string det =
-      "07/03 · partida 18:30 Brasília (21:30Z) · chegada 19:45 (22:45Z) · PR-ZVA Airbus A320neo · "
+      "07/03 · partida 18:30 BRT (21:30Z) · chegada 19:45 BRT (22:45Z) · PR-ZVA Airbus A320neo · "
       "1h15 de bloco · 200 nm";
   const std::vector<Caso> casos = {
       {"nomes da lista", {}, "ZAV1301   SBGR Guarulhos  →  SBRJ Santos Dumont", det},
@@ -261,7 +262,8 @@ TEST_F(Briefing, LinhaDoVooEDetalhe) {
           {"distancia_nm", nullptr},
           {"duracao_min", 1500}}}},
        "ZAV1301   SBGR Guarulhos  →  SBRJ Santos Dumont",
-       "07/03 · partida 18:30 Brasília (21:30Z) · chegada — (22:45Z) · PR-ZVA  · 25h00 de bloco · "
+       "07/03 · partida 18:30 BRT (21:30Z) · chegada — (22:45Z) · PR-ZVA Airbus A320neo · 25h00 de "
+       "bloco · "
        "0 nm"},
   };
   abrir();
@@ -274,6 +276,36 @@ TEST_F(Briefing, LinhaDoVooEDetalhe) {
   EXPECT_TRUE(app->sessao().briefing().has_value());
 }
 
+// A report wraps at its blanks: "-RA" never ends one line as "-" and starts the
+// next with "RA", at whatever width the view takes.
+TEST_F(Briefing, MetarQuebraEntreGruposNuncaDentro) {
+  abrir();
+  app->ir("briefing");
+  const std::string bruto =
+      "METAR SBGR 072100Z 09012KT 4000 -RA BR SCT008 BKN015 -SHRA 19/18 Q1012 RMK -TSRA";
+  pg()._mostrar_metar({"SBGR"}, {{"SBGR", {{"rawOb", bruto}}}});
+  QPlainTextEdit* t = pg().txt_metar();
+  EXPECT_NE(t->toPlainText().remove(QChar(0x2060)).toStdString().find(bruto), std::string::npos)
+      << "the report's text is whole";
+  int quebras = 0;
+  for (int largura = 110; largura <= 420; largura += 3) {
+    t->setFixedWidth(largura);
+    QApplication::processEvents();
+    t->viewport()->grab();  // the view lays out the blocks it paints
+    for (QTextBlock b = t->document()->begin(); b.isValid(); b = b.next()) {
+      if (!QString(b.text()).remove(QChar(0x2060)).contains("-RA")) continue;
+      QTextLayout* l = b.layout();
+      quebras += l->lineCount() - 1;
+      for (int i = 0; i + 1 < l->lineCount(); ++i) {
+        QString linha = b.text().mid(l->lineAt(i).textStart(), l->lineAt(i).textLength());
+        linha.remove(QChar(0x2060));
+        EXPECT_FALSE(linha.trimmed().endsWith('-')) << largura << ": " << linha.toStdString();
+      }
+    }
+  }
+  EXPECT_GT(quebras, 20) << "the widths tried wrap the report";
+}
+
 TEST_F(Briefing, TempoAgoraEmBlocos) {
   struct Caso {
     const char* nome;
@@ -282,7 +314,7 @@ TEST_F(Briefing, TempoAgoraEmBlocos) {
     std::string texto;
   };
   const std::string gr =
-      "Origem · SBGR\nvento 090°/12 kt · visib. 6 · 26°C · QNH 1012 · VFR\nMETAR SBGR 072100Z "
+      "Origem · SBGR\nvento 090°/12 kt · visib. 6 mi · 26°C · QNH 1012 · VFR\nMETAR SBGR 072100Z "
       "09012KT\n\n";
   const std::vector<Caso> casos = {
       {"um dos dois",
@@ -292,14 +324,15 @@ TEST_F(Briefing, TempoAgoraEmBlocos) {
       {"alternado do plano",
        {},
        Json::array({relatorio("SBGR"), relatorio("SBGL", {{"rawOb", "GL"}})}),
-       gr + "Destino · SBRJ\nsem METAR agora\n\nAlternado · SBGL\nvento 090°/12 kt · visib. 6 · "
+       gr + "Destino · SBRJ\nsem METAR agora\n\nAlternado · SBGL\nvento 090°/12 kt · visib. 6 mi · "
             "26°C · QNH 1012 · VFR\nGL\n\n"},
       {"alternado igual ao destino",
        {{"ofp", {{"alternado", "SBRJ"}}}},
        Json::array({relatorio("SBRJ", {{"rawOb", "RJ"}, {"fltCat", "MVFR"}})}),
-       "Origem · SBGR\nsem METAR agora\n\nDestino · SBRJ\nvento 090°/12 kt · visib. 6 · 26°C · QNH "
+       "Origem · SBGR\nsem METAR agora\n\nDestino · SBRJ\nvento 090°/12 kt · visib. 6 mi · 26°C · "
+       "QNH "
        "1012 · MVFR\nRJ\n\n"
-       "Alternado · SBRJ\nvento 090°/12 kt · visib. 6 · 26°C · QNH 1012 · MVFR\nRJ\n\n"},
+       "Alternado · SBRJ\nvento 090°/12 kt · visib. 6 mi · 26°C · QNH 1012 · MVFR\nRJ\n\n"},
       {"vento em texto",
        {{"ofp", nullptr}},
        Json::array({relatorio("SBGR", {{"wdir", "VRB"},
@@ -308,12 +341,14 @@ TEST_F(Briefing, TempoAgoraEmBlocos) {
                                        {"temp", -0.4},
                                        {"altim", 1013.5},
                                        {"fltCat", ""}})}),
-       "Origem · SBGR\nvento VRB 3 kt · visib. 6+ · 0°C · QNH 1014\nMETAR SBGR 072100Z 09012KT\n\n"
+       "Origem · SBGR\nvento VRB 3 kt · visib. 6+ mi · 0°C · QNH 1014\nMETAR SBGR 072100Z "
+       "09012KT\n\n"
        "Destino · SBRJ\nsem METAR agora\n\n"},
       {"sem velocidade do vento",
        {{"ofp", nullptr}},
        Json::array({relatorio("SBGR", {{"wspd", nullptr}, {"wdir", 5}, {"temp", 27.5}})}),
-       "Origem · SBGR\nvisib. 6 · 28°C · QNH 1012 · VFR\nMETAR SBGR 072100Z 09012KT\n\nDestino · "
+       "Origem · SBGR\nvisib. 6 mi · 28°C · QNH 1012 · VFR\nMETAR SBGR 072100Z 09012KT\n\nDestino "
+       "· "
        "SBRJ\nsem METAR agora\n\n"},
       {"sem campos de resumo nem texto",
        {{"ofp", nullptr}},
@@ -529,7 +564,7 @@ TEST_F(Briefing, SemConexaoOuSemReservas) {
   app->sessao()._conectado(site::ler_perfil(perfil(Json::array({reserva(101, "ZAV1204")}))));
   // Signed out: nothing is asked.
   pg().carregar_briefing();
-  EXPECT_EQ(texto(pg().lbl_b_voo()), "Escolha uma reserva.");
+  EXPECT_EQ(texto(pg().lbl_b_voo()), "ZAV1204   SBGR → SBRJ") << "the chosen one, named";
   EXPECT_EQ(texto(pg().lbl_b_aviso()), "");
 
   site.rota("GET /api/acars/eu", perfil());

@@ -78,7 +78,7 @@ TEST(CelulasDoDiario, CadaCampoComoOPilotoVe) {
   const std::map<std::string, std::string> padrao = {{"data", "07/03/2025"},
                                                      {"voo", "RZV1234"},
                                                      {"trecho", "SBGR → SBRJ"},
-                                                     {"aviao", "PR-RZA A320neo"},
+                                                     {"aviao", "PR-RZA Airbus A320neo"},
                                                      {"tempo", "1h15"},
                                                      {"pouso", "-185 fpm · Suave"},
                                                      {"nota", "95"},
@@ -119,7 +119,7 @@ TEST(CelulasDoDiario, CadaCampoComoOPilotoVe) {
       {"manteiga", {{"toque", 64}}, {{"pouso", "-64 fpm · Manteiga!"}}, "aprovado"},
       {"nota fracionária", {{"nota", 87.5}}, {{"nota", "87.5"}}, "aprovado"},
       {"tipo que a janela não nomeia", {{"tipo", "E195"}}, {{"aviao", "PR-RZA E195"}}, "aprovado"},
-      {"sem matrícula", {{"matricula", ""}}, {{"aviao", "A320neo"}}, "aprovado"},
+      {"sem matrícula", {{"matricula", ""}}, {{"aviao", "Airbus A320neo"}}, "aprovado"},
       {"sem matrícula nem tipo", {{"matricula", ""}, {"tipo", ""}}, {{"aviao", "—"}}, "aprovado"},
       {"sem número", {{"numero", ""}}, {{"voo", "—"}}, "aprovado"},
       {"dia e ano em UTC", {{"inicio", 1735689599.5}}, {{"data", "31/12/2024"}}, "aprovado"},
@@ -223,7 +223,7 @@ TEST(TextosDoVooDoDiario, ResumoDetalheENomeDoArquivo) {
   EXPECT_EQ(t.titulo, "Diário: RZV1234 SBGR → SBRJ");
   EXPECT_EQ(t.manchete, "RZV1234  SBGR → SBRJ");
   EXPECT_EQ(t.resumo, "Aprovado · nota 95 · 1h15 · 200 nm · pouso -185 fpm (Suave)");
-  EXPECT_EQ(t.detalhe, "07/03/2025 21:30Z · PR-RZA A320neo · voo de teste · 3.120 leituras");
+  EXPECT_EQ(t.detalhe, "07/03/2025 21:30Z · PR-RZA Airbus A320neo · voo de teste · 3.120 leituras");
   ASSERT_EQ(t.linhas.size(), 2u);
   EXPECT_EQ(t.linhas[0].texto, "21:41Z  Decolagem");
   EXPECT_FALSE(t.linhas[0].alerta);
@@ -240,7 +240,7 @@ TEST(TextosDoVooDoDiario, ResumoDetalheENomeDoArquivo) {
   const auto c = textos_voo_diario(v);
   EXPECT_EQ(c.resumo, "Cancelado");
   EXPECT_EQ(c.detalhe,
-            "07/03/2025 21:30Z · PR-RZA A320neo · MSFS · 3.120 leituras · retomado 2 vezes");
+            "07/03/2025 21:30Z · PR-RZA Airbus A320neo · MSFS · 3.120 leituras · retomado 2 vezes");
 
   EXPECT_EQ(nome_exportacao(v.resumo, diario::Formato::kml), "RZV1234-SBGR-SBRJ-2025-03-07.kml");
   v.resumo.numero = "RZ/12:3";
@@ -370,9 +370,9 @@ TEST_F(Diario, ListaDoMaisNovoAoMaisAntigoSemConta) {
                                   "Nota", "Situação"}));
   const std::vector<QStringList> linhas = {
       {"10/03/2025", "RZV3310", "SBCF → SBBR", "PR-RZT ATR 72-600", "—", "—", "—", "Cancelado"},
-      {"07/03/2025", "RZV1204", "SBGR → SBRJ", "PR-RZA A320neo", "1h12", "-182 fpm · Suave", "100",
-       "Aprovado"},
-      {"26/02/2025", "RZV0907", "SBPA → SBRF", "PR-RZM 737 MAX 8200", "3h41", "-512 fpm · Duro",
+      {"07/03/2025", "RZV1204", "SBGR → SBRJ", "PR-RZA Airbus A320neo", "1h12", "-182 fpm · Suave",
+       "100", "Aprovado"},
+      {"26/02/2025", "RZV0907", "SBPA → SBRF", "PR-RZM Boeing 737 MAX 8", "3h41", "-512 fpm · Duro",
        "65", "Em análise"},
   };
   const std::vector<QStringList> tags = {{"fechado"}, {"aprovado"}, {"pendente"}};

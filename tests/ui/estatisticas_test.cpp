@@ -184,7 +184,7 @@ TEST_F(PaginaEstat, PreencheTilesGraficosETabelas) {
 
   Tabela* tipos = pg().tv_tipos();
   ASSERT_EQ(tipos->linhas(), 2);
-  EXPECT_EQ(tipos->celula(0, "tipo"), "A320neo");
+  EXPECT_EQ(tipos->celula(0, "tipo"), "Airbus A320neo");
   EXPECT_EQ(tipos->celula(0, "voos"), "22");
   EXPECT_EQ(tipos->celula(0, "horas"), "31h30");
   EXPECT_EQ(tipos->celula(1, "tipo"), "E195");

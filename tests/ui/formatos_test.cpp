@@ -93,8 +93,8 @@ TEST(Formatos, NumeroComoEnviado) {
 }
 
 TEST(Formatos, TabelasMostramCodigoDesconhecidoComoEle) {
-  EXPECT_EQ(rotulo(TIPOS, "A20N"), "A320neo");
-  EXPECT_EQ(rotulo(TIPOS, "B38M"), "737 MAX 8200");
+  EXPECT_EQ(rotulo(TIPOS, "A20N"), "Airbus A320neo");
+  EXPECT_EQ(rotulo(TIPOS, "B38M"), "Boeing 737 MAX 8");
   EXPECT_EQ(rotulo(TIPOS, "E195"), "E195");
   EXPECT_EQ(rotulo(SITUACAO, "reservado"), "Reservado por você");
   EXPECT_EQ(rotulo(SITUACAO, "cheio"), "cheio");
@@ -105,6 +105,38 @@ TEST(Formatos, TabelasMostramCodigoDesconhecidoComoEle) {
   EXPECT_EQ(MESES[11], "dez");
   EXPECT_LT(std::string("04:59"), std::string(MADRUGADA));
   EXPECT_FALSE(std::string("05:00") < std::string(MADRUGADA));
+}
+
+TEST(Formatos, HorasComZonaDuracoesContagensEAvioes) {
+  // Every time carries its zone; no time, no zone.
+  EXPECT_EQ(hora_brasilia("07:17"), "07:17 BRT");
+  EXPECT_EQ(hora_z("10:17"), "10:17Z");
+  EXPECT_EQ(hora_brasilia(""), "");
+  EXPECT_EQ(hora_z(hora_utc("")), "");
+
+  const std::vector<std::pair<std::optional<double>, std::string>> horas = {
+      {std::nullopt, "0h00"}, {0.0, "0h00"},     {72.2, "72h12"},
+      {17.2, "17h12"},        {112.5, "112h30"}, {0.99999, "1h00"},
+  };
+  for (const auto& [h, esperado] : horas) EXPECT_EQ(horas_hm(h), esperado) << h.value_or(-1);
+
+  EXPECT_EQ(contagem(0, "reserva", "reservas"), "0 reservas");
+  EXPECT_EQ(contagem(1, "reserva", "reservas"), "1 reserva");
+  EXPECT_EQ(contagem(2, "opção", "opções"), "2 opções");
+
+  struct Aviao {
+    std::optional<std::string_view> modelo, tipo;
+    std::string esperado;
+  };
+  const std::vector<Aviao> avioes = {
+      {"Airbus A320neo", "A20N", "Airbus A320neo"},  // the site's model first
+      {std::nullopt, "A20N", "Airbus A320neo"},      // then the type's name
+      {"", "B38M", "Boeing 737 MAX 8"},
+      {std::nullopt, "E195", "E195"},  // then the ICAO type itself
+      {std::nullopt, std::nullopt, ""},
+      {"", "", ""},
+  };
+  for (const auto& a : avioes) EXPECT_EQ(nome_aviao(a.modelo, a.tipo), a.esperado);
 }
 
 TEST(Formatos, CortarContaCaracteresNaoBytes) {

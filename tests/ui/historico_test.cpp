@@ -40,7 +40,7 @@ std::map<std::string, std::string> celulas(const CelulasHistorico& c) {
 TEST(CelulasDoHistorico, CadaCampoComoOPilotoVe) {
   const std::map<std::string, std::string> padrao = {
       {"data", "07/03"},         {"voo", "ZAV1204"},
-      {"trecho", "SBGR → SBRJ"}, {"aviao", "PR-ZVA A320neo"},
+      {"trecho", "SBGR → SBRJ"}, {"aviao", "PR-ZVA Airbus A320neo"},
       {"tempo", "1h15"},         {"pouso", "-182 fpm"},
       {"nota", "100"},           {"status", "Aprovado"}};
   struct Caso {
@@ -56,8 +56,8 @@ TEST(CelulasDoHistorico, CadaCampoComoOPilotoVe) {
       {"matricula nula e C408",
        {{"matricula", nullptr}, {"icao_tipo", "C408"}},
        {},
-       {{"aviao", " Cessna 408"}}},
-      {"tipo fora da tabela", {{"icao_tipo", "E195"}}, {}, {{"aviao", "PR-ZVA "}}},
+       {{"aviao", "Cessna 408"}}},
+      {"tipo fora da tabela", {{"icao_tipo", "E195"}}, {}, {{"aviao", "PR-ZVA E195"}}},
       {"minutos nulos", {{"minutos_voo", nullptr}}, {}, {{"tempo", "0h00"}}},
       {"taxa 0", {{"taxa_pouso_fpm", 0}}, {}, {{"pouso", "—"}}},
       {"taxa nula", {{"taxa_pouso_fpm", nullptr}}, {}, {{"pouso", "—"}}},
@@ -153,8 +153,8 @@ TEST(TextosDoDetalhe, TituloComentarioEOcorrencias) {
   const std::vector<std::pair<std::string, bool>> esperadas = {
       {"14:20Z  Decolagem", false},
       {"14:32Z  Modo slew usado  (-10)", true},
-      {"Z  Toque a -342 fpm", false},
-      {"Z  Luz de pouso desligada  (-5)", true},
+      {"Toque a -342 fpm", false},
+      {"Luz de pouso desligada  (-5)", true},
   };
   for (std::size_t i = 0; i < esperadas.size(); ++i) {
     SCOPED_TRACE(i);
@@ -271,9 +271,13 @@ TEST_P(HistoricoSemDetalhe, LinhaQueNaoAbreNada) {
     EXPECT_EQ(tab()->celula(0, QString::fromStdString(k)), v) << k;
 
   dois_cliques(0);
-  EXPECT_EQ(tab()->selecionado(), c.id) << "the double click did reach the row";
+  // The empty list's sentence is no row to select; a flight without a detail is.
+  if (c.id == ID_SEM_VOOS)
+    EXPECT_EQ(tab()->selecionado(), std::nullopt) << "the sentence drawn as a selected row";
+  else
+    EXPECT_EQ(tab()->selecionado(), c.id) << "the double click did reach the row";
+  EXPECT_FALSE(pg().bt_detalhes()->habilitado()) << "nothing to open";
   QTest::mouseClick(pg().bt_detalhes(), Qt::LeftButton);
-  EXPECT_TRUE(pg().bt_detalhes()->habilitado());
   esperar_tarefas();
   EXPECT_EQ(pedidos_de_detalhe(), 0);
   EXPECT_TRUE(detalhes().empty());
@@ -327,7 +331,7 @@ TEST_F(Historico, DetalheAbreUmaJanelaFilhaPorPedido) {
   EXPECT_EQ(j->comentario()->text(), "Administração: Pouso exemplar.");
   QTextEdit* oc = j->ocorrencias();
   EXPECT_TRUE(oc->isReadOnly());
-  EXPECT_EQ(oc->toPlainText(), "14:20Z  Decolagem\n14:32Z  Modo slew usado  (-10)\nZ  Toque\n");
+  EXPECT_EQ(oc->toPlainText(), "14:20Z  Decolagem\n14:32Z  Modo slew usado  (-10)\nToque\n");
   const std::vector<QColor> cores = {QColor(TEXTO), QColor(VERMELHO), QColor(TEXTO)};
   QTextBlock b = oc->document()->begin();
   for (std::size_t i = 0; i < cores.size(); ++i, b = b.next()) {

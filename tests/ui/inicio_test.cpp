@@ -22,7 +22,7 @@ TEST(TextosDaReserva, CelulasECartao) {
   const std::vector<Caso> casos = {
       {"perna unica", Json::object(), "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo", "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · "
+       "07/03 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 · "
        "200 nm"},
       {"perna de tres, sem modelo nem cidades",
        {{"pernas", 3},
@@ -31,18 +31,18 @@ TEST(TextosDaReserva, CelulasECartao) {
         {"cidade_origem", nullptr},
         {"cidade_destino", ""}},
        "ZAV1204  2/3",
-       "SBGR  → SBRJ ",
-       "PR-ZVA ",
-       "ZAV1204   SBGR   →  SBRJ ",
-       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA A320neo · 1h15 · 200 "
-       "nm"},
+       "SBGR → SBRJ",
+       "PR-ZVA Airbus A320neo",
+       "ZAV1204   SBGR  →  SBRJ",
+       "07/03 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 · "
+       "200 nm"},
       {"pernas 1 com perna",
        {{"pernas", 1}, {"perna", 1}},
        "ZAV1204",
        "SBGR São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo",
        "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · "
+       "07/03 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 · "
        "200 nm"},
       {"tipo fora da tabela, sem chegada nem distancia",
        {{"modelo", nullptr},
@@ -54,16 +54,16 @@ TEST(TextosDaReserva, CelulasECartao) {
         {"partida_local", "23:05"}},
        "ZAV1204",
        "SBGR São Paulo → SBRJ Rio de Janeiro",
-       "PR-ZVA ",
+       "PR-ZVA E195",
        "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 23:05 (Brasília) · 02:05Z · chegada — · PR-ZVA  · 25h00 · 0 nm"},
+       "07/03 · partida 23:05 BRT · 02:05Z · chegada — · PR-ZVA E195 · 25h00 · 0 nm"},
       {"distancia com milhar",
        {{"distancia_nm", 1235.5}},
        "ZAV1204",
        "SBGR São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo",
        "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 18:30 (Brasília) · 21:30Z · chegada 19:45 · PR-ZVA Airbus A320neo · 1h15 · "
+       "07/03 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 · "
        "1.236 nm"},
   };
   for (const auto& c : casos) {
@@ -77,7 +77,7 @@ TEST(TextosDaReserva, CelulasECartao) {
     EXPECT_EQ(t.detalhe, c.detalhe);
   }
   const auto t = textos_reserva(site::ler_reserva(reserva(1, "ZAV1"), site::OrigemReserva::perfil));
-  EXPECT_EQ(t.partida, "18:30   (21:30Z)");
+  EXPECT_EQ(t.partida, "18:30 BRT · 21:30Z");
   EXPECT_EQ(t.data, "07/03");
   EXPECT_EQ(t.tempo, "1h15");
 }
@@ -97,11 +97,11 @@ TEST_F(Inicio, TabelaECartaoDoProximoVoo) {
   Tabela* t = pg().tabela();
   ASSERT_EQ(t->linhas(), 3);
   const std::vector<std::vector<QString>> esperadas = {
-      {"101", "ZAV1204", "07/03", "18:30   (21:30Z)", "SBGR São Paulo → SBRJ Rio de Janeiro",
+      {"101", "ZAV1204", "07/03", "18:30 BRT · 21:30Z", "SBGR São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo", "1h15"},
-      {"102", "ZAV3310  2/3", "07/03", "18:30   (21:30Z)", "SBGR São Paulo → SBRJ Rio de Janeiro",
-       "PR-ZVA ", "1h15"},
-      {"103", "ZAV0907", "07/03", "18:30   (21:30Z)", "SBPA São Paulo → SBRJ Rio de Janeiro",
+      {"102", "ZAV3310  2/3", "07/03", "18:30 BRT · 21:30Z", "SBGR São Paulo → SBRJ Rio de Janeiro",
+       "PR-ZVA Airbus A320neo", "1h15"},
+      {"103", "ZAV0907", "07/03", "18:30 BRT · 21:30Z", "SBPA São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo", "1h15"},
   };
   const char* chaves[] = {"voo", "data", "partida", "trecho", "aviao", "tempo"};
@@ -112,17 +112,23 @@ TEST_F(Inicio, TabelaECartaoDoProximoVoo) {
       EXPECT_EQ(t->celula(i, chaves[c]), esperadas[i][c + 1]) << chaves[c];
     EXPECT_EQ(t->tags(i), i % 2 == 1 ? QStringList{"par"} : QStringList{});
   }
-  EXPECT_EQ(t->headerItem()->text(2), "Partida (Brasília / UTC)");
+  EXPECT_EQ(t->headerItem()->text(2), "Partida");
   EXPECT_EQ(t->columnCount(), 6);
 
   ASSERT_TRUE(t->selecionado().has_value());
   EXPECT_EQ(*t->selecionado(), "101");
   EXPECT_EQ(card(), "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro");
 
+  EXPECT_TRUE(pg().selecionada()->isHidden()) << "the next flight is the selected one";
   t->selecionar("102");
-  EXPECT_EQ(card(), "ZAV3310   SBGR São Paulo  →  SBRJ Rio de Janeiro");
-  EXPECT_TRUE(pg().detalhe()->text().contains("· PR-ZVA A320neo ·"))
+  // Same departure: the next flight stays the first; the selected one is said apart.
+  EXPECT_EQ(card(), "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro");
+  EXPECT_TRUE(pg().detalhe()->text().contains("· PR-ZVA Airbus A320neo ·"))
       << pg().detalhe()->text().toStdString();
+  EXPECT_FALSE(pg().selecionada()->isHidden());
+  EXPECT_EQ(
+      pg().selecionada()->text().toStdString().rfind("Selecionado: ZAV3310  2/3 · 07/03 ·", 0), 0u)
+      << pg().selecionada()->text().toStdString();
   ASSERT_TRUE(pg()._reserva_sel().has_value());
   EXPECT_EQ(pg()._reserva_sel()->numero, "ZAV3310");
 
@@ -136,17 +142,39 @@ TEST_F(Inicio, TabelaECartaoDoProximoVoo) {
   EXPECT_EQ(app->pagina_atual(), "briefing");
 }
 
+// "Próximo voo" is the earliest departure, whatever the site's order; it is the
+// row selected after a refresh.
+TEST_F(Inicio, ProximoVooEOQueParteAntes) {
+  const Json lista =
+      Json::array({reserva(101, "ZAV1204"), reserva(102, "ZAV0907",
+                                                    {{"data_voo", "2025-03-06"},
+                                                     {"partida_utc", "2025-03-06 13:00:00"},
+                                                     {"partida_local", "10:00"}})});
+  conectado(perfil(lista));
+  EXPECT_EQ(card().toStdString().rfind("ZAV0907   ", 0), 0u) << card().toStdString();
+  EXPECT_EQ(pg().tabela()->selecionado().value_or(""), "102");
+  EXPECT_TRUE(pg().selecionada()->isHidden());
+  pg().tabela()->selecionar("101");
+  EXPECT_EQ(card().toStdString().rfind("ZAV0907   ", 0), 0u);
+  EXPECT_EQ(pg().selecionada()->text().toStdString().rfind("Selecionado: ZAV1204 · 07/03 ·", 0), 0u)
+      << pg().selecionada()->text().toStdString();
+  ASSERT_TRUE(pg()._reserva_sel().has_value());
+  EXPECT_EQ(pg()._reserva_sel()->numero, "ZAV1204") << "the flight starts from the selected one";
+}
+
 TEST_F(Inicio, PerfilSemReservasEsvaziaTudo) {
   App& a = conectado(perfil(Json::array({reserva(101, "ZAV1204")})));
   ASSERT_EQ(pg().tabela()->linhas(), 1);
+  EXPECT_TRUE(pg().bt_iniciar()->habilitado());
   a.sessao()._conectado(site::ler_perfil(perfil()));
   EXPECT_EQ(pg().tabela()->linhas(), 0);
+  EXPECT_FALSE(pg().bt_iniciar()->habilitado()) << "nothing to fly: it does not look ready";
   EXPECT_FALSE(pg().tabela()->selecionado().has_value());
   EXPECT_FALSE(pg()._reserva_sel().has_value());
   EXPECT_EQ(card().toStdString(), NENHUMA);
   EXPECT_EQ(pg().detalhe()->text(), "");
-  EXPECT_TRUE(no_log("Conectado como ZIV001. 0 reserva(s)."));
-  EXPECT_TRUE(no_log("Conectado como ZIV001. 1 reserva(s)."));
+  EXPECT_TRUE(no_log("Conectado como ZIV001. 0 reservas."));
+  EXPECT_TRUE(no_log("Conectado como ZIV001. 1 reserva."));
 }
 
 TEST_F(Inicio, CartaoDaCarreiraEContadores) {
@@ -158,37 +186,42 @@ TEST_F(Inicio, CartaoDaCarreiraEContadores) {
     std::string horas, voos;
   };
   const std::vector<Caso> casos = {
-      {"um quarto", Json::object(), "12,5 h de 50 h para Comandante", 0.25, "12,5", "7"},
-      {"passou do necessario", {{"horas", 60}}, "60 h de 50 h para Comandante", 1.0, "60", "7"},
+      {"um quarto", Json::object(), "12h30 de 50h00 para Comandante", 0.25, "12h30", "7"},
+      {"passou do necessario",
+       {{"horas", 60}},
+       "60h00 de 50h00 para Comandante",
+       1.0,
+       "60h00",
+       "7"},
       {"proxima com zero horas",
        {{"proxima_patente", {{"nome", "Comandante"}, {"horas", 0}}}},
-       "12,5 h de 0 h para Comandante",
+       "12h30 de 0h00 para Comandante",
        1.0,
-       "12,5",
+       "12h30",
        "7"},
       {"necessario com decimal",
        {{"proxima_patente", {{"nome", "Comandante"}, {"horas", 50.0}}}, {"horas", 10.0}},
-       "10,0 h de 50.0 h para Comandante",
+       "10h00 de 50h00 para Comandante",
        0.2,
-       "10,0",
+       "10h00",
        "7"},
       {"patente maxima",
        {{"proxima_patente", nullptr}},
        "Patente máxima (ou definida pela administração)",
        1.0,
-       "12,5",
+       "12h30",
        "7"},
       {"sem horas nem voos",
        {{"horas", nullptr}, {"voos_aprovados", nullptr}},
-       "0 h de 50 h para Comandante",
+       "0h00 de 50h00 para Comandante",
        0.0,
-       "0",
+       "0h00",
        "—"},
       {"voos como texto",
        {{"voos_aprovados", "12"}},
-       "12,5 h de 50 h para Comandante",
+       "12h30 de 50h00 para Comandante",
        0.25,
-       "12,5",
+       "12h30",
        "12"},
   };
   abrir();
@@ -207,7 +240,7 @@ TEST_F(Inicio, CartaoDaCarreiraEContadores) {
   // Null as sent, not only absent.
   app->sessao()._conectado(
       site::ler_perfil(perfil(Json::array(), {{"horas", nullptr}, {"voos_aprovados", nullptr}})));
-  EXPECT_EQ(pg().horas()->text(), "0");
+  EXPECT_EQ(pg().horas()->text(), "0h00");
   EXPECT_EQ(pg().voos()->text(), "—");
 }
 

@@ -1,6 +1,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 #include <stdexcept>
 
 #include "apoio.h"
@@ -58,7 +60,7 @@ TEST_F(Janela, ComChaveAbreNaPrincipalEConectaDepoisDe300ms) {
   ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Ana Duarte  ·  ZIV001  ·  Primeira Oficial"),
                 5000);
   EXPECT_EQ(site.pedidos().front().autorizacao, "Bearer chave-boa");
-  EXPECT_TRUE(no_log("Conectado como ZIV001. 0 reserva(s)."));
+  EXPECT_TRUE(no_log("Conectado como ZIV001. 0 reservas."));
   ESPERAR_IGUAL(app->sessao().aeroportos().size(), std::size_t{1}, 5000);
   EXPECT_DOUBLE_EQ(app->sessao().aeroportos().at("SBGR").first, -23.43);
   EXPECT_EQ(app->sessao().aeroportos_info().at("SBGR"), "São Paulo");
@@ -112,14 +114,21 @@ TEST_F(Janela, LinhaDeLogLongaInteiraNoRegistroCortadaNoRodape) {
   const auto linhas = linhas_log();
   EXPECT_EQ(linhas.back(), longa);
   const QString rodape = app->rotulo_ultimo_log()->text();
-  EXPECT_EQ(rodape.size(), 110);
-  EXPECT_EQ(rodape, QString::fromStdString(longa).left(110));
+  // Cut where it says so, and whole in its tip.
+  EXPECT_EQ(rodape, QString::fromStdString(longa).left(110) + "…");
+  QWidget* rotulo = app->rotulo_ultimo_log();
+  QHelpEvent dica(QEvent::ToolTip, QPoint(2, 2), rotulo->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(rotulo, &dica);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QString::fromStdString(longa));
+  QToolTip::hideText();
   const QString com_hora = app->registro()->texto()->toPlainText().split('\n').back();
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d  ").match(com_hora).hasMatch())
       << com_hora.toStdString();
 
   app->log("curta");
   EXPECT_EQ(app->rotulo_ultimo_log()->text(), "curta");
+  EXPECT_EQ(app->rotulo_ultimo_log()->toolTip(), "");
 }
 
 // The sign-in screen carries no main screen; what is logged meanwhile is on the

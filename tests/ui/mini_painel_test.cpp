@@ -7,6 +7,8 @@
 
 #include "apoio.h"
 #include "ui/kit/botao.h"
+#include "ui/kit/fontes.h"
+#include "ui/kit/paleta.h"
 #include "ui/menu_lateral.h"
 
 namespace darevuze::ui::teste {
@@ -34,7 +36,11 @@ TEST_F(Janela, MiniPainelGuardaOLugarEVoltaAoConectar) {
   for (const char* c : {"alt", "ias", "vs", "gs", "rest", "eta"})
     EXPECT_EQ(m->celula(c)->text(), "—") << c;
   EXPECT_EQ(m->nota()->text(), "");
-  EXPECT_EQ(m->pos(), QPoint(60, 60));
+  // Never moved: beside the window, not over its menu and header, inside the screen.
+  EXPECT_FALSE(m->frameGeometry().intersects(app->frameGeometry()));
+  EXPECT_TRUE(app->screen()->availableGeometry().contains(m->frameGeometry()));
+  EXPECT_EQ(m->y(), app->frameGeometry().y());
+  m->move(60, 60);
   EXPECT_TRUE(m->windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(m->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(ler_arquivo_cfg()["mini"], true);
@@ -64,6 +70,48 @@ TEST_F(Janela, MiniPainelGuardaOLugarEVoltaAoConectar) {
   EXPECT_FALSE(app->mini()) << "closed stays closed";
 }
 
+// The panel reads like the flight page: V/S with its unit, the ETA with its
+// zone, the same badge colours, and a width that never jumps with the figures.
+TEST(MiniPainelTextos, UnidadesSeloELarguraFixa) {
+  MiniPainel m(
+      nullptr, {0, 0}, [] {}, [](QPoint) {});
+  m.show();
+  m.ocioso();
+  QApplication::processEvents();
+  EXPECT_NE(m.selo()->property("fundo").toString(), VERMELHO) << "idle is no alert";
+  const int largura = m.sizeHint().width();
+
+  DadosVoo d;
+  d.voo = "ZAV1204  SBGR→SBRJ";
+  d.fase = "Cruzeiro";
+  d.alt = "5 ft";
+  d.vs = "0";
+  d.gs = "9 kt";
+  m.mostrar(d);
+  QApplication::processEvents();
+  EXPECT_EQ(m.celula("vs")->text(), "0 fpm");
+  EXPECT_EQ(m.selo()->property("fundo").toString(), VERMELHO);
+  EXPECT_EQ(m.sizeHint().width(), largura);
+
+  d.fase = "Chegada";
+  d.alt = "41.000 ft";
+  d.vs = "-1.800";
+  d.gs = "512 kt";
+  d.rest = "1.234 nm";
+  d.eta = "10:17Z";
+  d.eta_local = "07:17";
+  m.mostrar(d);
+  QApplication::processEvents();
+  EXPECT_EQ(m.celula("vs")->text(), "-1.800 fpm");
+  EXPECT_EQ(m.celula("eta")->text(), "07:17 BRT");
+  EXPECT_EQ(m.selo()->property("fundo").toString(), AMARELO) << "as on the flight page";
+  EXPECT_EQ(m.sizeHint().width(), largura) << "the width jumped with the figures";
+  for (const char* c : {"alt", "vs", "gs", "rest", "eta"})
+    EXPECT_LE(QFontMetrics(fonte_consolas(12, true)).horizontalAdvance(m.celula(c)->text()),
+              m.celula(c)->width())
+        << c;
+}
+
 TEST(PosicaoMini, LidaDaConfiguracao) {
   struct Caso {
     const char* nome;
@@ -81,6 +129,30 @@ TEST(PosicaoMini, LidaDaConfiguracao) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(posicao_mini(c.cfg), c.esperado);
+  }
+}
+
+TEST(PosicaoMini, PrimeiraVezAoLadoDaJanelaDentroDaTela) {
+  const QRect tela(0, 0, 1920, 1040);
+  const QSize painel(320, 140);
+  struct Caso {
+    const char* nome;
+    QRect janela;
+    QPoint esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"à direita", {100, 50, 1120, 760}, {1232, 50}},
+      {"à esquerda quando a direita não cabe", {700, 50, 1120, 760}, {368, 50}},
+      {"sem lugar dos lados: sobre a borda direita, abaixo do cabeçalho",
+       {0, 0, 1920, 1040},
+       {1588, 120}},
+      {"janela alta: o painel fica dentro da tela", {10, 950, 1120, 760}, {1142, 900}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QPoint p = posicao_inicial_mini(c.janela, painel, tela);
+    EXPECT_EQ(p, c.esperado);
+    EXPECT_TRUE(tela.contains(QRect(p, painel)));
   }
 }
 

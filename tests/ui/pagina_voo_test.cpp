@@ -11,6 +11,7 @@
 #include <set>
 
 #include "ui/kit/barra.h"
+#include "ui/kit/paleta.h"
 
 namespace darevuze::ui {
 namespace {
@@ -123,6 +124,62 @@ TEST(PaginaVooAtualizacao, RepintaSoOQueMudou) {
       EXPECT_EQ(pinturas.leiautes, 0) << "the page was laid out again";
     }
   }
+}
+
+// After a flight the page shows none: a flight's figures, list and comment
+// never carry over to the idle page nor to the next flight, resumed or new.
+TEST(PaginaVooCiclo, FimEInicioNaoGuardamOVooAnterior) {
+  PaginaVoo pagina(
+      nullptr, [] {}, [] {});
+  const Json info = {{"numero", "RZV123"},       {"origem", "SBGR"},
+                     {"destino", "SBRJ"},        {"matricula", "PR-XYZ"},
+                     {"partida_local", "10:00"}, {"chegada_local", "11:00"}};
+  const auto em_voo = [&] {
+    pagina.iniciado(info);
+    DadosVoo d = em_cruzeiro();
+    d.eta = "14:00Z";
+    d.eta_local = "11:00";
+    pagina.mostrar(d, 185);
+    pagina._novo_evento("• Toque com 185 fpm");
+    pagina.e_coment()->setText("Voo de teste, pouso suave");
+  };
+  const auto ocioso = [&](const char* quando) {
+    SCOPED_TRACE(quando);
+    for (const auto& chave :
+         {"alt", "ias", "gs", "vs", "proa", "comb", "usado", "tempo", "dist", "eta"})
+      EXPECT_EQ(pagina.valor(chave)->text(), "—") << chave;
+    EXPECT_EQ(pagina.lbl_prog()->text(), "");
+    EXPECT_DOUBLE_EQ(pagina.barra()->valor(), 0.0);
+    EXPECT_EQ(pagina.lbl_nota()->text(), "—");
+    EXPECT_EQ(pagina.lbl_toque()->text(), "Pouso: —");
+    EXPECT_EQ(pagina.txt_ev()->toPlainText(), "");
+    EXPECT_EQ(pagina.e_coment()->text(), "");
+    EXPECT_EQ(pagina.lbl_fase()->text(), "—");
+  };
+
+  em_voo();
+  pagina.encerrado();
+  ocioso("cancelado");
+  EXPECT_EQ(pagina.faixa()->fase(), std::nullopt);
+  EXPECT_EQ(pagina.lbl_voo_tit()->text(), "Nenhum voo em andamento");
+  EXPECT_TRUE(pagina.lbl_voo_sub()->text().startsWith("Escolha uma reserva no Início"));
+  EXPECT_TRUE(pagina.lbl_resultado()->isHidden());
+
+  em_voo();
+  pagina.encerrado("Último voo (RZV123): nota 90 — Aprovado", VERDE);
+  ocioso("enviado");
+  EXPECT_EQ(pagina.faixa()->fase(), std::nullopt);
+  EXPECT_FALSE(pagina.lbl_resultado()->isHidden());
+  EXPECT_EQ(pagina.lbl_resultado()->text(), "Último voo (RZV123): nota 90 — Aprovado");
+
+  // A resumed flight starts here too: what was on the page is not its own.
+  em_voo();
+  pagina.e_coment()->setText("digitado antes");
+  pagina.iniciado(info);
+  ocioso("retomado");
+  EXPECT_EQ(pagina.lbl_voo_tit()->text(), "RZV123   SBGR → SBRJ");
+  EXPECT_EQ(pagina.faixa()->fase(), "Embarque");
+  EXPECT_TRUE(pagina.lbl_resultado()->isHidden());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(ReservarNoSiteLocal, DemoMostraOsCasosEReservaUmVooInteiro) {
     return false;
   };
   for (const char* s : {"Livre", "Reservado por você — também com ", "Voado por você",
-                        "Reservas encerradas", "Livre (patente maior)", "Livre — reservado por "})
+                        "Reservas encerradas", "Livre (patente maior)", " também reservou)"})
     EXPECT_TRUE(algum(s)) << s;
   const auto voos = coluna("voo");
   EXPECT_TRUE(std::any_of(voos.begin(), voos.end(),
@@ -116,7 +116,7 @@ TEST_F(ReservarNoSiteLocal, PlanejadorAchaViagensComUmaEDuasTrocas) {
     for (int i = 0; i < j->tabela()->linhas(); ++i)
       achou = achou || j->tabela()->celula(i, "tipo") == c.tipo;
     EXPECT_TRUE(achou);
-    EXPECT_TRUE(j->status()->text().contains("opção(ões) hoje"))
+    EXPECT_TRUE(j->status()->text().contains(" hoje. Conexões de 40 min"))
         << j->status()->text().toStdString();
   }
 }

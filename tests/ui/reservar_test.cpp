@@ -56,7 +56,7 @@ TEST(HorarioDia, TextoDaSituacao) {
   };
   const std::vector<Caso> casos = {
       {"livre", {}, "Livre"},
-      {"livre_de_outro", {{"piloto", "Tiago Ramos"}}, "Livre — reservado por Tiago Ramos"},
+      {"livre_de_outro", {{"piloto", "Tiago Ramos"}}, "Livre (Tiago Ramos também reservou)"},
       {"patente_maior_mesmo_com_piloto",
        {{"icao_tipo", "B38M"}, {"piloto", "Tiago Ramos"}},
        "Livre (patente maior)"},
@@ -167,10 +167,10 @@ TEST(HorarioDia, EscolhasDosFiltrosEOsCincoTestes) {
   EXPECT_EQ(e.destino,
             (std::vector<std::string>{"Todas", "SBCF – Belo Horizonte", "SBCFX – Lugar"}));
   // By code: A20N, AT76, B38M, XYZ9 (an unknown type shows as its code).
-  EXPECT_EQ(e.tipo,
-            (std::vector<std::string>{"Todas", "A320neo", "ATR 72-600", "737 MAX 8200", "XYZ9"}));
-  EXPECT_EQ(e.mat, (std::vector<std::string>{"Todas", "PR-ZNC – A320neo", "PR-ZNC – XYZ9",
-                                             "PR-ZTB – ATR 72-600", "PS-ZMA – 737 MAX 8200"}));
+  EXPECT_EQ(e.tipo, (std::vector<std::string>{"Todas", "Airbus A320neo", "ATR 72-600",
+                                              "Boeing 737 MAX 8", "XYZ9"}));
+  EXPECT_EQ(e.mat, (std::vector<std::string>{"Todas", "PR-ZNC – Airbus A320neo", "PR-ZNC – XYZ9",
+                                             "PR-ZTB – ATR 72-600", "PS-ZMA – Boeing 737 MAX 8"}));
   Filtros todos;
   todos.so_reservaveis = false;
   EXPECT_EQ(linhas_voos(voos, todos, TIPOS_PILOTO)[4].celulas[2], "SBFL ");
@@ -317,13 +317,12 @@ TEST(Viagens, TiposLinhasEStatus) {
   EXPECT_EQ(l.back().celulas[3],
             "ZAV6  SBKP 06:40 → SBCF 07:55  ·  PR-ZTB ATR 72-600  (reservas encerradas)");
 
-  EXPECT_EQ(
-      status_busca(4),
-      "4 opção(ões) hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.");
+  EXPECT_EQ(status_busca(4),
+            "4 opções hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.");
   EXPECT_EQ(status_busca(0),
             "Nenhuma viagem hoje entre essas cidades (com até 2 trocas de avião).");
   EXPECT_EQ(pergunta_viagem(viagens[1]),
-            "Reservar a viagem 06:40 → 11:45 (3 trecho(s))?\n\nVocê voa um trecho de cada vez pelo "
+            "Reservar a viagem 06:40 → 11:45 (3 trechos)?\n\nVocê voa um trecho de cada vez pelo "
             "Darevuze.");
   const auto itens = itens_viagem(viagens[1]);
   ASSERT_EQ(itens.size(), 3u);
@@ -493,7 +492,7 @@ TEST_F(Reservar, FiltrosECaixaDeReservaveis) {
   EXPECT_EQ(numeros(), (std::vector<std::string>{"ZAV2310  1/3", "ZAV1310", "ZAV2310  2/3",
                                                  "ZAV2310  3/3", "", "ZAV4020  ☾", "ZAV4050"}));
   for (int i = 0; i < t->linhas(); ++i) EXPECT_FALSE(t->tags(i).contains("fechado")) << i;
-  EXPECT_EQ(t->celula(1, "sit"), "Livre — reservado por Tiago Ramos");
+  EXPECT_EQ(t->celula(1, "sit"), "Livre (Tiago Ramos também reservou)");
   EXPECT_EQ(t->tags(4), QStringList{"separador"});
   EXPECT_EQ(t->celula(4, "de"), "Próxima madrugada — 08/03 (corujões)");
   EXPECT_EQ(pagina->rodape()->text(),
@@ -503,7 +502,7 @@ TEST_F(Reservar, FiltrosECaixaDeReservaveis) {
   EXPECT_EQ(pagina->combo("origem")->currentText(), "Todas");
   EXPECT_EQ(pagina->combo("origem")->count(), 6);
   EXPECT_EQ(pagina->combo("origem")->itemText(1), "SBCT – Curitiba");
-  EXPECT_EQ(pagina->combo("tipo")->itemText(3), "737 MAX 8200");
+  EXPECT_EQ(pagina->combo("tipo")->itemText(3), "Boeing 737 MAX 8");
 
   // Clearing the box shows the closed flights, grey, with why.
   pagina->so_reservaveis()->setChecked(false);
@@ -517,7 +516,7 @@ TEST_F(Reservar, FiltrosECaixaDeReservaveis) {
     EXPECT_EQ(t->topLevelItem(i)->foreground(0).color(), QColor("#A39890"));
   }
   // Filters narrow the table at once.
-  escolher("tipo", "737 MAX 8200");
+  escolher("tipo", "Boeing 737 MAX 8");
   EXPECT_EQ(numeros(), std::vector<std::string>{"ZAV1100"});
   escolher("tipo", "Todas");
   escolher("origem", "SBKP – Campinas");
@@ -527,7 +526,7 @@ TEST_F(Reservar, FiltrosECaixaDeReservaveis) {
   EXPECT_EQ(numeros(), std::vector<std::string>{"ZAV2310  1/3"});
   pagina->so_reservaveis()->setChecked(true);
   EXPECT_EQ(numeros(), std::vector<std::string>{"ZAV2310  1/3"});
-  escolher("mat", "PR-ZNC – A320neo");
+  escolher("mat", "PR-ZNC – Airbus A320neo");
   EXPECT_EQ(numeros(), std::vector<std::string>{""});
   EXPECT_EQ(t->celula(0, "de"), "Nenhum voo com esses filtros agora.");
 }
@@ -867,9 +866,8 @@ TEST_F(Planejador, AeroportosBuscaDoDiaDeBrasiliaEResultado) {
   ESPERAR_QUE(j->bt_procurar()->habilitado(), 5000);
 
   Tabela* r = j->tabela();
-  EXPECT_EQ(
-      j->status()->text(),
-      "3 opção(ões) hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.");
+  EXPECT_EQ(j->status()->text(),
+            "3 opções hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.");
   ASSERT_EQ(r->linhas(), 3);
   EXPECT_EQ(r->celula_de("0", "tipo"), "direto");
   EXPECT_EQ(r->celula_de("1", "tipo"), "1 conexão");
@@ -924,7 +922,7 @@ TEST_F(Planejador, TrechoEscolhidoReservaAViagemEFecha) {
   QTest::mouseClick(j->bt_reservar(), Qt::LeftButton);
   ASSERT_EQ(dialogos->caixas.size(), 2u);
   EXPECT_EQ(dialogos->caixas[1].texto,
-            "Reservar a viagem 08:00 → 15:00 (2 trecho(s))?\n\nVocê voa um trecho de cada vez pelo "
+            "Reservar a viagem 08:00 → 15:00 (2 trechos)?\n\nVocê voa um trecho de cada vez pelo "
             "Darevuze.");
   EXPECT_TRUE(j->isVisible());
 

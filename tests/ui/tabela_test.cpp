@@ -73,6 +73,45 @@ TEST(TabelaArvore, MaisEstreitaQueAsColunasRepartePorIgual) {
   EXPECT_NEAR(t->columnWidth(1), 3 * t->columnWidth(0), 3);
 }
 
+// A flight number with its leg and the headings are never cut: short of room the
+// other columns give theirs up; with room enough every cell is whole.
+TEST(TabelaColunas, InteirasECabecalhosNuncaCortados) {
+  QWidget pai;
+  auto* lay = new QVBoxLayout(&pai);
+  auto [quadro, t] = tabela(&pai,
+                            {{"voo", "Voo", 60, true},
+                             {"chegada", "Chegada", 40, true},
+                             {"de", "De", 300},
+                             {"sit", "Situação", 300}},
+                            4);
+  lay->addWidget(quadro);
+  pai.setMinimumSize(0, 0);
+  t->setMinimumWidth(0);
+  const QString longo = "Livre (Marina Duarte também reservou) e mais um tanto de texto";
+  t->adicionar("1", {"ZAV2310  1/3", "15:40", "SBFL Florianópolis", longo});
+  t->adicionar("2", {"ZAV1310", "17:00", "SBCT Curitiba", "Livre"});
+  const int voo = t->fontMetrics().horizontalAdvance("ZAV2310  1/3");
+  const int titulo = t->fontMetrics().horizontalAdvance("Chegada");
+  for (int largura : {380, 520, 900, 1600}) {
+    SCOPED_TRACE(largura);
+    pai.resize(largura, 300);
+    pai.show();
+    QApplication::processEvents();
+    EXPECT_GT(t->columnWidth(0), voo) << "the leg is whole";
+    EXPECT_GT(t->columnWidth(1), titulo) << "the heading is whole";
+    int soma = 0;
+    for (int c = 0; c < 4; ++c) soma += t->columnWidth(c);
+    EXPECT_LE(soma, t->viewport()->width()) << "nothing hidden past the edge";
+  }
+  EXPECT_GT(t->columnWidth(3), t->fontMetrics().horizontalAdvance(longo)) << "room for all";
+  // Short of room, a longer leg widens its column at once.
+  pai.resize(380, 300);
+  QApplication::processEvents();
+  const int antes = t->columnWidth(0);
+  t->adicionar("3", {"ZAV2310  10/12  ☾", "17:40", "SBFL", "Livre"});
+  EXPECT_GT(t->columnWidth(0), antes);
+}
+
 TEST(TabelaArvore, SeparadorAtravessaALinhaEDicaMostraOTextoCortado) {
   QWidget pai;
   auto* lay = new QVBoxLayout(&pai);
@@ -87,7 +126,8 @@ TEST(TabelaArvore, SeparadorAtravessaALinhaEDicaMostraOTextoCortado) {
   EXPECT_EQ(t->celula(0, "b"), longo);
   EXPECT_EQ(t->celula(0, "a"), "");
 
-  pai.resize(500, 300);
+  // Too narrow for the long cell: it is cut, and its tip holds it whole.
+  pai.resize(260, 300);
   pai.show();
   QApplication::processEvents();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pai));

@@ -179,11 +179,66 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
   EXPECT_EQ(a.rotulo_sim()->text(), "●  Simulador: —");
   EXPECT_EQ(a.mini()->selo()->text(), "sem voo");
   EXPECT_EQ(a.mini()->celula("alt")->text(), "—");
-  EXPECT_EQ(p.e_coment()->text(), "Pouso suave em SBRJ.") << "never cleared by the program";
+  EXPECT_EQ(p.e_coment()->text(), "") << "a sent comment belongs to its flight";
   EXPECT_FALSE(std::filesystem::exists(site::ARQ_VOO()));
   int avisos_no_log = 0;
   for (const auto& l : linhas_log()) avisos_no_log += l.rfind("Pouso com ", 0) == 0;
   EXPECT_EQ(avisos_no_log, 1);
+}
+
+// The second flight of a session starts clean: no comment of the first one to
+// send with its report, no figures, list or grade of the first one on its page.
+TEST_F(VooNaJanela, SegundoVooComecaLimpo) {
+  abrir_conectado();
+  App& a = *app;
+  PaginaVoo& p = *a.pagina_voo();
+  ASSERT_GT(a.inicio()->tabela()->linhas(), 1) << "two reservations to fly";
+  QTest::mouseClick(a.inicio()->bt_iniciar(), Qt::LeftButton);
+  ESPERAR_QUE(a.controle().voo() != nullptr, 10000);
+  const std::string primeiro = a.controle().info_voo()["numero"];
+  const Json reserva = a.controle().info_voo()["reserva_id"];
+  ESPERAR_IGUAL(p.lbl_fase()->text(), QString("Chegada"), 30000);
+  p.e_coment()->setText("Voo de teste, pouso suave");
+  QTest::mouseClick(p.bt_enviar(), Qt::LeftButton);
+  ESPERAR_QUE(a.controle().voo() == nullptr, 15000);
+
+  // Ended: the idle page, and the grade until the next flight.
+  EXPECT_EQ(p.e_coment()->text(), "");
+  for (const char* chave : {"alt", "vs", "tempo", "dist", "usado", "eta"})
+    EXPECT_EQ(p.valor(chave)->text(), "—") << chave;
+  EXPECT_EQ(p.lbl_prog()->text(), "");
+  EXPECT_DOUBLE_EQ(p.barra()->valor(), 0.0);
+  EXPECT_EQ(p.lbl_nota()->text(), "—");
+  EXPECT_EQ(p.lbl_toque()->text(), "Pouso: —");
+  EXPECT_EQ(p.txt_ev()->toPlainText(), "");
+  EXPECT_EQ(p.faixa()->fase(), std::nullopt);
+  EXPECT_FALSE(p.lbl_resultado()->isHidden());
+  EXPECT_EQ(p.lbl_resultado()->text().toStdString().rfind(
+                "Último voo (" + primeiro + "): nota 100 — Aprovado", 0),
+            0u)
+      << p.lbl_resultado()->text().toStdString();
+  EXPECT_EQ(cor_de(p.lbl_resultado()), VERDE);
+
+  // A comment typed while idle does not ride on the next flight either.
+  p.e_coment()->setText("sobra");
+  // The reservations reloaded after the report: the flown one is gone.
+  const auto voada = [&] {
+    for (const auto& r : a.sessao().reservas())
+      if (site::texto_id(r.id) == site::texto_id(reserva)) return true;
+    return false;
+  };
+  ESPERAR_QUE(!voada() && a.inicio()->_reserva_sel().has_value(), 10000);
+  QTest::mouseClick(a.inicio()->bt_iniciar(), Qt::LeftButton);
+  ESPERAR_QUE(a.controle().voo() != nullptr, 10000);
+  EXPECT_NE(a.controle().info_voo()["numero"], primeiro);
+  EXPECT_EQ(p.e_coment()->text(), "");
+  EXPECT_TRUE(p.lbl_resultado()->isHidden());
+  // Its own figures at once, from zero, before any reading.
+  EXPECT_EQ(p.valor("tempo")->text(), "0h00");
+  EXPECT_EQ(p.valor("dist")->text(), "0 nm");
+  EXPECT_EQ(p.lbl_nota()->text(), "100");
+  EXPECT_FALSE(p.txt_ev()->toPlainText().contains("Toque com"));
+  EXPECT_EQ(p.lbl_toque()->text(), "Pouso: —");
 }
 
 // Closing mid-flight asks, keeps the file, and the next start offers to continue.

@@ -9,6 +9,7 @@
 
 #include "tracker/rastreador.h"
 #include "ui/kit/fontes.h"
+#include "ui/kit/formatos.h"
 #include "ui/kit/paleta.h"
 
 namespace darevuze::diario {
@@ -204,6 +205,14 @@ DesenhoPerfil layout_perfil(const std::vector<Leitura>& leituras, QSize tamanho)
   }
   d.alt_max = std::max(1000.0, std::ceil(d.alt_max / 1000) * 1000);
   d.vel_max = std::max(50.0, std::ceil(d.vel_max / 50) * 50);
+  const QString alt = QString::fromStdString(ui::milhar(d.alt_max)) + " ft",
+                vel = QString::fromStdString(ui::milhar(d.vel_max)) + " kt";
+  // The scales get the room their labels need.
+  const QFontMetricsF m(ui::fonte_f(8));
+  const double esq = std::max(52.0, std::ceil(m.horizontalAdvance(alt) + 12)),
+               dir = std::max(52.0, std::ceil(m.horizontalAdvance(vel) + 12));
+  d.grafico = QRectF(esq, 14, std::max(10.0, tamanho.width() - esq - dir),
+                     std::max(10, tamanho.height() - 38));
   const QRectF& g = d.grafico;
   auto x = [&](double agora) { return g.left() + (agora - t0) / dur * g.width(); };
   // At most two points per pixel column.
@@ -233,9 +242,8 @@ DesenhoPerfil layout_perfil(const std::vector<Leitura>& leituras, QSize tamanho)
       while (k > 0 && leituras[k - 1].a.no_chao) --k;
       d.x_toque = x(leituras[k].agora);
     }
-  d.rotulos.push_back({QPointF(g.left() - 6, g.top()), QString::number(d.alt_max, 'f', 0) + " ft"});
-  d.rotulos.push_back(
-      {QPointF(g.right() + 6, g.top()), QString::number(d.vel_max, 'f', 0) + " kt"});
+  d.rotulos.push_back({QPointF(g.left() - 6, g.top()), alt});
+  d.rotulos.push_back({QPointF(g.right() + 6, g.top()), vel});
   return d;
 }
 
@@ -290,8 +298,6 @@ std::optional<DesenhoPouso> layout_pouso(const VooDiario& v, QSize tamanho) {
   if (!a) return std::nullopt;
   DesenhoPouso d;
   d.tamanho = tamanho;
-  d.grafico =
-      QRectF(52, 30, std::max(10, tamanho.width() - 104), std::max(10, tamanho.height() - 54));
   const auto& l = v.leituras;
   const double t = l[a->toque].agora;
   std::vector<const Leitura*> janela;
@@ -305,7 +311,21 @@ std::optional<DesenhoPouso> layout_pouso(const VooDiario& v, QSize tamanho) {
   d.vs_min = std::floor(std::min(-200.0, d.vs_min) / 100) * 100;
   d.vs_max = std::ceil(std::max(100.0, d.vs_max) / 100) * 100;
   d.agl_max = std::max(50.0, std::ceil(d.agl_max / 50) * 50);
+  const auto fpm = [](double n) { return QString::fromStdString(ui::milhar(n)) + " fpm"; };
+  d.rotulo_max = fpm(d.vs_max);
+  d.rotulo_zero = fpm(0);
+  d.rotulo_min = fpm(d.vs_min);
+  d.rotulo_agl = QString::fromStdString(ui::milhar(d.agl_max)) + " ft";
+  // The scales get the room their labels need, sign and all.
+  const QFontMetricsF m(ui::fonte_f(8));
+  const double esq = std::max({52.0, std::ceil(m.horizontalAdvance(d.rotulo_max) + 12),
+                               std::ceil(m.horizontalAdvance(d.rotulo_min) + 12)}),
+               dir = std::max(52.0, std::ceil(m.horizontalAdvance(d.rotulo_agl) + 12));
+  // Below the chart, the time axis' ends and under them the legend.
+  d.grafico = QRectF(esq, 30, std::max(10.0, tamanho.width() - esq - dir),
+                     std::max(10, tamanho.height() - 70));
   const QRectF& g = d.grafico;
+  d.y_zero = g.bottom() - (0 - d.vs_min) / (d.vs_max - d.vs_min) * g.height();
   auto x = [&](double agora) { return g.left() + (agora - (t - 60)) / 80 * g.width(); };
   for (const Leitura* r : janela) {
     d.vs.append(
@@ -329,10 +349,11 @@ void pintar_pouso(QPainter& p, const DesenhoPouso& d) {
   p.drawText(QRectF(0, 4, d.tamanho.width(), 20), Qt::AlignHCenter | Qt::AlignVCenter,
              d.titulo + "   " + d.quiques);
   const QRectF& g = d.grafico;
-  const double y0 = g.bottom() - (0 - d.vs_min) / (d.vs_max - d.vs_min) * g.height();
   p.setPen(QPen(QColor(ui::BORDA), 1));
-  p.drawLine(QPointF(g.left(), y0), QPointF(g.right(), y0));
   p.drawLine(g.bottomLeft(), g.bottomRight());
+  // Zero vertical speed: level flight, above it climbing, below it sinking.
+  p.setPen(QPen(QColor(ui::SUAVE), 1, Qt::DotLine));
+  p.drawLine(QPointF(g.left(), d.y_zero), QPointF(g.right(), d.y_zero));
   p.setPen(QPen(QColor(ui::VERMELHO), 1.5, Qt::DashLine));
   p.drawLine(QPointF(d.x_toque, g.top()), QPointF(d.x_toque, g.bottom()));
   p.setPen(QPen(QColor(ui::VERDE), 1.5));
@@ -341,14 +362,34 @@ void pintar_pouso(QPainter& p, const DesenhoPouso& d) {
   p.drawPolyline(d.vs);
   p.setFont(ui::fonte_f(8));
   p.setPen(QColor(ui::SUAVE));
-  p.drawText(QRectF(0, g.top() - 6, g.left() - 6, 14), Qt::AlignRight,
-             QString("%1 fpm").arg(d.vs_max));
-  p.drawText(QRectF(0, g.bottom() - 8, g.left() - 6, 14), Qt::AlignRight,
-             QString("%1 fpm").arg(d.vs_min));
-  p.drawText(QRectF(g.right() + 6, g.top() - 6, 60, 14), Qt::AlignLeft,
-             QString("%1 ft").arg(d.agl_max));
+  p.drawText(QRectF(0, g.top() - 6, g.left() - 6, 14), Qt::AlignRight, d.rotulo_max);
+  // The zero's label only where it does not sit on the top or bottom one.
+  if (d.y_zero - g.top() > 14 && g.bottom() - d.y_zero > 14)
+    p.drawText(QRectF(0, d.y_zero - 7, g.left() - 6, 14), Qt::AlignRight, d.rotulo_zero);
+  p.drawText(QRectF(0, g.bottom() - 8, g.left() - 6, 14), Qt::AlignRight, d.rotulo_min);
+  p.drawText(QRectF(g.right() + 6, g.top() - 6, d.tamanho.width() - g.right() - 6, 14),
+             Qt::AlignLeft, d.rotulo_agl);
   p.drawText(QRectF(g.left(), g.bottom() + 4, 60, 14), Qt::AlignLeft, "-60 s");
   p.drawText(QRectF(g.right() - 60, g.bottom() + 4, 60, 14), Qt::AlignRight, "+20 s");
+  // Legend, between the two ends of the time axis.
+  const QFontMetricsF m(p.font());
+  const QString vs = "Razão vertical (fpm)", agl = "Altura sobre o solo (ft)", toque = "Toque";
+  const double amostra = 16, folga = 6, entre = 16;
+  const double largura = 3 * amostra + 3 * folga + 2 * entre + m.horizontalAdvance(vs) +
+                         m.horizontalAdvance(agl) + m.horizontalAdvance(toque);
+  double lx = g.center().x() - largura / 2;
+  const double ly = g.bottom() + 29;
+  const auto item = [&](const QPen& caneta, const QString& texto) {
+    p.setPen(caneta);
+    p.drawLine(QPointF(lx, ly), QPointF(lx + amostra, ly));
+    lx += amostra + folga;
+    p.setPen(QColor(ui::SUAVE));
+    p.drawText(QRectF(lx, ly - 7, m.horizontalAdvance(texto) + 1, 14), Qt::AlignLeft, texto);
+    lx += m.horizontalAdvance(texto) + entre;
+  };
+  item(QPen(QColor(ui::VINHO), 2), vs);
+  item(QPen(QColor(ui::VERDE), 1.5), agl);
+  item(QPen(QColor(ui::VERMELHO), 1.5, Qt::DashLine), toque);
   p.restore();
 }
 

@@ -100,6 +100,9 @@ struct DesenhoPouso {
   QPolygonF vs, agl;  // -60 s to +20 s around the touchdown
   double x_toque = 0;
   double vs_min = 0, vs_max = 0, agl_max = 0;
+  double y_zero = 0;  // the zero of the vertical speed
+  // Left scale (top, zero, bottom) and the right one's top, whole with sign.
+  QString rotulo_max, rotulo_zero, rotulo_min, rotulo_agl;
   QString titulo;  // "Toque -185 fpm · Suave"
   QString quiques;
   QColor cor;

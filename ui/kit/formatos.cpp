@@ -75,6 +75,34 @@ std::string hora_utc(std::string_view utc) {
   return utc.size() > 11 ? std::string(utc.substr(11, 5)) : std::string();
 }
 
+std::string hora_brasilia(std::string_view hhmm) {
+  // A missing time shown as a dash takes no zone either.
+  if (hhmm.empty() || hhmm == "—") return std::string(hhmm);
+  return std::string(hhmm) + " BRT";
+}
+
+std::string hora_z(std::string_view hhmm) {
+  return hhmm.empty() ? std::string() : std::string(hhmm) + "Z";
+}
+
+std::string horas_hm(std::optional<double> horas) {
+  double h = horas.value_or(0);
+  if (!std::isfinite(h)) h = 0;
+  // Rounded to the minute, so that 17.2 h reads 17h12 and not 17h11.
+  return hm(std::nearbyint(h * 60));
+}
+
+std::string contagem(long long n, std::string_view singular, std::string_view plural) {
+  return std::to_string(n) + " " + std::string(n == 1 || n == -1 ? singular : plural);
+}
+
+std::string nome_aviao(std::optional<std::string_view> modelo,
+                       std::optional<std::string_view> icao_tipo) {
+  if (modelo && !modelo->empty()) return std::string(*modelo);
+  if (!icao_tipo || icao_tipo->empty()) return {};
+  return rotulo(TIPOS, *icao_tipo);
+}
+
 std::string cortar(std::string_view utf8, std::size_t n) {
   std::size_t i = 0, contados = 0;
   while (i < utf8.size() && contados < n) {

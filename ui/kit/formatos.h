@@ -17,8 +17,8 @@ using Par = std::pair<std::string_view, std::string_view>;
 inline constexpr std::array<Par, 4> TIPOS{{
     {"C408", "Cessna 408"},
     {"AT76", "ATR 72-600"},
-    {"A20N", "A320neo"},
-    {"B38M", "737 MAX 8200"},
+    {"A20N", "Airbus A320neo"},
+    {"B38M", "Boeing 737 MAX 8"},
 }};
 
 inline constexpr std::array<Par, 4> SITUACAO{{
@@ -76,6 +76,23 @@ std::string texto_virgula(const Json& v);
 // Characters 12 to 16 of a UTC time "%Y-%m-%d %H:%M:%S": its hour and minute
 // (fewer when the text is shorter).
 std::string hora_utc(std::string_view utc);
+
+// One rule for every time on screen: each carries its zone. Brasília times (the
+// timetable's) end in " BRT", UTC times (what the program records) in "Z".
+// An empty time (or a dash) stays as it is: no zone without a time.
+std::string hora_brasilia(std::string_view hhmm);
+std::string hora_z(std::string_view hhmm);
+
+// Hours as a duration, "{h}h{mm}" as hm writes minutes; absent is "0h00".
+std::string horas_hm(std::optional<double> horas);
+
+// "1 reserva", "2 reservas": the count, a blank and the word for that count.
+std::string contagem(long long n, std::string_view singular, std::string_view plural);
+
+// An aircraft's name: the site's model, else the type's name in TIPOS, else the
+// ICAO type itself; empty when all three are missing.
+std::string nome_aviao(std::optional<std::string_view> modelo,
+                       std::optional<std::string_view> icao_tipo);
 
 // The first n code points of a UTF-8 text.
 std::string cortar(std::string_view utf8, std::size_t n);

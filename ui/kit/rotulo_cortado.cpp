@@ -28,8 +28,10 @@ void RotuloCortado::paintEvent(QPaintEvent* e) {
 
 bool RotuloCortado::event(QEvent* e) {
   if (e->type() != QEvent::ToolTip) return QLabel::event(e);
-  if (cortado())
-    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+  // A text already shortened by its owner keeps the whole one as the tooltip.
+  if (cortado() || !toolTip().isEmpty())
+    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(),
+                       toolTip().isEmpty() ? text() : toolTip(), this);
   else
     QToolTip::hideText();
   return true;

@@ -5,7 +5,8 @@
 namespace darevuze::ui {
 
 // A one-line label that gives way: it asks for its whole text but makes do with
-// less, and then ends the text with "…" and shows it whole as its tip. For a
+// less, and then ends the text with "…" and shows it whole as its tip (or the
+// label's own tooltip, when it holds more than the text does). For a
 // status line that must not push the window wider than the screen. Window
 // thread only.
 class RotuloCortado : public QLabel {

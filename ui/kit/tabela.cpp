@@ -108,7 +108,8 @@ Tabela::Tabela(QWidget* pai, std::vector<Coluna> cols, int altura, int arvore)
       cols_(std::move(cols)),
       altura_(altura),
       arvore_(arvore),
-      desloc_(arvore > 0 ? 1 : 0) {
+      desloc_(arvore > 0 ? 1 : 0),
+      conteudo_(cols_.size(), 0) {
   setColumnCount(static_cast<int>(cols_.size()) + desloc_);
   QStringList titulos;
   if (desloc_) titulos << QString();
@@ -162,16 +163,34 @@ QTreeWidgetItem* Tabela::adicionar(const QString& id, const QStringList& celulas
     addTopLevelItem(it);
   if (tags.contains("separador")) it->setFirstColumnSpanned(true);
   if (acima) acima->setExpanded(true);
+  // A heading row spans the table: its text does not size a column.
+  bool cresceu = false;
+  if (!tags.contains("separador"))
+    for (int c = 0; c < n && c < celulas.size(); ++c) cresceu = _medir(c, celulas[c]) || cresceu;
+  if (cresceu) _esticar();
   return it;
+}
+
+bool Tabela::_medir(int coluna, const QString& texto) {
+  if (texto.isEmpty()) return false;
+  // The cell's padding on both sides, as the tip of a cut cell counts it.
+  const int w = fontMetrics().horizontalAdvance(texto) + 16;
+  if (w <= conteudo_[static_cast<std::size_t>(coluna)]) return false;
+  conteudo_[static_cast<std::size_t>(coluna)] = w;
+  return true;
 }
 
 QTreeWidgetItem* Tabela::adicionar_vazio(const QString& id, const QString& chave,
                                          const QString& texto, const QStringList& tags) {
   QStringList celulas;
   for (const auto& c : cols_) celulas << (c.chave == chave ? texto : QString());
-  QTreeWidgetItem* it = adicionar(id, celulas, tags);
+  // Drawn across the table: it sizes no column.
+  QTreeWidgetItem* it = adicionar(id, QStringList(), tags);
+  for (int c = 0; c < static_cast<int>(cols_.size()); ++c) it->setText(c + desloc_, celulas[c]);
   it->setData(0, PAPEL_VAZIO, true);
   it->setFirstColumnSpanned(true);
+  // A sentence, not a row to act on: it never looks selected or current.
+  it->setFlags(Qt::NoItemFlags);
   return it;
 }
 
@@ -208,6 +227,7 @@ void Tabela::paintEvent(QPaintEvent* e) {
 
 void Tabela::limpar() {
   clear();
+  std::fill(conteudo_.begin(), conteudo_.end(), 0);
 }
 
 QTreeWidgetItem* Tabela::item(const QString& id) const {
@@ -298,6 +318,51 @@ bool Tabela::viewportEvent(QEvent* e) {
   return true;
 }
 
+namespace {
+
+// Shares `livre` among columns in proportion to their weights, none below its
+// minimum; empty when the minimums alone do not fit.
+std::vector<int> repartir(const std::vector<int>& pesos, const std::vector<int>& minimos,
+                          int livre) {
+  const std::size_t n = pesos.size();
+  long long soma = 0;
+  for (int m : minimos) soma += m;
+  if (soma > livre) return {};
+  std::vector<int> w(n, 0);
+  std::vector<bool> fixa(n, false);
+  for (;;) {
+    long long resto = livre, peso = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (fixa[i])
+        resto -= w[i];
+      else
+        peso += std::max(0, pesos[i]);
+    bool mudou = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (fixa[i]) continue;
+      if (std::max(0, pesos[i]) * resto / std::max(1LL, peso) < minimos[i]) {
+        w[i] = minimos[i];
+        fixa[i] = true;
+        mudou = true;
+      }
+    }
+    if (mudou) continue;
+    long long usado = 0;
+    std::size_t ultima = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (fixa[i]) continue;
+      w[i] = static_cast<int>(std::max(0, pesos[i]) * resto / std::max(1LL, peso));
+      usado += w[i];
+      ultima = i;
+    }
+    // The rounding's leftover to the last free column.
+    if (ultima < n) w[ultima] += static_cast<int>(resto - usado);
+    return w;
+  }
+}
+
+}  // namespace
+
 void Tabela::_esticar() {
   int total = 0;
   for (const auto& c : cols_) total += c.largura;
@@ -306,15 +371,22 @@ void Tabela::_esticar() {
   // Narrower than the columns too, so that the last ones stay in view: there is
   // no horizontal scroll bar.
   constexpr int MINIMA = 20;
-  const int n = static_cast<int>(cols_.size());
-  int usado = 0;
-  for (int i = 0; i + 1 < n; ++i) {
-    const int w = std::max(
-        MINIMA, static_cast<int>(static_cast<long long>(cols_[i].largura) * livre / total));
-    setColumnWidth(i + desloc_, w);
-    usado += w;
+  const std::size_t n = cols_.size();
+  std::vector<int> pesos(n), pesos_cortaveis(n), tudo(n), inteiras(n), minimas(n, MINIMA);
+  for (std::size_t i = 0; i < n; ++i) {
+    pesos[i] = cols_[i].largura;
+    // Short of room, a whole column keeps just what it needs; the rest is shared.
+    pesos_cortaveis[i] = cols_[i].inteira ? 0 : cols_[i].largura;
+    const int titulo = header()->sectionSizeHint(static_cast<int>(i) + desloc_);
+    tudo[i] = std::max({MINIMA, titulo, conteudo_[i]});
+    inteiras[i] = cols_[i].inteira ? tudo[i] : std::max(MINIMA, titulo);
   }
-  setColumnWidth(n - 1 + desloc_, std::max(MINIMA, livre - usado));
+  // Every cell whole where there is room; else headings and whole columns whole.
+  std::vector<int> w = repartir(pesos, tudo, livre);
+  if (w.empty()) w = repartir(pesos_cortaveis, inteiras, livre);
+  if (w.empty()) w = repartir(pesos, minimas, livre);
+  if (w.empty()) w = minimas;
+  for (std::size_t i = 0; i < n; ++i) setColumnWidth(static_cast<int>(i) + desloc_, w[i]);
 }
 
 std::pair<QFrame*, Tabela*> tabela(QWidget* pai, std::vector<Coluna> cols, int altura, int arvore) {

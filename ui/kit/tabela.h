@@ -15,6 +15,9 @@ struct Coluna {
   QString chave;
   QString titulo;
   int largura;
+  // Its cells are never cut (a flight number with its leg): where the table
+  // is too narrow for every cell, the other columns give up their room first.
+  bool inteira = false;
 };
 
 inline constexpr int ALTURA_LINHA = 28;
@@ -25,7 +28,8 @@ inline constexpr int LINHAS_MINIMAS = 4;
 // `altura` rows in view where the window has room (LINHAS_MINIMAS, or fewer if
 // `altura` is, in a small one),
 // coloured by the row tags "par", "fechado", "separador", "aprovado", "pendente",
-// "reprovado". Columns share the table's width in proportion to their widths.
+// "reprovado". Columns share the table's width in proportion to their widths,
+// each at least as wide as its heading and, where there is room, its cells.
 // With `arvore` > 0 a tree column of that fixed width comes first, for the
 // expand marks of rows that hold rows. Window thread only.
 class Tabela : public QTreeWidget {
@@ -76,11 +80,14 @@ class Tabela : public QTreeWidget {
  private:
   void _esticar();
   int _altura(int linhas) const;
+  // Widens a column's need for a cell; true when it grew.
+  bool _medir(int coluna, const QString& texto);
 
   std::vector<Coluna> cols_;
   int altura_;
   int arvore_;
   int desloc_;  // 1 when the tree column comes first
+  std::vector<int> conteudo_;  // widest cell of each column, padding included
   QString texto_vazio_;
 };
 
