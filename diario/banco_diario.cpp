@@ -445,8 +445,8 @@ Gravacao BancoDiario::iniciar_voo(const voo::InicioDiario& inicio) {
       c.inteiro(1, g.id);
       while (c.passo()) {
         const std::string dados = c.col_blob(3);
-        blocos.push_back({c.col_inteiro(0), c.col_inteiro(1), c.col_real(2),
-                          desempacotar(dados), em_pecas(dados)});
+        blocos.push_back({c.col_inteiro(0), c.col_inteiro(1), c.col_real(2), desempacotar(dados),
+                          em_pecas(dados)});
       }
     }
     bool cortou = false;
@@ -468,8 +468,7 @@ Gravacao BancoDiario::iniciar_voo(const voo::InicioDiario& inicio) {
       mantidas = b.primeira + static_cast<long long>(k);
       if (k == b.leituras.size() && b.pecas) {
         // The block the run that ended left open: it closes now, packed whole.
-        gravar_bloco(
-            Gravacao{g.id, b.n, b.primeira, b.t_inicio, std::move(b.leituras), {}, true, {}, 0});
+        gravar_bloco(Gravacao{g.id, b.n, b.primeira, b.t_inicio, std::move(b.leituras), {}});
       } else if (k < b.leituras.size()) {
         cortou = true;
         b.leituras.resize(k);
@@ -477,7 +476,7 @@ Gravacao BancoDiario::iniciar_voo(const voo::InicioDiario& inicio) {
           Comando d(db_, "DELETE FROM blocos WHERE voo = ? AND n = ?");
           d.inteiro(1, g.id).inteiro(2, b.n).rodar();
         } else {
-          Gravacao parcial{g.id, b.n, b.primeira, b.t_inicio, std::move(b.leituras), {}, true, {}, 0};
+          Gravacao parcial{g.id, b.n, b.primeira, b.t_inicio, std::move(b.leituras), {}, true};
           gravar_bloco(parcial);
         }
       }
@@ -525,8 +524,8 @@ void BancoDiario::gravar_bloco(const Gravacao& g) {
       .inteiro(3, g.primeira)
       .inteiro(4, static_cast<long long>(g.leituras.size()))
       .real(5, g.t_inicio)
-      .blob(6, !g.pecas.empty() && g.em_pecas == g.leituras.size() ? g.pecas
-                                                                  : empacotar(g.leituras))
+      .blob(6,
+            !g.pecas.empty() && g.em_pecas == g.leituras.size() ? g.pecas : empacotar(g.leituras))
       .rodar();
   Comando u(db_, "UPDATE voos SET leituras = ? WHERE id = ?");
   u.inteiro(1, g.primeira + static_cast<long long>(g.leituras.size())).inteiro(2, g.id).rodar();

@@ -70,7 +70,7 @@ struct Gravacao {
   bool pendente = false;  // the open block changed since it was last written
   // While the block is open: its first `em_pecas` readings packed as pieces
   // (acrescentar_peca), written as they are; empty once it is to be packed whole.
-  std::string pecas;
+  std::string pecas = {};
   std::size_t em_pecas = 0;
 };
 

@@ -744,8 +744,10 @@ TEST(RetomadaDoRegistro, SemLeituraDuasVezesNemEventoPerdido) {
       {"corte no meio de um bloco cheio", 100, 37, 20},
   };
   // The open block as a whole block, or in pieces as a crash leaves it.
+  std::vector<std::pair<Retomada, bool>> combinacoes;
   for (const auto& c : casos)
-    for (const bool pecas : {false, true}) {
+    for (const bool pecas : {false, true}) combinacoes.emplace_back(c, pecas);
+  for (const auto& [c, pecas] : combinacoes) {
     SCOPED_TRACE(c.nome);
     SCOPED_TRACE(pecas ? "em peças" : "inteiro");
     PastaTemporaria pasta;
