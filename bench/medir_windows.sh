@@ -205,7 +205,7 @@ for e in $escalas; do
   echo "voo $e $t0 $t1 $c0 $c1 $p0 $p1 $pico_voo $pico_piso" >>"$tabela"
 done
 
-echo "sob o wine ($(wine64 --version 2>/dev/null || echo wine)), um prefixo novo, tela 1920x1080; $vezes partidas de cada, alternadas, medianas"
+echo "sob o wine ($("$wine" --version 2>/dev/null || echo wine)), um prefixo novo, tela 1920x1080; $vezes partidas de cada, alternadas, medianas"
 printf '%-8s %-12s %16s %16s %14s\n' "escala" "" "pico (MB)" "residente (MB)" "picos (MB)"
 awk '$1 == "entrada" { printf "%-8s %-12s %16.1f %16.1f %14s\n", $2 " %", ($3 == "piso" ? "piso" : "darevuze.exe"), $4 / 1024, $5 / 1024, $6 }' "$tabela"
 awk '$1 == "entrada" { p[$2 " " $3] = $4 } END {
