@@ -37,7 +37,8 @@ nativo="${BUILD_DIR:-build}"
 cmake --build "$nativo" --target darevuze-site-local >/dev/null
 bash scripts/pacote-windows.sh >/dev/null
 cache="$CACHE_WINDOWS"
-export DAREVUZE_CACHE_WINDOWS="$cache" DAREVUZE_VERSAO_WINDOWS="$(versao_windows)"
+DAREVUZE_VERSAO_WINDOWS="$(versao_windows)"
+export DAREVUZE_CACHE_WINDOWS="$cache" DAREVUZE_VERSAO_WINDOWS
 compilar_windows --target darevuze-piso darevuze-medir >/dev/null
 
 build="$(pasta_build_windows)"
@@ -72,7 +73,8 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$trabalho/tela" 2>"$tr
 tela_pid=$!
 for _ in $(seq 1 100); do [ -s "$trabalho/tela" ] && break; sleep 0.1; done
 [ -s "$trabalho/tela" ] || { echo "o Xvfb não abriu uma tela" >&2; exit 1; }
-export DISPLAY=":$(cat "$trabalho/tela")"
+DISPLAY=":$(cat "$trabalho/tela")"
+export DISPLAY
 export XDG_RUNTIME_DIR="$trabalho/xdg/run" XDG_DATA_HOME="$trabalho/xdg/dados" \
   XDG_CONFIG_HOME="$trabalho/xdg/config"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
@@ -134,7 +136,7 @@ entrada() {  # name, title, exe, args...
   local pid=$ultimo
   esperar_janela "$titulo" 120
   sleep "$espera"
-  echo "$(memoria "$pid")" >>"$trabalho/$nome.txt"
+  memoria "$pid" >>"$trabalho/$nome.txt"
   mapeados "$pid" >"$trabalho/$nome.mapas"
   parar "$pid"
 }
