@@ -8,12 +8,17 @@
 #   PLATAFORMA=offscreen bash bench/medir_voo.sh
 #   BUILD_DIR=build-rel bash bench/medir_voo.sh
 #   PAGINAS=1 bash bench/medir_voo.sh
+#   CALLGRIND=/tmp/voo.cg bash bench/medir_voo.sh   # instructions of the flight
 #
 # Prints the CPU time from the flight's start to its arrival as a share of one
 # core, the peak resident memory (VmHWM) at the end, and the logbook file's
 # growth over the flight, scaled to one hour, and each thread's share. With
 # PAGINAS=1, each page of the menu is first left idle for ten seconds and its
 # wake-ups are counted (the peak then includes every page built).
+# With CALLGRIND (a file), the window runs under valgrind's callgrind, which
+# counts only from the flight's start to its arrival and writes the profile
+# there; the count does not depend on the machine or its load (the CPU figures
+# then are valgrind's, not the program's).
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$raiz"
@@ -65,10 +70,17 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/darevuze-medir"
 saida="$pasta/saida.txt"
 paginas=""
 [ "${PAGINAS:-0}" = 1 ] && paginas=--paginas
+programa=("$build/tools/medir/darevuze-medir")
+folga=1  # valgrind starts the window some twenty times slower
+if [ -n "${CALLGRIND:-}" ]; then
+  programa=(valgrind -q --tool=callgrind --instr-atstart=no --callgrind-out-file="$CALLGRIND"
+    "${programa[@]}")
+  folga=20
+fi
 if [ "$plataforma" = xvfb ]; then
-  xvfb-run -a -s "-screen 0 1280x800x24" "$build/tools/medir/darevuze-medir" --voo $paginas >"$saida" 2>"$pasta/erros.txt" &
+  xvfb-run -a -s "-screen 0 1280x800x24" "${programa[@]}" --voo $paginas >"$saida" 2>"$pasta/erros.txt" &
 else
-  QT_QPA_PLATFORM=offscreen "$build/tools/medir/darevuze-medir" --voo $paginas >"$saida" 2>"$pasta/erros.txt" &
+  QT_QPA_PLATFORM=offscreen "${programa[@]}" --voo $paginas >"$saida" 2>"$pasta/erros.txt" &
 fi
 prog_pid=$!
 
@@ -104,7 +116,7 @@ fios() {
   done
 }
 
-esperar "pid" 30
+esperar "pid" $((30 * folga))
 pid="$(sed -n 's/^medir: pid //p' "$saida")"
 if [ -n "$paginas" ]; then
   # Each page idle: the wake-ups of all threads, and of the window's own thread.
@@ -122,14 +134,16 @@ if [ -n "$paginas" ]; then
       "$pasta/pag0" "$pasta/pag1"
   done
 fi
-esperar "voo iniciado" 60
+esperar "voo iniciado" $((60 * folga))
+[ -z "${CALLGRIND:-}" ] || callgrind_control -i on "$pid" >/dev/null
 t0=$(date +%s.%N); c0=$(cpu "$pid"); fios "$pid" >"$pasta/fios0"
 diario="$pasta/appdata/Darevuze/diario.sqlite"
 tamanho() { stat -c %s "$diario" 2>/dev/null || echo 0; }
 d0=$(tamanho)
 esperar "chegada" 600
 t1=$(date +%s.%N); c1=$(cpu "$pid"); fios "$pid" >"$pasta/fios1"
-esperar "enviado" 60
+[ -z "${CALLGRIND:-}" ] || callgrind_control -i off "$pid" >/dev/null
+esperar "enviado" $((60 * folga))
 pico=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
 wait "$prog_pid" || true
 prog_pid=""
@@ -145,6 +159,10 @@ awk -v t0="$t0" -v t1="$t1" -v c0="$c0" -v c1="$c1" -v hz="$tiques" -v pico="$pi
   printf "memória residente no pico: %.1f MB\n", pico / 1024
   printf "diário de bordo: %.0f KB antes, %.0f KB depois = %.0f KB por hora de voo\n", d0 / 1024, d1 / 1024, (d1 - d0) / 1024 * 3600 / s
 }'
+if [ -n "${CALLGRIND:-}" ]; then
+  echo "callgrind, do início à chegada: $(callgrind_annotate "$CALLGRIND" 2>/dev/null |
+    awk '/PROGRAM TOTALS/ { gsub(",", "", $1); printf "%.1f M instruções", $1 / 1e6 }') ($CALLGRIND)"
+fi
 # Per thread, over the same span (a thread that began after the start counts
 # from zero).
 echo "por fio (CPU, despertares por segundo):"

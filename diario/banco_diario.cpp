@@ -437,14 +437,17 @@ Gravacao BancoDiario::iniciar_voo(const voo::InicioDiario& inicio) {
       long long n, primeira;
       double t_inicio;
       std::vector<Leitura> leituras;
+      bool pecas;
     };
     std::vector<Bloco> blocos;
     {
       Comando c(db_, "SELECT n, primeira, t_inicio, dados FROM blocos WHERE voo = ? ORDER BY n");
       c.inteiro(1, g.id);
-      while (c.passo())
-        blocos.push_back(
-            {c.col_inteiro(0), c.col_inteiro(1), c.col_real(2), desempacotar(c.col_blob(3))});
+      while (c.passo()) {
+        const std::string dados = c.col_blob(3);
+        blocos.push_back({c.col_inteiro(0), c.col_inteiro(1), c.col_real(2), desempacotar(dados),
+                          em_pecas(dados)});
+      }
     }
     bool cortou = false;
     for (auto& b : blocos) {
@@ -463,7 +466,10 @@ Gravacao BancoDiario::iniciar_voo(const voo::InicioDiario& inicio) {
       }
       ultimo_bloco = b.n;
       mantidas = b.primeira + static_cast<long long>(k);
-      if (k < b.leituras.size()) {
+      if (k == b.leituras.size() && b.pecas) {
+        // The block the run that ended left open: it closes now, packed whole.
+        gravar_bloco(Gravacao{g.id, b.n, b.primeira, b.t_inicio, std::move(b.leituras), {}});
+      } else if (k < b.leituras.size()) {
         cortou = true;
         b.leituras.resize(k);
         if (k == 0) {
@@ -518,7 +524,8 @@ void BancoDiario::gravar_bloco(const Gravacao& g) {
       .inteiro(3, g.primeira)
       .inteiro(4, static_cast<long long>(g.leituras.size()))
       .real(5, g.t_inicio)
-      .blob(6, empacotar(g.leituras))
+      .blob(6,
+            !g.pecas.empty() && g.em_pecas == g.leituras.size() ? g.pecas : empacotar(g.leituras))
       .rodar();
   Comando u(db_, "UPDATE voos SET leituras = ? WHERE id = ?");
   u.inteiro(1, g.primeira + static_cast<long long>(g.leituras.size())).inteiro(2, g.id).rodar();

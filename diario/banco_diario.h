@@ -68,6 +68,10 @@ struct Gravacao {
   std::vector<Leitura> leituras;
   std::optional<long long> toque_fpm;
   bool pendente = false;  // the open block changed since it was last written
+  // While the block is open: its first `em_pecas` readings packed as pieces
+  // (acrescentar_peca), written as they are; empty once it is to be packed whole.
+  std::string pecas = {};
+  std::size_t em_pecas = 0;
 };
 
 // SQLite's answer for a damaged file, or one that is not a database at all
@@ -113,7 +117,8 @@ class BancoDiario {
   // events later than the tracker the resume file gave back are dropped, events
   // the logbook missed are taken from it.
   Gravacao iniciar_voo(const voo::InicioDiario& inicio);
-  // The open block, replaced whole, and the record's reading count.
+  // The open block, replaced whole, and the record's reading count: its pieces
+  // when they hold every reading, else packed whole.
   void gravar_bloco(const Gravacao& g);
   void gravar_evento(long long voo, long long n, long long leitura, const rastreio::Evento& e);
   void gravar_toque(long long voo, long long fpm);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <span>
 #include <utility>
 
 namespace darevuze::diario {
@@ -210,6 +211,14 @@ void Diario::_transacao(std::vector<Item>& itens) {
     for (Item& i : itens) _aplicar(i);
     for (auto& [chave, g] : gravacoes_)
       if (g.pendente) {
+        // A flight still open adds its new readings as a piece; one that ended
+        // has its block packed whole, once.
+        if (abertos_.contains(chave)) {
+          acrescentar_peca(g.pecas, std::span(g.leituras).subspan(g.em_pecas));
+          g.em_pecas = g.leituras.size();
+        } else {
+          _fechar_pecas(g);
+        }
         banco_->gravar_bloco(g);
         g.pendente = false;
       }
@@ -268,6 +277,7 @@ Gravacao* Diario::_gravacao(const voo::ChaveDiario& chave) {
 void Diario::_aplicar(Item& item) {
   if (auto* i = std::get_if<voo::InicioDiario>(&item)) {
     if (auto it = gravacoes_.find(i->chave); it != gravacoes_.end()) {
+      _fechar_pecas(it->second);
       if (it->second.pendente) banco_->gravar_bloco(it->second);
       gravacoes_.erase(it);
     }
@@ -289,6 +299,7 @@ void Diario::_aplicar(Item& item) {
     g.leituras.push_back(Leitura{p->p.agora, p->p.dt, p->p.amostra, indice_fase(p->p.fase)});
     g.pendente = true;
     if (g.leituras.size() >= LEITURAS_POR_BLOCO) {
+      _fechar_pecas(g);
       banco_->gravar_bloco(g);
       double t = g.t_inicio;
       for (const Leitura& l : g.leituras) t = passo_rastreador(t, l.dt);
@@ -299,12 +310,27 @@ void Diario::_aplicar(Item& item) {
       g.pendente = false;
     }
   } else if (auto* r = std::get_if<Relatorio>(&item)) {
+    _fechar_bloco(r->chave);
     if (const auto id = _id(r->chave)) banco_->gravar_relatorio(*id, r->relatorio, r->agora);
   } else if (auto* s = std::get_if<Resposta>(&item)) {
     if (const auto id = _id(s->chave)) banco_->gravar_resposta(*id, s->resposta);
   } else if (auto* f = std::get_if<Situacao>(&item)) {
+    _fechar_bloco(f->chave);
     if (const auto id = _id(f->chave)) banco_->gravar_situacao(*id, f->situacao);
   }
+}
+
+void Diario::_fechar_pecas(Gravacao& g) {
+  g.pecas.clear();
+  g.em_pecas = 0;
+}
+
+void Diario::_fechar_bloco(const voo::ChaveDiario& chave) {
+  auto it = gravacoes_.find(chave);
+  if (it == gravacoes_.end() || it->second.pecas.empty()) return;
+  // Written again at the end of this transaction, packed whole.
+  _fechar_pecas(it->second);
+  it->second.pendente = true;
 }
 
 std::optional<long long> Diario::_id(const voo::ChaveDiario& chave) const {

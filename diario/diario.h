@@ -110,6 +110,10 @@ class Diario final : public voo::DiarioVoo {
   void _transacao(std::vector<Item>& itens);
   void _aplicar(Item& item);
   Gravacao* _gravacao(const voo::ChaveDiario& chave);
+  // The block is to be packed whole at its next write.
+  static void _fechar_pecas(Gravacao& g);
+  // The flight ended: its open block is packed whole in this transaction.
+  void _fechar_bloco(const voo::ChaveDiario& chave);
   std::optional<long long> _id(const voo::ChaveDiario& chave) const;
   void _log(const std::string& linha);
 

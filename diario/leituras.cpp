@@ -15,6 +15,10 @@ namespace {
 constexpr char MARCA = 'L';
 constexpr char VERSAO = 1;
 constexpr std::size_t CABECALHO = 6;  // mark, version, count (4 bytes)
+// An open block's pieces: this mark, then each piece's length (4 bytes, least
+// significant first) and the piece, a block of its own. A whole block starts
+// with qCompress's length, most significant byte first: never this mark.
+constexpr char MARCA_PECAS[] = {'L', 'p'};
 
 // Bits of the flag column.
 enum : std::uint8_t {
@@ -101,7 +105,21 @@ std::string empacotar(std::span<const Leitura> v) {
   return std::string(z.constData(), static_cast<std::size_t>(z.size()));
 }
 
-std::vector<Leitura> desempacotar(std::string_view dados) {
+void acrescentar_peca(std::string& pecas, std::span<const Leitura> novas) {
+  if (novas.empty()) return;
+  if (pecas.empty()) pecas.assign(MARCA_PECAS, sizeof MARCA_PECAS);
+  const std::string peca = empacotar(novas);
+  for (int i = 0; i < 4; ++i) pecas.push_back(static_cast<char>(peca.size() >> (8 * i)));
+  pecas += peca;
+}
+
+bool em_pecas(std::string_view dados) {
+  return dados.starts_with(std::string_view(MARCA_PECAS, sizeof MARCA_PECAS));
+}
+
+namespace {
+
+std::vector<Leitura> desempacotar_bloco(std::string_view dados) {
   const QByteArray bruto = qUncompress(reinterpret_cast<const uchar*>(dados.data()),
                                        static_cast<qsizetype>(dados.size()));
   const auto* p = reinterpret_cast<const unsigned char*>(bruto.constData());
@@ -145,6 +163,27 @@ std::vector<Leitura> desempacotar(std::string_view dados) {
     l.a.slew = f & SLEW;
     l.a.pushback = f & PUSHBACK;
     l.fase = col[COLUNAS * 8 * n + n + i];
+  }
+  return v;
+}
+
+}  // namespace
+
+std::vector<Leitura> desempacotar(std::string_view dados) {
+  if (!em_pecas(dados)) return desempacotar_bloco(dados);
+  std::vector<Leitura> v;
+  dados.remove_prefix(sizeof MARCA_PECAS);
+  if (dados.empty()) throw ErroDiario("bloco de leituras danificado");
+  while (!dados.empty()) {
+    if (dados.size() < 4) throw ErroDiario("bloco de leituras danificado");
+    std::size_t tam = 0;
+    for (int i = 0; i < 4; ++i)
+      tam |= static_cast<std::size_t>(static_cast<unsigned char>(dados[i])) << (8 * i);
+    dados.remove_prefix(4);
+    if (tam > dados.size()) throw ErroDiario("bloco de leituras danificado");
+    const auto peca = desempacotar_bloco(dados.substr(0, tam));
+    v.insert(v.end(), peca.begin(), peca.end());
+    dados.remove_prefix(tam);
   }
   return v;
 }

@@ -38,7 +38,13 @@ double passo_rastreador(double t, double dt);
 // before it, its bytes split into planes, so that slowly changing values leave
 // long runs of zeros) and compressed. Lossless: a replay needs the exact values.
 std::string empacotar(std::span<const Leitura> leituras);
-// Throws ErroDiario for data that is not a block of ours.
+// A block still open, as each commit writes it: every commit packs only the
+// readings it adds, as a piece of its own appended to `pecas`, and the block is
+// packed whole once, when it closes.
+void acrescentar_peca(std::string& pecas, std::span<const Leitura> novas);
+// Whether `dados` holds such pieces rather than a whole block.
+bool em_pecas(std::string_view dados);
+// A whole block or its pieces. Throws ErroDiario for data that is not a block of ours.
 std::vector<Leitura> desempacotar(std::string_view dados);
 
 }  // namespace darevuze::diario

@@ -117,12 +117,41 @@ TEST(BlocoDeLeituras, VoltaIgualBitABit) {
             600u * 40);
 }
 
+// An open block is written as pieces, one a commit; it reads back as the
+// readings of all its pieces, in order.
+TEST(BlocoDeLeituras, EmPecasVoltaIgual) {
+  std::vector<Leitura> todas;
+  for (int i = 0; i < 45; ++i) todas.push_back(leitura(i));
+  const std::vector<std::vector<std::size_t>> casos = {{1}, {3, 1, 2}, {20, 20, 5}};
+  for (const auto& tamanhos : casos) {
+    SCOPED_TRACE(testing::PrintToString(tamanhos));
+    std::string pecas;
+    std::size_t n = 0;
+    for (std::size_t t : tamanhos) {
+      acrescentar_peca(pecas, std::span(todas).subspan(n, t));
+      n += t;
+    }
+    EXPECT_TRUE(em_pecas(pecas));
+    const auto volta = desempacotar(pecas);
+    EXPECT_EQ(volta, std::vector<Leitura>(todas.begin(), todas.begin() + static_cast<long>(n)));
+  }
+  EXPECT_FALSE(em_pecas(empacotar(todas)));
+  EXPECT_FALSE(em_pecas(empacotar(std::vector<Leitura>{})));
+}
+
 TEST(BlocoDeLeituras, DanificadoEErro) {
   const std::string bom = empacotar(std::vector<Leitura>{leitura(1), leitura(2)});
   std::string cortado = bom.substr(0, bom.size() / 2);
   std::string trocado = bom;
   trocado[trocado.size() / 2] ^= 0x5a;
-  for (const std::string& ruim : {std::string(), std::string("não é um bloco"), cortado, trocado}) {
+  std::string pecas;
+  acrescentar_peca(pecas, std::vector<Leitura>{leitura(1), leitura(2)});
+  acrescentar_peca(pecas, std::vector<Leitura>{leitura(3)});
+  std::string peca_trocada = pecas;
+  peca_trocada[pecas.size() - 3] ^= 0x5a;
+  for (const std::string& ruim :
+       {std::string(), std::string("não é um bloco"), cortado, trocado, pecas.substr(0, 2),
+        pecas.substr(0, 5), pecas.substr(0, pecas.size() - 1), peca_trocada}) {
     SCOPED_TRACE(ruim.size());
     EXPECT_THROW(desempacotar(ruim), ErroDiario);
   }
@@ -477,6 +506,52 @@ TEST(DiarioDoVoo, VooDeTesteInteiro) {
   }
 }
 
+// Whether each block of the file, in order, is still in pieces.
+std::vector<bool> blocos_em_pecas(const fs::path& arq) {
+  std::vector<bool> v;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(arq.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT dados FROM blocos ORDER BY voo, n", -1, &st, nullptr),
+            SQLITE_OK);
+  while (sqlite3_step(st) == SQLITE_ROW)
+    v.push_back(em_pecas(std::string_view(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                                          static_cast<std::size_t>(sqlite3_column_bytes(st, 0)))));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return v;
+}
+
+// Each commit of a flight in the air adds its readings as a piece of the open
+// block; the report closes it, packed whole, and nothing read changes.
+TEST(DiarioDoVoo, BlocoAbertoEmPecasFechaInteiro) {
+  Voo1 t;
+  auto fonte = std::make_unique<fontes::FonteTeste>(fontes::Coord{-23.4356, -46.4731},
+                                                    fontes::Coord{-22.8099, -43.2505}, 24000, 240,
+                                                    false, t.relogio);
+  const double inicio = t.relogio.monotono();
+  const Voado v = voar(
+      std::move(fonte), t.diario, t.relogio,
+      [&](const voo::Voo&) { return t.relogio.monotono() - inicio > 130; }, std::nullopt, {},
+      false);
+  t.diario->sincronizar();
+  EXPECT_EQ(blocos_em_pecas(t.arq), std::vector<bool>{true});
+  const VooDiario no_ar = ler_unico(t.arq);
+  {
+    std::lock_guard lk(v.w->trava);
+    ASSERT_GT(no_ar.leituras.size(), 100u);
+    EXPECT_EQ(static_cast<long long>(no_ar.leituras.size()), no_ar.resumo.leituras);
+    EXPECT_EQ(no_ar.leituras.back().a, *v.w->r.ult);
+  }
+
+  t.diario->relatorio(v.w->chave_diario, v.relatorio, v.relatorio_em);
+  t.diario->sincronizar();
+  EXPECT_EQ(blocos_em_pecas(t.arq), std::vector<bool>{false});
+  const VooDiario depois = ler_unico(t.arq);
+  EXPECT_EQ(depois.leituras, no_ar.leituras);
+  EXPECT_TRUE(t.log.v.empty());
+}
+
 TEST(DiarioDoVoo, DuasHorasCabemBemAbaixoDeUmMega) {
   Voo1 t;
   // Two hours of a real-looking stream: the recorded A320 sped along at 1 Hz.
@@ -668,8 +743,13 @@ TEST(RetomadaDoRegistro, SemLeituraDuasVezesNemEventoPerdido) {
       {"nada gravado antes", 0, 30, 0},
       {"corte no meio de um bloco cheio", 100, 37, 20},
   };
-  for (const auto& c : casos) {
+  // The open block as a whole block, or in pieces as a crash leaves it.
+  std::vector<std::pair<Retomada, bool>> combinacoes;
+  for (const auto& c : casos)
+    for (const bool pecas : {false, true}) combinacoes.emplace_back(c, pecas);
+  for (const auto& [c, pecas] : combinacoes) {
     SCOPED_TRACE(c.nome);
+    SCOPED_TRACE(pecas ? "em peças" : "inteiro");
     PastaTemporaria pasta;
     auto b = BancoDiario::abrir(pasta.caminho() / "diario.sqlite", {});
     b->comecar();
@@ -685,6 +765,12 @@ TEST(RetomadaDoRegistro, SemLeituraDuasVezesNemEventoPerdido) {
         ++g.bloco;
         g.leituras.clear();
       }
+    }
+    if (pecas) {
+      const std::size_t metade = g.leituras.size() / 2;
+      acrescentar_peca(g.pecas, std::span(g.leituras).first(metade));
+      acrescentar_peca(g.pecas, std::span(g.leituras).subspan(metade));
+      g.em_pecas = g.leituras.size();
     }
     b->gravar_bloco(g);
     b->confirmar();
@@ -716,6 +802,9 @@ TEST(RetomadaDoRegistro, SemLeituraDuasVezesNemEventoPerdido) {
     EXPECT_EQ(d.resumo.leituras, static_cast<long long>(d.leituras.size()));
     ASSERT_EQ(d.eventos.size(), r.eventos.size());
     for (std::size_t i = 0; i < d.eventos.size(); ++i) EXPECT_EQ(d.eventos[i].e, r.eventos[i]);
+    // The block the first run left open was closed by the resume, packed whole.
+    b.reset();
+    for (const bool p : blocos_em_pecas(pasta.caminho() / "diario.sqlite")) EXPECT_FALSE(p);
   }
 }
 

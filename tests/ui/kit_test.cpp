@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QImage>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <cmath>
@@ -14,10 +16,10 @@
 #include "ui/kit/barra.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"
+#include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
 #include "ui/kit/texto_vivo.h"
-#include "ui/kit/fontes.h"
 
 namespace darevuze::ui {
 namespace {
@@ -257,6 +259,98 @@ TEST(TextoVivo, EncolheAteCaber) {
       QFont f = t->font();
       f.setPointSize(t->pontos());
       EXPECT_LE(QFontMetricsF(f).horizontalAdvance(texto), c.largura);
+    }
+  }
+}
+
+// The region a widget was last painted with.
+class RegiaoPintada : public QObject {
+ public:
+  QRegion regiao;
+  int n = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      regiao = static_cast<QPaintEvent*>(e)->region();
+      ++n;
+    }
+    return QObject::eventFilter(o, e);
+  }
+};
+
+QImage imagem_vivo(QWidget* w) {
+  QImage i(w->size(), QImage::Format_ARGB32_Premultiplied);
+  i.fill(Qt::magenta);
+  w->render(&i);
+  return i;
+}
+
+// A new text paints again only from its first changed glyph on, and what is
+// left of that, painted before, is exactly what a whole paint of the new text gives.
+TEST(TextoVivo, RepintaDesdeOPrimeiroGlifoMudado) {
+  struct Caso {
+    QString antes, depois;
+    bool inteiro;  // the whole widget painted again
+  };
+  const std::vector<Caso> casos = {
+      {"24.030 ft", "24.050 ft", false}, {"24.050 ft", "4.050 ft", true},
+      {"980 ft", "24.050 ft", true},     {"1.234 fpm", "1.234", false},
+      {"1.234", "1.234 fpm", false},     {"16:22 (19:22Z)", "16:23 (19:23Z)", false},
+      {"—", "16:22 (19:22Z)", true},
+  };
+  for (const bool encolhe : {false, true})
+    for (const auto& c : casos) {
+      SCOPED_TRACE((c.antes + " → " + c.depois).toStdString() + (encolhe ? " (encolhe)" : ""));
+      QWidget janela;
+      auto* l = new QVBoxLayout(&janela);
+      auto* t = new TextoVivo(c.antes, fonte_f(17, true), QColor(VINHO), &janela);
+      if (encolhe) t->encolher(10);
+      t->fundo(QColor(CARTAO));
+      l->addWidget(t);
+      janela.resize(encolhe ? 120 : 300, 80);
+      janela.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      QImage quadro = imagem_vivo(t);
+
+      RegiaoPintada pinturas;
+      t->installEventFilter(&pinturas);
+      t->setText(c.depois);
+      for (int i = 0; i < 5 && pinturas.n == 0; ++i) QApplication::processEvents();
+      ASSERT_EQ(pinturas.n, 1);
+      if (!encolhe) {
+        EXPECT_EQ(pinturas.regiao.boundingRect().left() == 0, c.inteiro);
+      }
+      // Only that region painted over the old picture.
+      const QRegion regiao = pinturas.regiao;
+      QPainter p(&quadro);
+      t->render(&p, regiao.boundingRect().topLeft(), regiao);
+      p.end();
+      EXPECT_EQ(quadro, imagem_vivo(t));
+    }
+}
+
+// Shrunk to fit, a text takes the size a fresh figure would give it, whatever
+// texts came before.
+TEST(TextoVivo, EncolheIgualDepoisDeOutrosTextos) {
+  const std::vector<QString> textos = {
+      "—", "16:22 (19:22Z)", "9 kt", "16:22 (19:22Z) 16:22", "35.000 ft", "—", "1.234.567 kg",
+  };
+  for (const int largura : {60, 110, 160, 400}) {
+    SCOPED_TRACE(largura);
+    QWidget janela;
+    auto* t = new TextoVivo(textos.front(), fonte_f(17, true), Qt::black, &janela);
+    t->encolher(10);
+    t->setGeometry(0, 0, largura, 40);
+    for (const QString& texto : textos) {
+      SCOPED_TRACE(texto.toStdString());
+      t->setText(texto);
+      QWidget outra;
+      auto* novo = new TextoVivo(texto, fonte_f(17, true), Qt::black, &outra);
+      novo->setGeometry(0, 0, largura, 40);
+      novo->encolher(10);
+      EXPECT_EQ(t->pontos(), novo->pontos());
     }
   }
 }

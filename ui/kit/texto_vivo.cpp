@@ -1,6 +1,7 @@
 #include "ui/kit/texto_vivo.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace darevuze::ui {
@@ -33,12 +34,27 @@ void TextoVivo::fundo(const QColor& cor) {
 
 void TextoVivo::setText(const QString& texto) {
   if (texto == texto_) return;
+  // The characters both texts start with. The glyph of the last of them may
+  // change with the next one (a ligature; kerning moves only the glyphs after
+  // it), the ones before it stay where they were, as they were.
+  qsizetype comum = 0;
+  const qsizetype n = std::min(texto.size(), texto_.size());
+  while (comum < n && texto[comum] == texto_[comum]) ++comum;
+  const int desde = static_cast<int>(comum) - 1;
+  const qreal x_antes = desde > 0 ? forma_.lineAt(0).cursorToX(desde) : 0;
+  const int pt_antes = pt_;
   texto_ = texto;
   setAccessibleName(texto);
   const qreal antes = largura_;
-  largura_ = _formar();
+  largura_ = _formar(false);
   if (!minimo_ && std::ceil(largura_) != std::ceil(antes)) updateGeometry();
-  update();
+  if (desde <= 0 || pt_ != pt_antes || forma_.lineAt(0).cursorToX(desde) != x_antes)
+    return update();
+  // A glyph's ink may reach left of its origin, and antialiasing a pixel more.
+  const qreal alem = std::max(0.0, -QFontMetricsF(forma_.font()).minLeftBearing()) + 2;
+  const int x0 = static_cast<int>(std::floor(contentsRect().left() + x_antes - alem));
+  if (x0 <= 0) return update();
+  update(QRect(x0, 0, width() - x0, height()));
 }
 
 QSize TextoVivo::sizeHint() const {
@@ -47,20 +63,41 @@ QSize TextoVivo::sizeHint() const {
   return {largura + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
-qreal TextoVivo::_formar() {
+bool TextoVivo::_formar_em(QTextLayout& forma, int pt, int espaco) const {
   QFont f = font();
+  if (pt != f.pointSize()) f.setPointSize(pt);
+  forma.setText(texto_);
+  forma.setFont(f);
+  forma.beginLayout();
+  QTextLine linha = forma.createLine();
+  linha.setLineWidth(espaco);
+  forma.endLayout();
+  return linha.naturalTextWidth() <= espaco;
+}
+
+qreal TextoVivo::_formar(bool de_novo) {
+  const int base = font().pointSize();
   const int espaco = contentsRect().width();
-  for (int pt = f.pointSize();; --pt) {
-    if (pt != f.pointSize()) f.setPointSize(pt);
-    forma_.setText(texto_);
-    forma_.setFont(f);
-    forma_.beginLayout();
-    QTextLine linha = forma_.createLine();
-    linha.setLineWidth(espaco);
-    forma_.endLayout();
-    if (!minimo_ || pt <= minimo_ || pt <= 1 || linha.naturalTextWidth() <= espaco)
-      return linha.naturalTextWidth();
+  const int piso = std::max(1, minimo_);
+  auto largura = [this] { return forma_.lineAt(0).naturalTextWidth(); };
+  if (!minimo_ || de_novo || pt_ <= 0 || pt_ > base) {
+    for (pt_ = base;; --pt_)
+      if (_formar_em(forma_, pt_, espaco) || !minimo_ || pt_ <= piso) return largura();
   }
+  // A new text is shaped at the size the last one took. Fitting there, it
+  // keeps that size unless one point more fits too (then the search from the
+  // font's own size down runs); not fitting, it shrinks until it does. The
+  // same size as that search, for a text that fits at a size fits smaller too.
+  if (_formar_em(forma_, pt_, espaco)) {
+    if (pt_ >= base) return largura();
+    QTextLayout prova;
+    prova.setTextOption(forma_.textOption());
+    if (!_formar_em(prova, pt_ + 1, espaco)) return largura();
+    return _formar(true);
+  }
+  while (pt_ > piso && !_formar_em(forma_, --pt_, espaco)) {
+  }
+  return largura();
 }
 
 void TextoVivo::resizeEvent(QResizeEvent* e) {

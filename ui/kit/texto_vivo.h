@@ -9,10 +9,11 @@
 namespace darevuze::ui {
 
 // One line of text that changes every second, painted by itself: a new text is
-// shaped once and repaints the widget, and the layout around it runs again only
-// when the text's width changes. A QLabel lays its window out again at every
-// change. With `encolher`, the widget takes the width its layout gives and the
-// text shrinks, down to `minimo` points, until it fits. Window thread only.
+// shaped once and repaints only from its first changed character on, and the layout
+// around it runs again only when the text's width changes. A QLabel lays its
+// window out again at every change. With `encolher`, the widget takes the width
+// its layout gives and the text shrinks, down to `minimo` points, until it
+// fits; a new text is tried first at the size the last one took. Window thread only.
 class TextoVivo : public QWidget {
  public:
   TextoVivo(const QString& texto, const QFont& fonte, const QColor& cor, QWidget* pai);
@@ -24,7 +25,7 @@ class TextoVivo : public QWidget {
   // not painted again at each change. Only on a plain background of that colour.
   void fundo(const QColor& cor);
   // The size the text is drawn at, in points.
-  int pontos() const { return forma_.font().pointSize(); }
+  int pontos() const { return pt_; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
@@ -35,8 +36,11 @@ class TextoVivo : public QWidget {
   void changeEvent(QEvent* e) override;
 
  private:
-  // Shapes the text at the largest size that fits; its width.
-  qreal _formar();
+  // Shapes the text at the largest size that fits; its width. `de_novo`: from
+  // the font's own size down, as after a change of width or font.
+  qreal _formar(bool de_novo = true);
+  // Lays the text out in `forma` at `pt` points in `espaco`; whether it fits.
+  bool _formar_em(QTextLayout& forma, int pt, int espaco) const;
 
   QString texto_;
   QColor cor_;
@@ -44,6 +48,7 @@ class TextoVivo : public QWidget {
   QTextLayout forma_;
   qreal largura_ = 0;
   int minimo_ = 0;  // 0: the font's own size, always
+  int pt_ = 0;      // the size the text took
 };
 
 }  // namespace darevuze::ui
