@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include "ui/kit/texto_qt.h"
+
 namespace darevuze::ui {
 
 QSize RotuloCortado::minimumSizeHint() const {
@@ -29,7 +31,7 @@ void RotuloCortado::paintEvent(QPaintEvent* e) {
 bool RotuloCortado::event(QEvent* e) {
   if (e->type() != QEvent::ToolTip) return QLabel::event(e);
   if (cortado())
-    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), text(), this);
+    QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), dica_plana(text()), this);
   else
     QToolTip::hideText();
   return true;
