@@ -361,6 +361,15 @@ void App::_ligar_sessao() {
       tela_login_->mensagem("Você saiu. Entre de novo quando quiser.", SUAVE);
     else if (motivo == Sessao::Saida::chave_recusada)
       tela_login_->mensagem("Entre de novo com seu código e senha.", VERMELHO);
+    else if (motivo == Sessao::Saida::outro_site)
+      tela_login_->mensagem("O endereço do site mudou: entre com seu código e senha nesse site.",
+                            SUAVE);
+    else if (motivo == Sessao::Saida::sem_tls)
+      tela_login_->mensagem(
+          "O endereço do site começa com http:// e não é deste computador: sem criptografia, a "
+          "chave iria aberta pela rede, e o Darevuze não o usa. Corrija o endereço em "
+          "Configurações avançadas (https://).",
+          VERMELHO);
     mostrar_tela("login");
   });
 }
@@ -588,8 +597,8 @@ void App::_novo_evento(const QString& texto) {
 
 void App::_mostrar_estado() {
   if (!controle_->voo()) return;
-  const DadosVoo d =
-      pagina_voo()->_mostrar_estado(*controle_->voo(), controle_->info_voo(), sessao_->aeroportos());
+  const DadosVoo d = pagina_voo()->_mostrar_estado(*controle_->voo(), controle_->info_voo(),
+                                                   sessao_->aeroportos());
   if (mini_) mini_->mostrar(d);
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+// Windows only: the server's certificate of a finished handshake, checked by the
+// system (chain to a root of the user's store, the SSL policy with the host name).
+
+#include <curl/curl.h>
+
+#include <optional>
+#include <string>
+
+namespace darevuze::site::http {
+
+// nullopt when the chain and the name are good, or the connection has no TLS;
+// otherwise the reason, in Portuguese. `ca_teste_pem` (tests only) replaces the
+// store's roots by that one certificate. Called inside curl's pre-request callback.
+std::optional<std::string> conferir_servidor(CURL* h, const std::string& host,
+                                             const std::string& ca_teste_pem);
+
+}  // namespace darevuze::site::http
