@@ -356,6 +356,8 @@ void App::_ligar_sessao() {
           q(p->piloto.nome + "  ·  " + p->piloto.codigo + "  ·  " + p->patente));
   });
   connect(s, &Sessao::conectado, this, &App::_conectado);
+  // The error box says why; the top bar no longer says it is connecting.
+  connect(s, &Sessao::sem_conexao, this, [this] { piloto_->setText("Sem conexão com o site"); });
   connect(s, &Sessao::saiu, this, [this](Sessao::Saida motivo) {
     if (motivo == Sessao::Saida::pedida)
       tela_login_->mensagem("Você saiu. Entre de novo quando quiser.", SUAVE);

@@ -1,5 +1,7 @@
 #include "ui/sessao.h"
 
+#include <atomic>
+
 #include "site/arquivo_chave.h"
 #include "site/chaveiro.h"
 #include "site/cofre.h"
@@ -113,13 +115,27 @@ void Sessao::conectar() {
   auto fim = [this] {
     if (--perfis_em_curso_ == 0) emit carregando_perfil(false);
   };
-  // A profile asked for before a sign-out, or for another key, is dropped.
-  chamar([](const site::Site& s) { return site::perfil(s); },
-         [this, fim](const site::Perfil& p) {
-           fim();
-           _conectado(p);
-         },
-         fim);
+  // A profile asked for before a sign-out, or for another key, is dropped. The
+  // task notes a site it never reached (written before its result is queued).
+  auto inalcancado = std::make_shared<std::atomic<bool>>(false);
+  chamar(
+      [inalcancado](const site::Site& s) {
+        try {
+          return site::perfil(s);
+        } catch (const site::ErroSite& e) {
+          if (!e.codigo && std::string_view(e.what()).rfind("Sem conexão com o site", 0) == 0)
+            *inalcancado = true;
+          throw;
+        }
+      },
+      [this, fim](const site::Perfil& p) {
+        fim();
+        _conectado(p);
+      },
+      [this, fim, inalcancado, g = geracao_] {
+        fim();
+        if (*inalcancado && g == geracao_) emit sem_conexao();
+      });
   if (aeroportos_.empty())
     tarefas_.em_thread(
         [s = site_] { return site::aeroportos(*s); },

@@ -139,6 +139,9 @@ class Sessao : public QObject {
   void entrou();
   // A connect's profile has been kept and shown (after the two signals below).
   void conectado();
+  // A connect's profile call never reached the site (no network, a refused
+  // certificate...): nothing is connecting any more.
+  void sem_conexao();
   // Signed out: no site client, and no key unless none was ever stored.
   void saiu(Sessao::Saida motivo);
   // The first profile call started (true), or the last one under way ended (false).

@@ -43,7 +43,9 @@ TEST(Origem, LeEsquemaHostEPorta) {
     SCOPED_TRACE(c.url);
     const auto o = origem(c.url);
     ASSERT_EQ(o.has_value(), c.esperada.has_value());
-    if (o) EXPECT_EQ(*o, *c.esperada);
+    if (o) {
+      EXPECT_EQ(*o, *c.esperada);
+    }
   }
 }
 

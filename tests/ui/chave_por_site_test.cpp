@@ -3,6 +3,7 @@
 
 #include "apoio.h"
 #include "site/arquivo_chave.h"
+#include "tests/comum/servidor_sem_tls.h"
 #include "ui/dialogo_config.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/paleta.h"
@@ -210,6 +211,23 @@ TEST_F(ChavePorSite, HttpDeOutroComputadorNoConfigNaoEChamado) {
     app.reset();
   }
   EXPECT_TRUE(site.pedidos().empty());
+}
+
+// A handshake that fails (here a server that speaks no TLS): the error box
+// says why, and the top bar stops saying it is connecting.
+TEST_F(Janela, FalhaDeTlsNaoFicaEmConectando) {
+  const darevuze::teste::ServidorSemTls sem_tls;
+  gravar_cfg({{"url", sem_tls.url_https()}, {"chave", "k"}});
+  abrir();
+  EXPECT_EQ(app->rotulo_piloto()->text(), "Conectando…");
+  ESPERAR_IGUAL(dialogos->caixas.size(), std::size_t{1}, 5000);
+  EXPECT_EQ(
+      dialogos->caixas[0].texto.rfind("Sem conexão com o site (a conexão segura (HTTPS) falhou", 0),
+      0u)
+      << dialogos->caixas[0].texto;
+  ESPERAR_IGUAL(app->rotulo_piloto()->text(), QString("Sem conexão com o site"), 3000);
+  EXPECT_EQ(app->tela(), "principal");
+  EXPECT_TRUE(app->sessao().tem_chave());
 }
 
 }  // namespace
