@@ -163,9 +163,16 @@ Resposta enviar(const Pedido& p) {
   c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, espera_s);
   c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+#ifndef _WIN32
   curl_blob ca{const_cast<char*>(p.ca_teste_pem.data()), p.ca_teste_pem.size(), CURL_BLOB_COPY};
   if (!p.ca_teste_pem.empty()) c.easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca);
-#ifdef _WIN32
+#else
+  // A test's own root is judged by our check below alone, which is what the
+  // test is for: Schannel (and curl's check of a CA file) stays out of it.
+  if (!p.ca_teste_pem.empty()) {
+    c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+    c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
   Conferencia conf;
   conf.h = h;
   if (const auto o = origem(p.endereco)) conf.host = o->host;

@@ -64,15 +64,9 @@ struct Loja {
     if (p) CertCloseStore(p, 0);
   }
 };
-struct Motor {
-  HCERTCHAINENGINE p = nullptr;
-  ~Motor() {
-    if (p) CertFreeCertificateChainEngine(p);
-  }
-};
 
-// A private engine whose only root is the test's certificate.
-std::optional<std::string> motor_de_teste(const std::string& pem, Loja& raiz, Motor& motor) {
+// A store holding the test's root certificate, read from its PEM text.
+std::optional<std::string> loja_de_teste(const std::string& pem, Loja& raiz, PCCERT_CONTEXT& ca) {
   DWORD n = 0;
   if (!CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
                             nullptr, &n, nullptr, nullptr))
@@ -83,14 +77,22 @@ std::optional<std::string> motor_de_teste(const std::string& pem, Loja& raiz, Mo
     return "a autoridade de teste não pôde ser lida";
   raiz.p = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
   if (!raiz.p || !CertAddEncodedCertificateToStore(raiz.p, X509_ASN_ENCODING, der.data(), n,
-                                                   CERT_STORE_ADD_ALWAYS, nullptr))
+                                                   CERT_STORE_ADD_ALWAYS, &ca))
     return "a autoridade de teste não pôde ser lida";
-  CERT_CHAIN_ENGINE_CONFIG cfg{};
-  cfg.cbSize = sizeof cfg;
-  cfg.hExclusiveRoot = raiz.p;
-  if (!CertCreateCertificateChainEngine(&cfg, &motor.p))
-    return "a autoridade de teste não pôde ser usada";
   return std::nullopt;
+}
+
+// The chain's own verdict: the SSL policy of some systems (wine's) lets a
+// chain that ends nowhere pass.
+std::optional<std::string> erro_da_cadeia(DWORD e) {
+  // Revocation is Schannel's to check, where it can (curl's best effort).
+  e &= ~static_cast<DWORD>(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
+  if (e == 0) return std::nullopt;
+  if (e & CERT_TRUST_IS_REVOKED) return motivo_windows(static_cast<DWORD>(CRYPT_E_REVOKED));
+  if (e & CERT_TRUST_IS_NOT_TIME_VALID) return motivo_windows(static_cast<DWORD>(CERT_E_EXPIRED));
+  if (e & CERT_TRUST_IS_NOT_VALID_FOR_USAGE)
+    return motivo_windows(static_cast<DWORD>(CERT_E_WRONG_USAGE));
+  return motivo_windows(static_cast<DWORD>(CERT_E_UNTRUSTEDROOT));
 }
 
 }  // namespace
@@ -111,10 +113,19 @@ std::optional<std::string> conferir_servidor(CURL* h, const std::string& host,
       !cert.p)
     return "o servidor não mandou certificado";
 
-  Loja raiz;
-  Motor motor;
-  if (!ca_teste_pem.empty())
-    if (auto f = motor_de_teste(ca_teste_pem, raiz, motor)) return f;
+  // The test's root joins the certificates the server sent: the chain may end
+  // in it, and then it alone stands in for the store's roots.
+  Loja raiz, extras;
+  Certificado ca;
+  HCERTSTORE procurar = cert.p->hCertStore;
+  if (!ca_teste_pem.empty()) {
+    if (auto f = loja_de_teste(ca_teste_pem, raiz, ca.p)) return f;
+    extras.p = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
+    if (!extras.p || !CertAddStoreToCollection(extras.p, raiz.p, 0, 0) ||
+        !CertAddStoreToCollection(extras.p, cert.p->hCertStore, 0, 0))
+      return "a autoridade de teste não pôde ser usada";
+    procurar = extras.p;
+  }
 
   LPSTR usos[] = {const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH)};
   CERT_CHAIN_PARA para{};
@@ -124,10 +135,18 @@ std::optional<std::string> conferir_servidor(CURL* h, const std::string& host,
   para.RequestedUsage.Usage.rgpszUsageIdentifier = usos;
   Cadeia cadeia;
   // The intermediates the server sent travel in the certificate's own store.
-  if (!CertGetCertificateChain(motor.p, cert.p, nullptr, cert.p->hCertStore, &para, 0, nullptr,
-                               &cadeia.p) ||
-      !cadeia.p)
+  if (!CertGetCertificateChain(nullptr, cert.p, nullptr, procurar, &para, 0, nullptr, &cadeia.p) ||
+      !cadeia.p || cadeia.p->cChain == 0 || cadeia.p->rgpChain[0]->cElement == 0)
     return motivo_windows(GetLastError());
+  DWORD erros = cadeia.p->TrustStatus.dwErrorStatus;
+  const CERT_SIMPLE_CHAIN* simples = cadeia.p->rgpChain[0];
+  const bool na_ca_de_teste =
+      ca.p &&
+      CertCompareCertificate(X509_ASN_ENCODING,
+                             simples->rgpElement[simples->cElement - 1]->pCertContext->pCertInfo,
+                             ca.p->pCertInfo);
+  if (na_ca_de_teste) erros &= ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
+  if (auto f = erro_da_cadeia(erros)) return f;
 
   // An IPv6 literal is named without its brackets.
   std::string nome = host;
@@ -141,6 +160,7 @@ std::optional<std::string> conferir_servidor(CURL* h, const std::string& host,
   CERT_CHAIN_POLICY_PARA politica{};
   politica.cbSize = sizeof politica;
   politica.pvExtraPolicyPara = &ssl;
+  if (na_ca_de_teste) politica.dwFlags = CERT_CHAIN_POLICY_ALLOW_UNKNOWN_CA_FLAG;
   CERT_CHAIN_POLICY_STATUS estado{};
   estado.cbSize = sizeof estado;
   if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, cadeia.p, &politica, &estado))

@@ -11,8 +11,9 @@
 namespace darevuze::site::http {
 
 // nullopt when the chain and the name are good, or the connection has no TLS;
-// otherwise the reason, in Portuguese. `ca_teste_pem` (tests only) replaces the
-// store's roots by that one certificate. Called inside curl's pre-request callback.
+// otherwise the reason, in Portuguese. `ca_teste_pem` (tests only): a chain that
+// ends in that certificate counts as trusted. Called inside curl's pre-request
+// callback.
 std::optional<std::string> conferir_servidor(CURL* h, const std::string& host,
                                              const std::string& ca_teste_pem);
 

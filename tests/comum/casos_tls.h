@@ -20,15 +20,18 @@ struct CasoTls {
   const char* servidor;  // which certificate the server shows
   bool com_ca;           // the client trusts the test CA
   bool aceito;
+  // On Windows, the system's own check says why (whatever Schannel did).
+  const char* motivo_windows;
 };
 
 inline const std::vector<CasoTls>& casos_tls() {
   static const std::vector<CasoTls> casos = {
-      {"autoassinado", "autoassinado", true, false},
-      {"outro host", "outro_host", true, false},
-      {"vencido", "vencido", true, false},
-      {"da CA de teste sem confiar nela", "bom", false, false},
-      {"da CA de teste", "bom", true, true},
+      {"autoassinado", "autoassinado", true, false, "não vem de uma autoridade confiável"},
+      {"outro host", "outro_host", true, false, "é de outro endereço"},
+      {"vencido", "vencido", true, false, "venceu ou ainda não vale"},
+      {"da CA de teste sem confiar nela", "bom", false, false,
+       "não vem de uma autoridade confiável"},
+      {"da CA de teste", "bom", true, true, nullptr},
   };
   return casos;
 }
@@ -55,6 +58,10 @@ inline void conferir_tls(const CasoTls& c, const std::string& url, const std::st
         << m;
     EXPECT_EQ(m.back(), ')');
     EXPECT_FALSE(e.codigo);
+#ifdef _WIN32
+    EXPECT_NE(m.find(std::string("— o certificado ") + c.motivo_windows + ")"), std::string::npos)
+        << m;
+#endif
   }
   EXPECT_TRUE(autorizacoes().empty()) << "the server saw a request";
 }
