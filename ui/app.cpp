@@ -77,6 +77,8 @@ void na_janela(const QPointer<App>& app, F f) {
 std::unique_ptr<Sessao> abrir_sessao(const OpcoesApp& o, const voo::Tarefas& tarefas) {
   // Only test mode lets the environment point the program at a local site.
   if (o.teste) site::aceitar_enderecos_do_ambiente();
+  // The pilot folder is the pilot's before anything lands in it (logbook, config).
+  site::criar_pasta_cfg();
   return std::make_unique<Sessao>(tarefas, o.chaveiro ? o.chaveiro : site::chaveiro_sistema());
 }
 
@@ -341,6 +343,7 @@ QWidget* App::_montar_pagina(const QString& chave) {
 // after each profile; the pages follow the session by themselves.
 void App::_ligar_sessao() {
   Sessao* s = sessao_.get();
+  connect(s, &Sessao::aviso, this, [this](const QString& m) { log(m); });
   connect(s, &Sessao::erro, this, [this](const QString& m) {
     log(QStringLiteral("Erro: ") + m);
     dialogos_->erro(this, m);

@@ -16,6 +16,7 @@ Sessao::Sessao(voo::Tarefas tarefas, std::shared_ptr<site::Chaveiro> chaveiro, Q
       cfg_(site::ler_cfg()),
       cofre_(std::make_unique<site::Cofre>(std::move(chaveiro), site::ARQ_CHAVE())) {
   cofre_->ao_erro = [this](const std::string& m) { emit erro(QString::fromStdString(m)); };
+  cofre_->ao_aviso = [this](const std::string& m) { emit aviso(QString::fromStdString(m)); };
 }
 
 Sessao::~Sessao() = default;

@@ -153,6 +153,8 @@ class Sessao : public QObject {
   void briefing_mudou();
   // The configuration or the stored key could not be written.
   void erro(const QString& mensagem);
+  // A line for the log (where the key is kept when the store does not take it).
+  void aviso(const QString& mensagem);
 
  private:
   voo::Tarefas tarefas_;
