@@ -109,6 +109,7 @@ struct Conferencia {
   CURL* h = nullptr;
   std::string host;
   const std::string* ca_teste_pem = nullptr;
+  bool tls = true;
   std::string falha;
 };
 
@@ -116,7 +117,7 @@ struct Conferencia {
 // name checked by Windows itself, whatever Schannel did (wine's checks nothing).
 int antes_do_pedido(void* dados, char*, char*, int, int) {
   auto* c = static_cast<Conferencia*>(dados);
-  if (auto f = conferir_servidor(c->h, c->host, *c->ca_teste_pem)) {
+  if (auto f = conferir_servidor(c->h, c->host, *c->ca_teste_pem, c->tls)) {
     c->falha = *f;
     return CURL_PREREQFUNC_ABORT;
   }
@@ -177,6 +178,7 @@ Resposta enviar(const Pedido& p) {
   conf.h = h;
   if (const auto o = origem(p.endereco)) conf.host = o->host;
   conf.ca_teste_pem = &p.ca_teste_pem;
+  conf.tls = p.so_https;
   c.easy_setopt(h, CURLOPT_PREREQFUNCTION, antes_do_pedido);
   c.easy_setopt(h, CURLOPT_PREREQDATA, &conf);
   // Windows' own certificate store, and revocation checked where the check can

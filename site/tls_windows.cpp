@@ -98,11 +98,12 @@ std::optional<std::string> erro_da_cadeia(DWORD e) {
 }  // namespace
 
 std::optional<std::string> conferir_servidor(CURL* h, const std::string& host,
-                                             const std::string& ca_teste_pem) {
+                                             const std::string& ca_teste_pem, bool tls) {
   curl_tlssessioninfo* info = nullptr;
   if (curl().easy_getinfo(h, CURLINFO_TLS_SSL_PTR, &info) != CURLE_OK || !info)
     return "o certificado do servidor não pôde ser lido";
-  if (info->backend == CURLSSLBACKEND_NONE) return std::nullopt;  // plain http, loopback only
+  // No TLS session: plain http, to this machine only.
+  if (!tls && !info->internals) return std::nullopt;
   if (info->backend != CURLSSLBACKEND_SCHANNEL || !info->internals)
     return "o certificado do servidor não pôde ser lido";
   if (host.empty()) return "endereço inválido";
