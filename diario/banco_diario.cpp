@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <fstream>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -172,6 +173,29 @@ void por_de_lado_e_avisar(const fs::path& arq, const char* motivo,
            ": guardado como " + utf8(lado.filename()) + "; um novo foi começado.");
 }
 
+// The logbook is the pilot's alone: the file is 0600 before SQLite opens it,
+// and its -wal and -shm, which SQLite creates with the file's mode, follow. A
+// file of an older version is closed the same way. (Inside the pilot folder,
+// itself 0700, no one else reaches the new file in the instant before.) On
+// Windows the profile folder's permissions keep it the user's.
+void so_do_usuario(const fs::path& arq) {
+#ifndef _WIN32
+  std::error_code ec;
+  if (!fs::exists(arq, ec)) std::ofstream(arq, std::ios::app | std::ios::binary);
+  for (const char* sufixo : {"", "-wal", "-shm"}) {
+    fs::path p = arq;
+    p += sufixo;
+    const auto s = fs::symlink_status(p, ec);
+    if (!ec && fs::is_regular_file(s) &&
+        (s.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+      fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                      ec);
+  }
+#else
+  (void)arq;
+#endif
+}
+
 sqlite3* abrir_sqlite(const fs::path& arq, int flags) {
   sqlite3* db = nullptr;
   const std::u8string u = arq.u8string();
@@ -288,6 +312,7 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir(
   }
   // Twice at most: a file set aside leaves the place to a new one.
   for (int tentativa = 0;; ++tentativa) {
+    so_do_usuario(arquivo);
     sqlite3* db = abrir_sqlite(arquivo, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     std::unique_ptr<BancoDiario> b(new BancoDiario(db, arquivo));
     const char* motivo = nullptr;

@@ -388,7 +388,7 @@ void Voo::salvar() {
       if (gravar)
         gravar(arq_voo_, texto);
       else
-        gravar_atomico(arq_voo_, texto);
+        gravar_atomico(arq_voo_, texto, Acesso::so_usuario);
     }
     if (ao_salvar) ao_salvar(registro);
   } catch (...) {

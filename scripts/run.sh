@@ -26,12 +26,14 @@ encerrar() {
 trap encerrar EXIT INT TERM
 
 # The password is set once, with the new database; setting it again would revoke
-# the key the program keeps.
+# the key the program keeps. It goes to the site in a file only this user reads,
+# never on the command line, where every local user sees it in ps.
 pilotos=()
 if [ ! -s "$demo/site.db" ] || [ ! -s "$demo/senha" ]; then
   rm -f "$demo/site.db"
   (umask 077 && echo "voar-$(od -An -N4 -tx4 /dev/urandom | tr -d ' ')" >"$demo/senha")
-  pilotos=(--piloto "ZIV001:$(cat "$demo/senha")")
+  (umask 077 && echo "ZIV001:$(cat "$demo/senha")" >"$demo/piloto")
+  pilotos=(--pilotos-de "$demo/piloto")
 fi
 senha="$(cat "$demo/senha")"
 

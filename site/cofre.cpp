@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "base/caminho.h"
 #include "site/arquivo_chave.h"
 
 namespace darevuze::site {
@@ -36,6 +37,7 @@ struct Cofre::Impl : std::enable_shared_from_this<Impl> {
   unsigned geracao = 0;        // one more at each definir()
   bool marca_gravada = false;  // a sign-out is written down in the file
   bool erro_dito = false;
+  bool arquivo_dito = false;
 
   bool ocupado = false;  // a job is running within its time-out
   int atrasados = 0;     // jobs past their time-out, not answered yet
@@ -176,6 +178,13 @@ struct Cofre::Impl : std::enable_shared_from_this<Impl> {
       if (ler_arquivo_chave(arquivo) != alvo) {
         try {
           gravar_arquivo_chave(arquivo, alvo);
+          if (!arquivo_dito && dono && dono->ao_aviso) {
+            arquivo_dito = true;
+            dono->ao_aviso(
+                "O cofre de senhas do sistema não guardou a chave de acesso: ela ficou "
+                "no arquivo " +
+                utf8(arquivo) + ", que só este usuário pode ler.");
+          }
         } catch (const std::exception& e) {
           erro(e.what());
         }

@@ -50,6 +50,9 @@ class Cofre {
   // Runs with a Portuguese message when the key can be kept neither in the store
   // nor in the file, or a sign-out can be neither confirmed nor written down.
   std::function<void(const std::string&)> ao_erro;
+  // Runs once, with a Portuguese line for the log, the first time the key goes
+  // to the key file because the store did not take it.
+  std::function<void(const std::string&)> ao_aviso;
 
  private:
   struct Impl;

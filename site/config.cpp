@@ -66,7 +66,8 @@ void salvar_cfg(const Json& cfg) {
   Json arquivo = cfg;
   arquivo.erase("chave");
   try {
-    gravar_atomico(ARQ_CFG(), json_texto(arquivo, 1));
+    criar_pasta_cfg();
+    gravar_atomico(ARQ_CFG(), json_texto(arquivo, 1), Acesso::so_usuario);
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("Não foi possível salvar a configuração: ") + e.what() +
                              ".");

@@ -5,6 +5,10 @@
 
 #include "base/texto.h"
 #include "site/curl_api.h"
+#ifdef _WIN32
+#include "site/origem.h"
+#include "site/tls_windows.h"
+#endif
 
 namespace darevuze::site::http {
 
@@ -99,6 +103,28 @@ struct Lista {
   }
 };
 
+#ifdef _WIN32
+// What the check before the request needs, and what it found.
+struct Conferencia {
+  CURL* h = nullptr;
+  std::string host;
+  const std::string* ca_teste_pem = nullptr;
+  bool tls = true;
+  std::string falha;
+};
+
+// After the handshake, before a byte of the request: the server's chain and
+// name checked by Windows itself, whatever Schannel did (wine's checks nothing).
+int antes_do_pedido(void* dados, char*, char*, int, int) {
+  auto* c = static_cast<Conferencia*>(dados);
+  if (auto f = conferir_servidor(c->h, c->host, *c->ca_teste_pem, c->tls)) {
+    c->falha = *f;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+#endif
+
 struct Manivela {
   CURL* h = curl().easy_init();
   ~Manivela() {
@@ -125,7 +151,7 @@ Resposta enviar(const Pedido& p) {
   const long espera_s = static_cast<long>(std::ceil(t));
 
   c.easy_setopt(h, CURLOPT_URL, p.endereco.c_str());
-  c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, p.so_https ? "https" : "http,https");
   c.easy_setopt(h, CURLOPT_HTTPHEADER, cab.p);
   c.easy_setopt(h, CURLOPT_ERRORBUFFER, motivo);
   c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -138,7 +164,23 @@ Resposta enviar(const Pedido& p) {
   c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, espera_s);
   c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-#ifdef _WIN32
+#ifndef _WIN32
+  curl_blob ca{const_cast<char*>(p.ca_teste_pem.data()), p.ca_teste_pem.size(), CURL_BLOB_COPY};
+  if (!p.ca_teste_pem.empty()) c.easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca);
+#else
+  // A test's own root is judged by our check below alone, which is what the
+  // test is for: Schannel (and curl's check of a CA file) stays out of it.
+  if (!p.ca_teste_pem.empty()) {
+    c.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+    c.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+  }
+  Conferencia conf;
+  conf.h = h;
+  if (const auto o = origem(p.endereco)) conf.host = o->host;
+  conf.ca_teste_pem = &p.ca_teste_pem;
+  conf.tls = p.so_https;
+  c.easy_setopt(h, CURLOPT_PREREQFUNCTION, antes_do_pedido);
+  c.easy_setopt(h, CURLOPT_PREREQDATA, &conf);
   // Windows' own certificate store, and revocation checked where the check can
   // be made: behind an antivirus that scans HTTPS, or a firewall that blocks the
   // revocation servers, Schannel's strict check fails every call.
@@ -162,6 +204,10 @@ Resposta enviar(const Pedido& p) {
   }
 
   const CURLcode rc = c.easy_perform(h);
+#ifdef _WIN32
+  if (rc == CURLE_ABORTED_BY_CALLBACK && !conf.falha.empty())
+    throw FalhaTransporte("o certificado do servidor não foi aceito — " + conf.falha, true);
+#endif
   if (rc != CURLE_OK) {
     // curl's own words after ours, for whoever looks into it: on Windows they
     // may come from the system in its code page ("n\xE3o"), never shown garbled.

@@ -21,6 +21,10 @@ struct Pedido {
   // A status outside 200-299 fails, in the transport's own words. Redirects are
   // never followed, so a 3xx is a failure too, not an empty success.
   bool falhar_com_status = false;
+  // https only; false also lets plain http through.
+  bool so_https = false;
+  // Tests only: one more root certificate (PEM) trusted for this exchange.
+  std::string ca_teste_pem;
 };
 
 struct Resposta {

@@ -539,7 +539,7 @@ std::string seg(const Json& id) {
 
 std::string entrar(const Site& site, std::string_view login, std::string_view senha) {
   // The sign-in always goes without a key.
-  const Site sem_chave(site.url(), "", site.timeout_s());
+  const Site sem_chave = site.sem_chave();
   Json corpo = {{"login", aparar(login)}, {"senha", std::string(senha)}};
   return ler_chave(sem_chave.chamar("POST", "/api/acars-entrar", corpo));
 }

@@ -8,6 +8,7 @@
 #include <cwchar>
 #else
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -45,6 +46,25 @@ fs::path pasta_pessoal() {
 fs::path pasta_dados_usuario() {
   if (auto p = variavel("APPDATA")) return *p;
   return pasta_pessoal();
+}
+
+void criar_pasta_cfg() {
+  const fs::path p = PASTA_CFG();
+  std::error_code ec;
+#ifdef _WIN32
+  // Under the user's profile, whose permissions already keep it theirs.
+  fs::create_directories(p, ec);
+#else
+  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+  // Made private at once; one found open (an older version's) is closed, but
+  // only a real folder of ours, never what a link points at.
+  if (::mkdir(p.c_str(), 0700) != 0) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+        (st.st_mode & 077) != 0)
+      ::chmod(p.c_str(), 0700);
+  }
+#endif
 }
 
 fs::path PASTA_CFG() {

@@ -19,6 +19,12 @@ std::filesystem::path ARQ_TRAVA();
 // "config.json" of the predecessor program, in "Ridiviri" beside PASTA_CFG(); read only.
 std::filesystem::path ARQ_CFG_ANTERIOR();
 
+// Creates PASTA_CFG() when missing and keeps it the user's alone (0700 on
+// POSIX, whatever the umask; an older version's folder is closed too). On
+// Windows the profile folder's permissions already keep it the user's: only
+// created. Never fails (a folder that cannot be made fails at its first write).
+void criar_pasta_cfg();
+
 // The app-data seam: the folder named by APPDATA, else the user's home folder.
 std::filesystem::path pasta_dados_usuario();
 

@@ -2,6 +2,7 @@
 
 #include "base/texto.h"
 #include "site/http.h"
+#include "site/origem.h"
 
 namespace darevuze::site {
 
@@ -13,6 +14,11 @@ std::string sem_barras_finais(std::string s) {
 }
 
 [[noreturn]] void erro_http(long codigo, const std::string& corpo) {
+  // Not followed: the key stays with the address the pilot set.
+  if (codigo == 301 || codigo == 302 || codigo == 303 || codigo == 307 || codigo == 308)
+    throw ErroSite("O site mudou de endereço (resposta " + std::to_string(codigo) +
+                       "). Confira o endereço do site em Configurações.",
+                   static_cast<int>(codigo));
   // Only an object with a non-empty text "erro" carries the site's own message.
   Json j = Json::parse(corpo, nullptr, false);
   if (j.is_object()) {
@@ -26,15 +32,26 @@ std::string sem_barras_finais(std::string s) {
 }  // namespace
 
 Site::Site(std::string url, std::string chave, double timeout_s, std::shared_ptr<const Canal> canal)
-    : url_(sem_barras_finais(std::move(url))),
-      chave_(aparar(chave)),
-      timeout_s_(timeout_s > 0 ? timeout_s : 25.0),
-      canal_(std::move(canal)) {}
+    : Site(std::move(url), std::move(chave), OpcoesSite{timeout_s, std::move(canal), {}}) {}
+
+Site::Site(std::string url, std::string chave, OpcoesSite opcoes)
+    : url_(sem_barras_finais(std::move(url))), chave_(aparar(chave)), opcoes_(std::move(opcoes)) {
+  if (!(opcoes_.timeout_s > 0)) opcoes_.timeout_s = 25.0;
+}
+
+Site Site::sem_chave() const {
+  return Site(url_, "", opcoes_);
+}
 
 Json Site::chamar(std::string_view metodo, std::string_view caminho,
                   const std::optional<Json>& corpo) const {
-  if (canal_ && *canal_) return (*canal_)(*this, metodo, caminho, corpo);
+  if (opcoes_.canal && *opcoes_.canal) return (*opcoes_.canal)(*this, metodo, caminho, corpo);
+  if (auto motivo = motivo_sem_tls(url_))
+    throw ErroSite("Sem conexão com o site (" + *motivo + ")");
   http::Pedido p;
+  // Plain http only where the check above allowed it.
+  p.so_https = !http_local(url_);
+  p.ca_teste_pem = opcoes_.ca_teste_pem;
   p.metodo = metodo;
   p.endereco = url_ + std::string(caminho);
   p.cabecalhos = {"Authorization: Bearer " + chave_, "Content-Type: application/json",
@@ -42,7 +59,7 @@ Json Site::chamar(std::string_view metodo, std::string_view caminho,
                   // Without this curl waits for a 100 reply before sending a large body.
                   "Expect:"};
   if (corpo) p.corpo = json_texto(*corpo);
-  p.timeout_s = timeout_s_;
+  p.timeout_s = opcoes_.timeout_s;
 
   http::Resposta r;
   try {

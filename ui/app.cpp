@@ -77,6 +77,8 @@ void na_janela(const QPointer<App>& app, F f) {
 std::unique_ptr<Sessao> abrir_sessao(const OpcoesApp& o, const voo::Tarefas& tarefas) {
   // Only test mode lets the environment point the program at a local site.
   if (o.teste) site::aceitar_enderecos_do_ambiente();
+  // The pilot folder is the pilot's before anything lands in it (logbook, config).
+  site::criar_pasta_cfg();
   return std::make_unique<Sessao>(tarefas, o.chaveiro ? o.chaveiro : site::chaveiro_sistema());
 }
 
@@ -342,6 +344,7 @@ QWidget* App::_montar_pagina(const QString& chave) {
 // after each profile; the pages follow the session by themselves.
 void App::_ligar_sessao() {
   Sessao* s = sessao_.get();
+  connect(s, &Sessao::aviso, this, [this](const QString& m) { log(m); });
   connect(s, &Sessao::erro, this, [this](const QString& m) {
     log(QStringLiteral("Erro: ") + m);
     dialogos_->erro(this, m);
@@ -357,11 +360,22 @@ void App::_ligar_sessao() {
           q(p->piloto.nome + "  ·  " + p->piloto.codigo + "  ·  " + p->patente));
   });
   connect(s, &Sessao::conectado, this, &App::_conectado);
+  // The error box says why; the top bar no longer says it is connecting.
+  connect(s, &Sessao::sem_conexao, this, [this] { piloto_->setText("Sem conexão com o site"); });
   connect(s, &Sessao::saiu, this, [this](Sessao::Saida motivo) {
     if (motivo == Sessao::Saida::pedida)
       tela_login_->mensagem("Você saiu. Entre de novo quando quiser.", SUAVE);
     else if (motivo == Sessao::Saida::chave_recusada)
       tela_login_->mensagem("Entre de novo com seu código e senha.", VERMELHO);
+    else if (motivo == Sessao::Saida::outro_site)
+      tela_login_->mensagem("O endereço do site mudou: entre com seu código e senha nesse site.",
+                            SUAVE);
+    else if (motivo == Sessao::Saida::sem_tls)
+      tela_login_->mensagem(
+          "O endereço do site começa com http:// e não é deste computador: sem criptografia, a "
+          "chave iria aberta pela rede, e o Darevuze não o usa. Corrija o endereço em "
+          "Configurações avançadas (https://).",
+          VERMELHO);
     mostrar_tela("login");
   });
 }
@@ -598,8 +612,8 @@ void App::_novo_evento(const QString& texto) {
 
 void App::_mostrar_estado() {
   if (!controle_->voo()) return;
-  const DadosVoo d =
-      pagina_voo()->_mostrar_estado(*controle_->voo(), controle_->info_voo(), sessao_->aeroportos());
+  const DadosVoo d = pagina_voo()->_mostrar_estado(*controle_->voo(), controle_->info_voo(),
+                                                   sessao_->aeroportos());
   if (mini_) mini_->mostrar(d);
 }
 

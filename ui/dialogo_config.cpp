@@ -8,6 +8,7 @@
 #include "flight/controle_voo.h"
 #include "site/enderecos.h"
 #include "site/mensagens.h"
+#include "site/origem.h"
 #include "ui/dialogos.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/fontes.h"
@@ -90,6 +91,12 @@ void DialogoConfig::salvar() {
   std::string url = url_->text().trimmed().toStdString();
   if (url.empty()) url = site::SITE_PADRAO();
   const std::string chave = chave_->text().trimmed().toStdString();
+  if (const auto motivo = site::motivo_sem_tls(url)) {
+    dialogos_.erro(this, QString::fromStdString("O endereço não foi salvo: " + *motivo +
+                                                ". Só este computador (127.0.0.1, ::1 ou "
+                                                "localhost) pode usar http://."));
+    return;
+  }
   // The flight's calls all carry the account it started with.
   if (controle_.ciclo().ocupado() && (url != sessao_.cfg_texto("url") ||
                                       (!chave.empty() && chave != sessao_.cfg_texto("chave")))) {

@@ -44,6 +44,8 @@ QMessageBox::StandardButton mostrar(QWidget* pai, QMessageBox::Icon icone, const
                                     QMessageBox::StandardButton padrao,
                                     QMessageBox::StandardButton seguro) {
   QMessageBox m(icone, TITULO, texto, botoes, pai);
+  // The site's own words come here: markup shown as typed, and no link to click.
+  m.setTextFormat(Qt::PlainText);
   for (const auto& t : TEXTOS)
     if (QAbstractButton* b = m.button(t.botao)) b->setText(QString::fromUtf8(t.texto));
   m.setDefaultButton(padrao);

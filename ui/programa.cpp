@@ -16,6 +16,7 @@ int rodar_programa(OpcoesApp opcoes) {
   // Held until the program ends. A second copy would resume the same flight,
   // share its resume file and close its logbook record as not sent.
   const auto trava = site::ARQ_TRAVA();
+  site::criar_pasta_cfg();
   CopiaUnica copia = CopiaUnica::tomar(trava);
   if (copia.estado() == CopiaUnica::Estado::ocupada) {
     dialogos->informar(nullptr, QString::fromUtf8(JA_ABERTO));

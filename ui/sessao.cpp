@@ -1,9 +1,12 @@
 #include "ui/sessao.h"
 
+#include <atomic>
+
 #include "site/arquivo_chave.h"
 #include "site/chaveiro.h"
 #include "site/cofre.h"
 #include "site/config.h"
+#include "site/origem.h"
 
 namespace darevuze::ui {
 
@@ -13,6 +16,7 @@ Sessao::Sessao(voo::Tarefas tarefas, std::shared_ptr<site::Chaveiro> chaveiro, Q
       cfg_(site::ler_cfg()),
       cofre_(std::make_unique<site::Cofre>(std::move(chaveiro), site::ARQ_CHAVE())) {
   cofre_->ao_erro = [this](const std::string& m) { emit erro(QString::fromStdString(m)); };
+  cofre_->ao_aviso = [this](const std::string& m) { emit aviso(QString::fromStdString(m)); };
 }
 
 Sessao::~Sessao() = default;
@@ -48,17 +52,36 @@ void Sessao::procurar_chave(std::function<void()> achou) {
   });
 }
 
-void Sessao::entrar(const std::string& chave, const std::string& login) {
+void Sessao::entrar(const std::string& chave, const std::string& login, const std::string& url) {
   cfg_["chave"] = chave;
+  cfg_["chave_site"] = url.empty() ? cfg_texto("url") : url;
   cfg_["login"] = login;
   salvar_cfg();
   conectar();
 }
 
+std::string Sessao::site_da_chave() const {
+  const std::string s = cfg_texto("chave_site");
+  return s.empty() ? cfg_texto("url") : s;
+}
+
 bool Sessao::configurar(const std::string& url, const std::string& chave) {
-  const bool mudou = url != cfg_texto("url") || chave != cfg_texto("chave");
+  const std::string guardada = cfg_texto("chave");
+  const bool mudou = url != cfg_texto("url") || chave != guardada;
+  // The field shows the stored key: only another text was typed in.
+  const bool digitada = !chave.empty() && chave != guardada;
+  const bool de_outro_site = !digitada && tem_chave() && !site::mesmo_site(url, site_da_chave());
+  // An older configuration's key belongs to the address it had until now.
+  if (tem_chave() && !cfg_.contains("chave_site")) cfg_["chave_site"] = site_da_chave();
   cfg_["url"] = url;
-  if (!chave.empty()) cfg_["chave"] = chave;
+  if (digitada) {
+    cfg_["chave"] = chave;
+    cfg_["chave_site"] = url;
+  }
+  if (de_outro_site) {
+    _esquecer(Saida::outro_site);
+    return mudou;
+  }
   salvar_cfg();
   return mudou;
 }
@@ -75,18 +98,45 @@ void Sessao::conectar() {
     emit saiu(Saida::sem_chave);
     return;
   }
+  // The key stays stored: the pilot mends the address in the settings.
+  if (site::motivo_sem_tls(cfg_texto("url"))) {
+    site_.reset();
+    ++geracao_;
+    emit saiu(Saida::sem_tls);
+    return;
+  }
+  if (!site::mesmo_site(cfg_texto("url"), site_da_chave())) {
+    site_.reset();
+    ++geracao_;
+    emit saiu(Saida::outro_site);
+    return;
+  }
   _abrir_conexao();
   if (perfis_em_curso_++ == 0) emit carregando_perfil(true);
   auto fim = [this] {
     if (--perfis_em_curso_ == 0) emit carregando_perfil(false);
   };
-  // A profile asked for before a sign-out, or for another key, is dropped.
-  chamar([](const site::Site& s) { return site::perfil(s); },
-         [this, fim](const site::Perfil& p) {
-           fim();
-           _conectado(p);
-         },
-         fim);
+  // A profile asked for before a sign-out, or for another key, is dropped. The
+  // task notes a site it never reached (written before its result is queued).
+  auto inalcancado = std::make_shared<std::atomic<bool>>(false);
+  chamar(
+      [inalcancado](const site::Site& s) {
+        try {
+          return site::perfil(s);
+        } catch (const site::ErroSite& e) {
+          if (!e.codigo && std::string_view(e.what()).rfind("Sem conexão com o site", 0) == 0)
+            *inalcancado = true;
+          throw;
+        }
+      },
+      [this, fim](const site::Perfil& p) {
+        fim();
+        _conectado(p);
+      },
+      [this, fim, inalcancado, g = geracao_] {
+        fim();
+        if (*inalcancado && g == geracao_) emit sem_conexao();
+      });
   if (aeroportos_.empty())
     tarefas_.em_thread(
         [s = site_] { return site::aeroportos(*s); },
@@ -103,9 +153,14 @@ void Sessao::_conectado(const site::Perfil& perfil) {
 }
 
 void Sessao::sair() {
+  _esquecer(Saida::pedida);
+}
+
+void Sessao::_esquecer(Saida motivo) {
   // Signed out before anything can show a box: a box's own event loop must not
   // find the key gone and the site client still here.
   cfg_.erase("chave");
+  cfg_.erase("chave_site");
   site_.reset();
   ++geracao_;
   perfil_.reset();
@@ -113,11 +168,12 @@ void Sessao::sair() {
   voos_dia_.reset();
   briefing_.reset();
   salvar_cfg();
-  emit saiu(Saida::pedida);
+  emit saiu(motivo);
 }
 
 void Sessao::recusar_chave() {
   cfg_.erase("chave");
+  cfg_.erase("chave_site");
   site_.reset();
   ++geracao_;
   salvar_cfg();

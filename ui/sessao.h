@@ -37,6 +37,8 @@ class Sessao : public QObject {
     pedida,          // the pilot signed out
     chave_recusada,  // the site answered 401 to the stored key
     sem_chave,       // a connect found no key stored
+    outro_site,      // the address is not the one the key was issued for
+    sem_tls,         // the address is http:// on another machine: never called
   };
   Q_ENUM(Saida)
 
@@ -96,13 +98,21 @@ class Sessao : public QObject {
   void procurar_chave(std::function<void()> achou);
 
   // ---- Account.
-  // Keeps the key of a sign-in and its login, writes them, and connects.
-  void entrar(const std::string& chave, const std::string& login);
-  // The settings' address and key (an empty key keeps the stored one), written.
-  // True when the account changed.
+  // Keeps the key of a sign-in and its login, writes them, and connects. The key
+  // belongs to `url`, the address the sign-in went to (empty: the configured one).
+  void entrar(const std::string& chave, const std::string& login, const std::string& url = "");
+  // The settings' address and key, written. A key typed in (not the stored one)
+  // belongs to the new address. Without one, the stored key stays only while the
+  // address names the site it was issued for; otherwise it is forgotten with
+  // everything of the pilot, and `saiu(outro_site)`. True when the account changed.
   bool configurar(const std::string& url, const std::string& chave);
+  // The address the stored key was issued for: "chave_site", or for a
+  // configuration of an older version, its own "url".
+  std::string site_da_chave() const;
   // Opens the connection with the stored key and loads the profile and, while
-  // none is known, the airports. Without a key: `saiu(sem_chave)` and nothing else.
+  // none is known, the airports. Without a key: `saiu(sem_chave)` and nothing
+  // else; the key never goes to another site than its own (`saiu(outro_site)`),
+  // nor over http:// to another machine (`saiu(sem_tls)`).
   void conectar();
   // The site client of the stored key, replacing any earlier one; `entrou`.
   void _abrir_conexao();
@@ -129,6 +139,9 @@ class Sessao : public QObject {
   void entrou();
   // A connect's profile has been kept and shown (after the two signals below).
   void conectado();
+  // A connect's profile call never reached the site (no network, a refused
+  // certificate...): nothing is connecting any more.
+  void sem_conexao();
   // Signed out: no site client, and no key unless none was ever stored.
   void saiu(Sessao::Saida motivo);
   // The first profile call started (true), or the last one under way ended (false).
@@ -140,6 +153,8 @@ class Sessao : public QObject {
   void briefing_mudou();
   // The configuration or the stored key could not be written.
   void erro(const QString& mensagem);
+  // A line for the log (where the key is kept when the store does not take it).
+  void aviso(const QString& mensagem);
 
  private:
   voo::Tarefas tarefas_;
@@ -153,6 +168,9 @@ class Sessao : public QObject {
   std::map<std::string, std::string> aeroportos_info_;
   std::vector<std::string> ordem_aeroportos_;
   std::optional<site::Briefing> briefing_;
+  // Forgets the key and everything of the pilot; `saiu(motivo)`.
+  void _esquecer(Saida motivo);
+
   int perfis_em_curso_ = 0;
   unsigned geracao_ = 0;
 };

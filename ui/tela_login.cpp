@@ -128,12 +128,14 @@ void TelaLogin::entrar() {
   }
   bt_entrar_->habilitar(false);
   mensagem("Entrando…", SUAVE);
-  auto s = std::make_shared<const site::Site>(sessao_.cfg_texto("url"));
+  const std::string url = sessao_.cfg_texto("url");
+  auto s = std::make_shared<const site::Site>(url);
   tarefas_.em_thread([s, login, senha] { return site::entrar(*s, login, senha); },
-                     [this, login](const std::string& chave) {
+                     [this, login, url](const std::string& chave) {
                        bt_entrar_->habilitar();
                        senha_->clear();
-                       sessao_.entrar(chave, login);
+                       // The key belongs to the site that issued it.
+                       sessao_.entrar(chave, login, url);
                      },
                      [this] {
                        bt_entrar_->habilitar();

@@ -69,18 +69,27 @@ class Executavel : public ::testing::Test {
 TEST_F(Executavel, SobeNumaPortaLivreAtendeEEncerraQuandoAEntradaFecha) {
   struct Caso {
     std::string codigo, senha;
-    bool mostra_demo_ziv001;  // a demo account reset on the command line shows no password
+    bool mostra_demo_ziv001;  // a demo account reset by the options shows no password
+    bool de_arquivo;          // the password in a user-only file, not on the command line
   };
-  for (const auto& c :
-       std::vector<Caso>{{"ZIV077", "senha-do-exe-77", true}, {"ZIV001", "voar-1234abcd", false}}) {
-    SCOPED_TRACE(c.codigo);
-    const fs::path dir = pasta / c.codigo;
+  for (const auto& c : std::vector<Caso>{{"ZIV077", "senha-do-exe-77", true, false},
+                                         {"ZIV001", "voar-1234abcd", false, false},
+                                         {"ZIV001", "voar-5678cdef", false, true}}) {
+    SCOPED_TRACE(c.codigo + (c.de_arquivo ? " de arquivo" : ""));
+    const fs::path dir = pasta / (c.codigo + (c.de_arquivo ? "-arquivo" : ""));
     fs::create_directories(dir);
     const fs::path porta_arq = dir / "porta";
+    std::string piloto = " --piloto " + c.codigo + ":" + c.senha;
+    if (c.de_arquivo) {
+      std::ofstream(dir / "piloto") << c.codigo << ":" << c.senha << "\n";
+      fs::permissions(dir / "piloto", fs::perms::owner_read | fs::perms::owner_write,
+                      fs::perm_options::replace);
+      piloto = " --pilotos-de " + entre_aspas(dir / "piloto");
+    }
     const std::string cmd = entre_aspas(DAREVUZE_SITE_LOCAL_EXE) + " --porta 0 --arquivo-porta " +
                             entre_aspas(porta_arq) + " --banco " + entre_aspas(dir / "site.db") +
-                            " --piloto " + c.codigo + ":" + c.senha + " --sair-com-entrada > " +
-                            entre_aspas(dir / "saida.txt") + " 2> " + entre_aspas(dir / "log.txt");
+                            piloto + " --sair-com-entrada > " + entre_aspas(dir / "saida.txt") +
+                            " 2> " + entre_aspas(dir / "log.txt");
     FILE* entrada = abrir_processo(cmd);
     ASSERT_NE(entrada, nullptr);
 
@@ -136,5 +145,27 @@ TEST_F(Executavel, OpcoesRuinsTerminamComErroSemSubir) {
     EXPECT_EQ(ler(pasta / "s.txt").find("ouvindo em"), std::string::npos);
   }
 }
+
+#ifndef _WIN32
+// A password file that other users can read is refused, and so is none at all.
+TEST_F(Executavel, ArquivoDeSenhasAbertoAOutrosERecusado) {
+  std::ofstream(pasta / "aberto") << "ZIV001:voar-1234abcd\n";
+  fs::permissions(pasta / "aberto", fs::perms(0644), fs::perm_options::replace);
+  for (const auto& [arquivo, motivo] : std::vector<std::pair<fs::path, std::string>>{
+           {pasta / "aberto", "pode ser lido por outros usuários (use chmod 600)"},
+           {pasta / "nenhum", "não consegui ler"}}) {
+    SCOPED_TRACE(arquivo.string());
+    const std::string cmd = entre_aspas(DAREVUZE_SITE_LOCAL_EXE) + " --pilotos-de " +
+                            entre_aspas(arquivo) + " --banco " + entre_aspas(pasta / "r.db") +
+                            " --porta 0 --sair-com-entrada > " + entre_aspas(pasta / "s.txt") +
+                            " 2> " + entre_aspas(pasta / "e.txt");
+    FILE* entrada = abrir_processo(cmd);
+    ASSERT_NE(entrada, nullptr);
+    EXPECT_NE(fechar_processo(entrada), 0);
+    EXPECT_NE(ler(pasta / "e.txt").find(motivo), std::string::npos) << ler(pasta / "e.txt");
+    EXPECT_EQ(ler(pasta / "s.txt").find("ouvindo em"), std::string::npos);
+  }
+}
+#endif
 
 }  // namespace

@@ -164,7 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoErro{"erro_nao_texto", {422, R"({"erro":5})"}, "Erro 422 do site", 422},
         CasoErro{"sem_campo_erro", {404, R"({"mensagem":"x"})"}, "Erro 404 do site", 404},
         CasoErro{"sem_corpo", {503, ""}, "Erro 503 do site", 503},
-        CasoErro{"redirecionamento", {302, R"({"erro":"movido"})"}, "movido", 302},
+        CasoErro{"redirecionamento",
+                 {302, R"({"erro":"movido"})"},
+                 "O site mudou de endereço (resposta 302). Confira o endereço do site em "
+                 "Configurações.",
+                 302},
         CasoErro{"sucesso_vazio", {200, ""}, "", std::nullopt},
         CasoErro{"sucesso_nao_json", {200, "<html>ok</html>", "text/html"}, "", std::nullopt},
         CasoErro{"sucesso_nao_utf8", {200, "{\"a\":\"\xff\xfe\"}"}, "", std::nullopt},

@@ -157,10 +157,12 @@ TEST_F(ChaveGuardada, ConfiguracaoQueNaoGravaELogadaMostradaEMantidaNaMemoria) {
   fs::remove(pasta_cfg() / "config.json");
   fs::create_directories(pasta_cfg() / "config.json" / "x");
   a.configuracoes();
-  a.dialogo_config()->campo_url()->setText("http://127.0.0.1:1/outro");
+  // Another path of the same site: the key stays with it.
+  const std::string outro = site.url() + "/outro";
+  a.dialogo_config()->campo_url()->setText(QString::fromStdString(outro));
   a.dialogo_config()->salvar();
 
-  EXPECT_EQ(a.sessao().cfg().at("url"), "http://127.0.0.1:1/outro") << "the change stays in memory";
+  EXPECT_EQ(a.sessao().cfg().at("url"), outro) << "the change stays in memory";
   EXPECT_TRUE(fs::is_directory(pasta_cfg() / "config.json" / "x"));
   ASSERT_FALSE(dialogos->caixas.empty());
   EXPECT_EQ(dialogos->caixas[0].tipo, "erro");
@@ -170,7 +172,8 @@ TEST_F(ChaveGuardada, ConfiguracaoQueNaoGravaELogadaMostradaEMantidaNaMemoria) {
       << dialogos->caixas[0].texto;
   EXPECT_TRUE(no_log("Erro: " + dialogos->caixas[0].texto));
   // And the window goes on with it: the reconnect uses the new address.
-  EXPECT_EQ(a.sessao().site()->url(), "http://127.0.0.1:1/outro");
+  ASSERT_TRUE(a.sessao().site());
+  EXPECT_EQ(a.sessao().site()->url(), outro);
 }
 
 // The box that says the configuration could not be written comes after the

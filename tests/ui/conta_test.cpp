@@ -210,8 +210,8 @@ TEST_F(Configuracoes, RegrasDoSalvar) {
       {"chave nova", true, "", "anad", " outra ", "", "outra", true, false},
       {"simbrief sem conexao nao chama", false, "", "novo", nullptr, "", "", false, false},
       {"simbrief com conexao", true, "", " novo ", nullptr, "", "chave-boa", false, true},
-      {"endereco novo sem chave nao conecta", false, "http://exemplo.invalid", "", nullptr,
-       "http://exemplo.invalid", "", false, false},
+      {"endereco novo sem chave nao conecta", false, "https://exemplo.invalid", "", nullptr,
+       "https://exemplo.invalid", "", false, false},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,7 +45,12 @@ class Companhia {
   // The pilot that owns the key; throws 401 otherwise.
   std::int64_t piloto_da_chave(std::string_view chave);
 
-  Json entrar(const Json& corpo);
+  // `endereco`: the client's address. After TENTATIVAS_ENTRADA failed sign-ins
+  // within JANELA_ENTRADA_S, for one login or from one address, every sign-in
+  // of either is refused with 429 until the oldest failure leaves the window.
+  Json entrar(const Json& corpo, const std::string& endereco = "");
+  static constexpr int TENTATIVAS_ENTRADA = 5;
+  static constexpr double JANELA_ENTRADA_S = 60.0;
   Json perfil(std::int64_t piloto);
   Json aeroportos();
   Json salvar_simbrief(std::int64_t piloto, const Json& corpo);
@@ -95,6 +102,12 @@ class Companhia {
                                     std::optional<std::string> status_admin,
                                     std::optional<std::string> comentario_admin);
   std::int64_t _voo_aberto_do_piloto(std::int64_t piloto, std::string_view voo_id);
+
+  // Failed sign-ins (monotonic seconds) by "login:…" and "endereco:…".
+  std::mutex m_falhas_;
+  std::map<std::string, std::deque<double>> falhas_entrada_;
+  bool _entradas_esgotadas(const std::vector<std::string>& chaves);
+  void _falhou_entrada(const std::vector<std::string>& chaves);
 
   mutable std::mutex m_;
   Banco banco_;

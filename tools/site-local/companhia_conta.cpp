@@ -95,10 +95,39 @@ std::int64_t Companhia::piloto_da_chave(std::string_view chave) {
   recusar(401, "Chave de acesso inválida ou expirada. Entre de novo.");
 }
 
-Json Companhia::entrar(const Json& corpo) {
+bool Companhia::_entradas_esgotadas(const std::vector<std::string>& chaves) {
+  std::lock_guard<std::mutex> trava(m_falhas_);
+  const double agora = relogio_.monotono();
+  bool esgotadas = false;
+  for (const auto& k : chaves) {
+    auto it = falhas_entrada_.find(k);
+    if (it == falhas_entrada_.end()) continue;
+    auto& f = it->second;
+    while (!f.empty() && agora - f.front() >= JANELA_ENTRADA_S) f.pop_front();
+    if (f.empty())
+      falhas_entrada_.erase(it);
+    else if (static_cast<int>(f.size()) >= TENTATIVAS_ENTRADA)
+      esgotadas = true;
+  }
+  return esgotadas;
+}
+
+void Companhia::_falhou_entrada(const std::vector<std::string>& chaves) {
+  std::lock_guard<std::mutex> trava(m_falhas_);
+  const double agora = relogio_.monotono();
+  for (const auto& k : chaves) falhas_entrada_[k].push_back(agora);
+}
+
+Json Companhia::entrar(const Json& corpo, const std::string& endereco) {
   objeto(corpo);
   const std::string login = aparar(texto_obrigatorio(corpo, "login"));
   const std::string senha = texto_obrigatorio(corpo, "senha");
+  // Guessing passwords costs a minute every few tries, for one pilot from
+  // anywhere and for anyone from one address; checked before the PBKDF2 work.
+  std::vector<std::string> chaves = {"login:" + minusculas(login)};
+  if (!endereco.empty()) chaves.push_back("endereco:" + endereco);
+  if (_entradas_esgotadas(chaves))
+    recusar(429, "Muitas tentativas de entrada erradas. Espere um minuto e tente de novo.");
   // An unknown login costs the same work as a wrong password.
   bool achou = false;
   std::int64_t piloto = 0;
@@ -120,7 +149,10 @@ Json Companhia::entrar(const Json& corpo) {
   // PBKDF2 takes tens of milliseconds: outside the lock, so a crowd signing in
   // does not stall every other request of the site.
   const bool confere = iguais_seguro(hash_senha(senha, sal, iteracoes), esperado);
-  if (!achou || !confere) recusar(401, "Código/e-mail ou senha incorretos.");
+  if (!achou || !confere) {
+    _falhou_entrada(chaves);
+    recusar(401, "Código/e-mail ou senha incorretos.");
+  }
   const std::string chave = aleatorio_hex(32);
   std::lock_guard<std::mutex> trava(m_);
   {

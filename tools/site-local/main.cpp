@@ -36,13 +36,50 @@ constexpr const char* AJUDA =
     "  --banco ARQUIVO        banco SQLite (padrão: darevuze-site-local.sqlite3 na pasta\n"
     "                         temporária); um arquivo novo é criado com dados de exemplo\n"
     "  --arquivo-porta ARQ    grava o número da porta em ARQ quando já está ouvindo\n"
-    "  --piloto CODIGO:SENHA  cria o piloto ou troca a senha dele (pode repetir)\n"
+    "  --piloto CODIGO:SENHA  cria o piloto ou troca a senha dele (pode repetir; a senha\n"
+    "                         fica à vista de todos no ps: prefira --pilotos-de)\n"
+    "  --pilotos-de ARQUIVO   o mesmo, uma linha CODIGO:SENHA por piloto, de ARQUIVO (que\n"
+    "                         só o usuário pode ler) ou, com -, da entrada padrão\n"
     "  --sair-com-entrada     encerra quando a entrada padrão fecha\n"
     "  --ajuda                mostra esta ajuda\n";
 
 [[noreturn]] void erro_uso(const std::string& msg) {
   std::cerr << "darevuze-site-local: " << msg << "\n" << AJUDA;
   std::exit(2);
+}
+
+void acrescentar_piloto(std::vector<std::pair<std::string, std::string>>& pilotos,
+                        const std::string& v, const char* de) {
+  auto dois_pontos = v.find(':');
+  if (dois_pontos == std::string::npos || dois_pontos == 0)
+    erro_uso(std::string(de) + " espera CODIGO:SENHA");
+  pilotos.emplace_back(v.substr(0, dois_pontos), v.substr(dois_pontos + 1));
+}
+
+// Passwords kept out of the command line: a file that only the user can read,
+// or standard input.
+void ler_pilotos(std::vector<std::pair<std::string, std::string>>& pilotos,
+                 const std::string& arquivo) {
+  std::ifstream f;
+  if (arquivo != "-") {
+    std::error_code ec;
+    const auto perm = fs::status(arquivo, ec).permissions();
+    if (ec) erro_uso("--pilotos-de: não consegui ler " + arquivo);
+#ifndef _WIN32
+    if ((perm & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+      erro_uso("--pilotos-de: " + arquivo + " pode ser lido por outros usuários (use chmod 600)");
+#else
+    (void)perm;  // the profile folder's permissions keep it the user's
+#endif
+    f.open(arquivo, std::ios::binary);
+    if (!f) erro_uso("--pilotos-de: não consegui ler " + arquivo);
+  }
+  std::istream& in = arquivo == "-" ? std::cin : f;
+  std::string linha;
+  while (std::getline(in, linha)) {
+    if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+    if (!linha.empty()) acrescentar_piloto(pilotos, linha, "--pilotos-de");
+  }
 }
 
 int ler_porta(const std::string& s) {
@@ -89,11 +126,9 @@ int main(int argc, char** argv) {
     } else if (a == "--arquivo-porta") {
       arquivo_porta = fs::path(valor());
     } else if (a == "--piloto") {
-      const std::string& v = valor();
-      auto dois_pontos = v.find(':');
-      if (dois_pontos == std::string::npos || dois_pontos == 0)
-        erro_uso("--piloto espera CODIGO:SENHA");
-      pilotos.emplace_back(v.substr(0, dois_pontos), v.substr(dois_pontos + 1));
+      acrescentar_piloto(pilotos, valor(), "--piloto");
+    } else if (a == "--pilotos-de") {
+      ler_pilotos(pilotos, valor());
     } else if (a == "--sair-com-entrada") {
       sair_com_entrada = true;
     } else if (a == "--ajuda" || a == "--help" || a == "-h") {
@@ -129,11 +164,10 @@ int main(int argc, char** argv) {
           std::cout << "  " << codigo << "  senha " << senha << "\n";
     } else {
       std::cout << "Banco: " << banco.string() << "\n"
-                << "Contas de demonstração ZIV001 e ZIV002; para outra senha use --piloto "
-                   "CODIGO:SENHA.\n";
+                << "Contas de demonstração ZIV001 e ZIV002; para outra senha use --pilotos-de "
+                   "ARQUIVO.\n";
     }
-    for (const auto& c : dados)
-      std::cout << "Piloto " << c << " pronto com a senha dada em --piloto.\n";
+    for (const auto& c : dados) std::cout << "Piloto " << c << " pronto com a senha dada.\n";
 
     const int p = servidor.iniciar(porta);
     std::signal(SIGINT, ao_sinal);

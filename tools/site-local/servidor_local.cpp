@@ -101,7 +101,7 @@ struct ServidorLocal::Impl {
     auto& c = companhia;
 
     http.Post("/api/acars-entrar", [this](const Request& req, Response& res) {
-      tratar(res, [&] { return companhia.entrar(ler_corpo(req)); });
+      tratar(res, [&] { return companhia.entrar(ler_corpo(req), req.remote_addr); });
     });
     http.Get("/api/data/metar", [this](const Request& req, Response& res) {
       tratar(res, [&] {

@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include "ui/kit/texto_qt.h"
+
 namespace darevuze::ui {
 
 QSize RotuloCortado::minimumSizeHint() const {
@@ -31,7 +33,7 @@ bool RotuloCortado::event(QEvent* e) {
   // A text already shortened by its owner keeps the whole one as the tooltip.
   if (cortado() || !toolTip().isEmpty())
     QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(),
-                       toolTip().isEmpty() ? text() : toolTip(), this);
+                       dica_plana(toolTip().isEmpty() ? text() : toolTip()), this);
   else
     QToolTip::hideText();
   return true;

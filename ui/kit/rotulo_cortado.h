@@ -11,7 +11,11 @@ namespace darevuze::ui {
 // thread only.
 class RotuloCortado : public QLabel {
  public:
-  using QLabel::QLabel;
+  // Plain text always: the status line shows the site's own words.
+  explicit RotuloCortado(QWidget* pai = nullptr) : QLabel(pai) { setTextFormat(Qt::PlainText); }
+  explicit RotuloCortado(const QString& texto, QWidget* pai = nullptr) : QLabel(texto, pai) {
+    setTextFormat(Qt::PlainText);
+  }
 
   QSize minimumSizeHint() const override;
   // Whether the text is cut at the present width.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ui/kit/paleta.h"
+#include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 
 namespace darevuze::ui {
@@ -310,7 +311,7 @@ bool Tabela::viewportEvent(QEvent* e) {
   // Room for the cell's own padding on both sides.
   if (i.isValid() && !texto.isEmpty() &&
       QFontMetrics(fonte).horizontalAdvance(texto) + 16 > visualRect(i).width()) {
-    QToolTip::showText(dica->globalPos(), texto, viewport(), visualRect(i));
+    QToolTip::showText(dica->globalPos(), dica_plana(texto), viewport(), visualRect(i));
   } else {
     QToolTip::hideText();
     e->ignore();

@@ -15,6 +15,9 @@ void pintar_fundo(QWidget* w, const QString& cor) {
 
 QLabel* rotulo(QWidget* pai, const QString& texto, const QFont& fonte, const QString& cor) {
   auto* r = new QLabel(texto, pai);
+  // Texts from the site, the plan or the logbook land here: never as HTML, so
+  // a reply holding markup or a link shows its characters and opens nothing.
+  r->setTextFormat(Qt::PlainText);
   r->setFont(fonte);
   cor_texto(r, cor);
   return r;
