@@ -28,11 +28,19 @@ namespace fs = std::filesystem;
 MarcaExecucao::MarcaExecucao(fs::path arquivo) : arquivo_(std::move(arquivo)) {
   std::error_code ec;
   caiu_ = fs::exists(arquivo_, ec);
+  if (caiu_) inicio_anterior_ = fs::last_write_time(arquivo_, ec);
   try {
     gravar_atomico(arquivo_, "em execução\n");
   } catch (...) {
     // Without the marker the next start only misses the box; the run goes on.
   }
+}
+
+bool MarcaExecucao::anterior_deixou_relatorio(const fs::path& pasta_falhas) const {
+  if (!caiu_) return false;
+  const auto r = relatorios_falha(pasta_falhas);
+  std::error_code ec;
+  return !r.empty() && fs::last_write_time(r.back(), ec) >= inicio_anterior_ && !ec;
 }
 
 void MarcaExecucao::encerrar_limpo() noexcept {

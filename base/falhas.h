@@ -22,6 +22,9 @@ class MarcaExecucao {
 
   // The last run did not end cleanly.
   bool anterior_caiu() const { return caiu_; }
+  // It did not, and left a crash report in `pasta_falhas` (one written since it
+  // started); else it was ended from outside, or the machine went off.
+  bool anterior_deixou_relatorio(const std::filesystem::path& pasta_falhas) const;
   // Removes the marker: this run ended cleanly (also a session end of the
   // system). Idempotent; any thread.
   void encerrar_limpo() noexcept;
@@ -29,6 +32,7 @@ class MarcaExecucao {
  private:
   std::filesystem::path arquivo_;
   bool caiu_ = false;
+  std::filesystem::file_time_type inicio_anterior_{};
 };
 
 // The crash reports of `pasta` ("falha-*.txt"), oldest first.

@@ -161,6 +161,7 @@ App::App(OpcoesApp opcoes)
       teste_(opcoes.teste) {
   registro_disco_ = opcoes.registro_disco;
   queda_anterior_ = opcoes.queda_anterior;
+  queda_com_relatorio_ = opcoes.queda_com_relatorio;
   setWindowTitle(teste_ ? "Darevuze — Razurad Virtual [MODO TESTE]" : "Darevuze — Razurad Virtual");
   setObjectName("app");
   resize(1120, 760);
@@ -795,11 +796,7 @@ bool App::criar_pacote() {
 
 void App::_avisar_queda() {
   std::error_code ec;
-  const auto falhas = relatorios_falha(site::PASTA_FALHAS());
-  const auto marca = std::filesystem::last_write_time(site::ARQ_EXECUCAO(), ec);
-  // A report written after the marker is this crash's; else the process was ended from outside.
-  const bool com_relatorio =
-      !falhas.empty() && !ec && std::filesystem::last_write_time(falhas.back(), ec) >= marca;
+  const bool com_relatorio = queda_com_relatorio_;
   QString t = "O Darevuze fechou de forma inesperada da última vez que foi usado.";
   t += com_relatorio ? "\n\nUm relatório da falha foi guardado na pasta de falhas."
                      : "\n\nNão ficou relatório: o programa pode ter sido encerrado pelo sistema "

@@ -60,6 +60,8 @@ struct OpcoesApp {
   std::shared_ptr<RegistroDisco> registro_disco;
   // The last run did not end cleanly: a box says so after the window shows.
   bool queda_anterior = false;
+  // ... and left a crash report.
+  bool queda_com_relatorio = false;
 };
 
 // Flags recognised anywhere among the arguments, by exact match.
@@ -224,6 +226,7 @@ class App : public QWidget {
   std::shared_ptr<RegistroDisco> registro_disco_;
   bool registro_avisado_ = false;
   bool queda_anterior_ = false;
+  bool queda_com_relatorio_ = false;
   QString ultimo_erro_;  // the last failure of a background call, with its status
   QString ultimo_custo_;
   // The cost line's timer runs only while a flight runs: at most every 10 s.

@@ -80,6 +80,7 @@ int rodar_programa(OpcoesApp opcoes) {
   instalar_relatorio_falhas(site::PASTA_FALHAS(), std::string(site::VERSAO), registro->arquivo());
   opcoes.registro_disco = registro;
   opcoes.queda_anterior = marca.anterior_caiu();
+  opcoes.queda_com_relatorio = marca.anterior_deixou_relatorio(site::PASTA_FALHAS());
   const bool teste = opcoes.teste;
 
   app = new App(std::move(opcoes));

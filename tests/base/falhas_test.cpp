@@ -28,15 +28,27 @@ TEST(MarcaExecucao, SoUmaSaidaLimpaApagaAMarca) {
     EXPECT_TRUE(fs::exists(arq));
     // No clean exit: the marker stays, as after a crash.
   }
+  const fs::path falhas = pasta.caminho() / "falhas";
+  fs::create_directories(falhas);
   {
     MarcaExecucao segunda(arq);
     EXPECT_TRUE(segunda.anterior_caiu());
+    // Ended from outside: no report since the last start.
+    EXPECT_FALSE(segunda.anterior_deixou_relatorio(falhas));
+    // A crash of this run leaves one.
+    std::ofstream(falhas / "falha-2027-01-04-101500.txt") << "Sinal: 11";
+  }
+  {
+    MarcaExecucao segunda(arq);
+    EXPECT_TRUE(segunda.anterior_caiu());
+    EXPECT_TRUE(segunda.anterior_deixou_relatorio(falhas));
     segunda.encerrar_limpo();
     segunda.encerrar_limpo();
     EXPECT_FALSE(fs::exists(arq));
   }
   MarcaExecucao terceira(arq);
   EXPECT_FALSE(terceira.anterior_caiu());
+  EXPECT_FALSE(terceira.anterior_deixou_relatorio(falhas));
 }
 
 TEST(Falhas, FicamAsCincoMaisNovasComSeusDumps) {

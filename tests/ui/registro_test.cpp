@@ -200,6 +200,7 @@ TEST_F(Registro, CaixaDaQuedaAntesDaPerguntaDeRetomada) {
     if (c.voo_salvo) std::ofstream(site::ARQ_VOO()) << "{}";
     OpcoesApp o;
     o.queda_anterior = true;
+    o.queda_com_relatorio = c.relatorio;
     App& a = abrir_com(o);
     ESPERAR_QUE(!dialogos->caixas.empty(), 5000);
     const std::string t = dialogos->caixas[0].texto;
