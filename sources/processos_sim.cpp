@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+
+#include "base/caminho.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -51,14 +54,6 @@ std::optional<bool> elevacao(HANDLE processo) {
   return e.TokenIsElevated != 0;
 }
 
-std::string utf8(const wchar_t* w) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
-  if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
-  s.resize(s.size() - 1);
-  return s;
-}
-
 class ProcessosWindows final : public Processos {
  public:
   std::vector<ProcessoSim> simuladores() override {
@@ -68,7 +63,7 @@ class ProcessosWindows final : public Processos {
     PROCESSENTRY32W e{};
     e.dwSize = sizeof e;
     for (BOOL ok = ::Process32FirstW(foto, &e); ok; ok = ::Process32NextW(foto, &e)) {
-      const std::string nome = utf8(e.szExeFile);
+      const std::string nome = utf8(std::filesystem::path(e.szExeFile));
       if (!executavel_do_simulador(nome)) continue;
       ProcessoSim s{nome, std::nullopt};
       if (const HANDLE h =

@@ -3,6 +3,9 @@
 // run that did not end cleanly, and the cost line during a flight.
 
 #include <unzip.h>
+#ifdef _WIN32
+#include <iowin32.h>
+#endif
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -28,7 +31,14 @@ const std::string SENHA = "senha-digitada-42";
 // Every file of a zip, by name.
 std::map<std::string, std::string> ler_zip(const fs::path& zip) {
   std::map<std::string, std::string> r;
-  unzFile z = unzOpen64(zip.string().c_str());
+#ifdef _WIN32
+  // The folder's name has an accent: wide-character paths.
+  zlib_filefunc64_def io;
+  fill_win32_filefunc64W(&io);
+  unzFile z = unzOpen2_64(zip.c_str(), &io);
+#else
+  unzFile z = unzOpen64(zip.c_str());
+#endif
   if (!z) return r;
   for (int s = unzGoToFirstFile(z); s == UNZ_OK; s = unzGoToNextFile(z)) {
     char nome[512];
