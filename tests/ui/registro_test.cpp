@@ -15,6 +15,9 @@
 #include "apoio.h"
 #include "base/registro_disco.h"
 #include "site/pastas.h"
+#include "sources/processos_sim.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/visual.h"
 #include "tests/comum/pasta_temporaria.h"
 #include "ui/kit/botao.h"
 #include "ui/pacote_suporte.h"
@@ -243,6 +246,23 @@ TEST_F(Registro, CustoDoProgramaSoDuranteOVoo) {
   EXPECT_FALSE(a.registro()->rotulo_custo()->isHidden());
   a.controle()._fim_voo();
   EXPECT_TRUE(a.registro()->rotulo_custo()->isHidden());
+}
+
+// The worker's word that the simulator runs as administrator: the status line
+// says it in red for as long as it lasts, the log once.
+TEST_F(Registro, SimuladorComoAdministradorNaLinhaDeStatusEUmaVezNoLog) {
+  App& a = abrir();
+  auto saida = std::make_shared<voo::FilaMensagens>();
+  voo_parado(a, saida);
+  const std::string msg = fontes::SIM_ADMINISTRADOR;
+  for (int i = 0; i < 3; ++i) saida->por({"sim", Json{{"instalacao", msg}}});
+  ESPERAR_IGUAL(a.rotulo_sim()->text(), QString::fromStdString("●  Simulador: " + msg), 3000);
+  EXPECT_EQ(cor_de(a.rotulo_sim()), VERMELHO);
+  esperar_bomba();
+  int n = 0;
+  for (const auto& l : linhas_log()) n += l == "Erro: " + msg;
+  EXPECT_EQ(n, 1);
+  a.controle()._fim_voo();
 }
 
 }  // namespace
