@@ -65,13 +65,17 @@ std::string texto_custo(const CustoProcesso& antes, const CustoProcesso& depois,
                         unsigned nucleos) {
   const double pct =
       segundos > 0 && nucleos > 0 ? (depois.cpu_s - antes.cpu_s) / (segundos * nucleos) * 100 : 0;
+  const long long mb = std::llround(depois.memoria_bytes / (1024.0 * 1024.0));
+  const std::string memoria = ", " + std::to_string(mb) + " MB";
+  // An idle program on a machine of many cores rounds to nothing: "0,0 %" would
+  // read as a figure that does not work.
+  if (pct < 0.05) return "Darevuze: menos de 0,1 % da CPU" + memoria;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", pct < 0 ? 0.0 : pct);
+  std::snprintf(buf, sizeof buf, "%.1f", pct);
   std::string cpu = buf;
   for (char& ch : cpu)
     if (ch == '.') ch = ',';
-  const long long mb = std::llround(depois.memoria_bytes / (1024.0 * 1024.0));
-  return "Darevuze: " + cpu + " % da CPU, " + std::to_string(mb) + " MB";
+  return "Darevuze: " + cpu + " % da CPU" + memoria;
 }
 
 }  // namespace darevuze

@@ -18,7 +18,8 @@ std::optional<CustoProcesso> medir_processo();
 
 // "Darevuze: 0,1 % da CPU, 48 MB": the share of the whole machine's processor
 // time (every core, as the Windows Task Manager counts) between two readings
-// `segundos` apart, and the memory of the later one in MiB.
+// `segundos` apart, and the memory of the later one in MiB. Below 0,05 % it
+// reads "menos de 0,1 %".
 std::string texto_custo(const CustoProcesso& antes, const CustoProcesso& depois, double segundos,
                         unsigned nucleos);
 

@@ -21,9 +21,12 @@ TEST(CustoProcesso, TextoComVirgulaEDaMaquinaInteira) {
       // 0.04 s of one core over 10 s, on 4 cores: 0.1 % of the machine.
       {1.0, 1.04, 48.0 * 1024 * 1024, 10, 4, "Darevuze: 0,1 % da CPU, 48 MB"},
       {0, 5, 300.4 * 1024 * 1024, 10, 1, "Darevuze: 50,0 % da CPU, 300 MB"},
-      {2, 2, 47.6 * 1024 * 1024, 10, 8, "Darevuze: 0,0 % da CPU, 48 MB"},
+      // Idle on many cores: never a "0,0 %" that looks broken.
+      {2, 2, 47.6 * 1024 * 1024, 10, 8, "Darevuze: menos de 0,1 % da CPU, 48 MB"},
+      {2, 2.03, 48.0 * 1024 * 1024, 10, 8, "Darevuze: menos de 0,1 % da CPU, 48 MB"},
+      {2, 2.06, 48.0 * 1024 * 1024, 10, 8, "Darevuze: 0,1 % da CPU, 48 MB"},
       // A clock that did not move gives no figure rather than a division by zero.
-      {1, 2, 1024 * 1024, 0, 4, "Darevuze: 0,0 % da CPU, 1 MB"},
+      {1, 2, 1024 * 1024, 0, 4, "Darevuze: menos de 0,1 % da CPU, 1 MB"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);

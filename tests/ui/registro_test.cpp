@@ -16,10 +16,10 @@
 #include "base/registro_disco.h"
 #include "site/pastas.h"
 #include "sources/processos_sim.h"
-#include "ui/kit/paleta.h"
-#include "ui/kit/visual.h"
 #include "tests/comum/pasta_temporaria.h"
 #include "ui/kit/botao.h"
+#include "ui/kit/paleta.h"
+#include "ui/kit/visual.h"
 #include "ui/pacote_suporte.h"
 #include "ui/tela_login.h"
 
