@@ -395,6 +395,11 @@ void instalar_relatorio_falhas(const fs::path& pasta, const std::string& versao,
 #endif
 }
 
+// The sanitizers would stop a null write themselves, with a report of their
+// own: the crash the handler must see is the plain one.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("undefined", "address")))
+#endif
 void provocar_falha() {
   volatile int* nulo = nullptr;
   *nulo = 42;
