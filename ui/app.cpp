@@ -593,10 +593,17 @@ void App::_tratar_mensagem(const voo::Mensagem& m) {
     log(t);
     _novo_evento(t);
   } else if (m.tipo == "sim") {
-    if (m.carga == Json(true))
+    if (m.carga == Json(true)) {
       _sim("conectado", VERDE);
-    else if (m.carga == Json(false))
+      sem_simulador_avisado_ = false;
+    } else if (m.carga == Json(false)) {
       _sim("aguardando o MSFS…", "#A86400");
+      // Every 5 s while it lasts: the log says it once, until the simulator is seen.
+      if (!sem_simulador_avisado_)
+        log("O simulador não está aberto (ou ainda não responde); o Darevuze tenta de novo a "
+            "cada 5 s.");
+      sem_simulador_avisado_ = true;
+    }
     else if (m.carga == Json("vazio"))
       _sim("sem dados (carregando/menu)…", "#A86400");
     else if (m.carga.is_object() && m.carga.contains("instalacao") &&
@@ -819,6 +826,7 @@ void App::_avisar_queda() {
 
 void App::_voo_encerrado() {
   _sim("—", SUAVE);
+  sem_simulador_avisado_ = false;
   if (mini_) mini_->ocioso();
   if (diario_pg_) diario_pg_->carregar();
 }

@@ -223,6 +223,7 @@ class App : public QWidget {
   QStringList registro_antes_;
   QString ultimo_log_antes_;
   QString simconnect_avisado_;  // the missing-library message already logged
+  bool sem_simulador_avisado_ = false;  // "not running" logged since the simulator was last seen
   std::shared_ptr<RegistroDisco> registro_disco_;
   bool registro_avisado_ = false;
   bool queda_anterior_ = false;

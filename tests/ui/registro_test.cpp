@@ -265,5 +265,29 @@ TEST_F(Registro, SimuladorComoAdministradorNaLinhaDeStatusEUmaVezNoLog) {
   a.controle()._fim_voo();
 }
 
+// A simulator not running: the status line waits, the log says it once until
+// the simulator is seen, and again after it is lost.
+TEST_F(Registro, SimuladorFechadoUmaVezNoLogAteSerVisto) {
+  App& a = abrir();
+  auto saida = std::make_shared<voo::FilaMensagens>();
+  voo_parado(a, saida);
+  const std::string linha =
+      "O simulador não está aberto (ou ainda não responde); o Darevuze tenta de novo a cada 5 s.";
+  auto vezes = [&] {
+    int n = 0;
+    for (const auto& l : linhas_log()) n += l == linha;
+    return n;
+  };
+  for (const Json& v : {Json(false), Json(false), Json(false)}) saida->por({"sim", v});
+  ESPERAR_IGUAL(a.rotulo_sim()->text(), QString("●  Simulador: aguardando o MSFS…"), 3000);
+  esperar_bomba();
+  EXPECT_EQ(vezes(), 1);
+  saida->por({"sim", true});
+  saida->por({"sim", false});
+  esperar_bomba(2);
+  EXPECT_EQ(vezes(), 2);
+  a.controle()._fim_voo();
+}
+
 }  // namespace
 }  // namespace darevuze::ui::teste
