@@ -67,14 +67,15 @@ int rodar_programa(OpcoesApp opcoes) {
 
   MarcaExecucao marca(site::ARQ_EXECUCAO());
   apagar_falhas_antigas(site::PASTA_FALHAS());
-  QPointer<App> app;
+  // Shared with the writer's callback, which may outlive this frame's variables.
+  auto app = std::make_shared<QPointer<App>>();
   auto registro = std::make_shared<RegistroDisco>(
       site::PASTA_REGISTROS(),
       QDateTime::currentDateTime().toString("yyyy-MM-dd-HHmmss").toStdString(),
       // From the writer's thread; said on the log page only, once.
-      [&app](const std::string& motivo) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&app, motivo] {
-          if (app) app->aviso_registro(QString::fromStdString(motivo));
+      [app](const std::string& motivo) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [app, motivo] {
+          if (*app) (*app)->aviso_registro(QString::fromStdString(motivo));
         });
       });
   instalar_relatorio_falhas(site::PASTA_FALHAS(), std::string(site::VERSAO), registro->arquivo());
@@ -83,14 +84,15 @@ int rodar_programa(OpcoesApp opcoes) {
   opcoes.queda_com_relatorio = marca.anterior_deixou_relatorio(site::PASTA_FALHAS());
   const bool teste = opcoes.teste;
 
-  app = new App(std::move(opcoes));
+  App* janela = new App(std::move(opcoes));
+  *app = janela;
   // A folder that cannot be locked (a network share without locks, say) keeps
   // the program working, without the guard.
   if (copia.estado() == CopiaUnica::Estado::indisponivel)
-    app->log("Aviso: " + QString::fromStdString(copia.motivo()) +
-             "; outra cópia do Darevuze aberta na mesma pasta não seria percebida.");
-  app->setAttribute(Qt::WA_DeleteOnClose);
-  app->show();
+    janela->log("Aviso: " + QString::fromStdString(copia.motivo()) +
+                "; outra cópia do Darevuze aberta na mesma pasta não seria percebida.");
+  janela->setAttribute(Qt::WA_DeleteOnClose);
+  janela->show();
 #ifdef _WIN32
   FimDaSessao fim_sessao(marca, *registro);
   QCoreApplication::instance()->installNativeEventFilter(&fim_sessao);
@@ -102,7 +104,7 @@ int rodar_programa(OpcoesApp opcoes) {
 #ifdef _WIN32
   QCoreApplication::instance()->removeNativeEventFilter(&fim_sessao);
 #endif
-  delete app.data();
+  delete app->data();
   registro->escrever(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString() +
                      "  Darevuze fechado.");
   registro.reset();
