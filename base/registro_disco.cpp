@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <regex>
 #include <system_error>
 #include <utility>
 
@@ -38,23 +37,90 @@ std::string codificado(const std::string& s) {
   return r;
 }
 
-const std::regex& re_authorization() {
-  static const std::regex r(R"((authorization\s*[:=]\s*)[^\r\n]*)", std::regex::icase);
-  return r;
+// Case-insensitive search of an ASCII word.
+std::size_t achar(const std::string& s, std::string_view palavra, std::size_t desde) {
+  for (std::size_t i = desde; i + palavra.size() <= s.size(); ++i) {
+    std::size_t k = 0;
+    while (k < palavra.size() && std::tolower(static_cast<unsigned char>(s[i + k])) == palavra[k])
+      ++k;
+    if (k == palavra.size()) return i;
+  }
+  return std::string::npos;
 }
-const std::regex& re_bearer() {
-  static const std::regex r(R"((bearer\s+)[^\s"',;]+)", std::regex::icase);
-  return r;
+
+bool branco(char c) {
+  return c == ' ' || c == '\t';
 }
-const std::regex& re_json() {
-  static const std::regex r(R"re(("(chave|senha|token|key|password)"\s*:\s*")(\\.|[^"\\])*")re",
-                            std::regex::icase);
-  return r;
+
+// Replaces s[ini, fim) by OCULTO; returns where the scan goes on.
+std::size_t ocultar(std::string& s, std::size_t ini, std::size_t fim) {
+  s.replace(ini, fim - ini, OCULTO);
+  return ini + std::char_traits<char>::length(OCULTO);
 }
-const std::regex& re_parametro() {
-  static const std::regex r(R"(([?&;](chave|senha|token|key|password)=)[^&\s#"']*)",
-                            std::regex::icase);
-  return r;
+
+// "Authorization: …" and "authorization=…": the rest of the line.
+void limpar_authorization(std::string& s) {
+  for (std::size_t p = achar(s, "authorization", 0); p != std::string::npos;
+       p = achar(s, "authorization", p + 1)) {
+    std::size_t i = p + 13;
+    while (i < s.size() && branco(s[i])) ++i;
+    if (i >= s.size() || (s[i] != ':' && s[i] != '=')) continue;
+    ++i;
+    while (i < s.size() && branco(s[i])) ++i;
+    std::size_t fim = i;
+    while (fim < s.size() && s[fim] != '\r' && s[fim] != '\n') ++fim;
+    if (fim > i) ocultar(s, i, fim);
+  }
+}
+
+// "Bearer {token}": the token.
+void limpar_bearer(std::string& s) {
+  static constexpr std::string_view FIM_TOKEN = " \t\r\n\"',;";
+  for (std::size_t p = achar(s, "bearer", 0); p != std::string::npos;
+       p = achar(s, "bearer", p + 1)) {
+    std::size_t i = p + 6;
+    if (i >= s.size() || !branco(s[i])) continue;
+    while (i < s.size() && branco(s[i])) ++i;
+    std::size_t fim = i;
+    while (fim < s.size() && FIM_TOKEN.find(s[fim]) == std::string_view::npos) ++fim;
+    if (fim > i && std::string_view(s).substr(i, fim - i) != OCULTO) ocultar(s, i, fim);
+  }
+}
+
+constexpr std::string_view NOMES_SECRETOS[] = {"chave", "senha", "token", "key", "password"};
+
+// {"chave": "…"}: the string's content, escapes included.
+void limpar_json(std::string& s) {
+  for (std::string_view nome : NOMES_SECRETOS) {
+    const std::string aspas = "\"" + std::string(nome) + "\"";
+    for (std::size_t p = achar(s, aspas, 0); p != std::string::npos; p = achar(s, aspas, p + 1)) {
+      std::size_t i = p + aspas.size();
+      while (i < s.size() && branco(s[i])) ++i;
+      if (i >= s.size() || s[i] != ':') continue;
+      ++i;
+      while (i < s.size() && branco(s[i])) ++i;
+      if (i >= s.size() || s[i] != '"') continue;
+      const std::size_t ini = ++i;
+      while (i < s.size() && s[i] != '"') i += s[i] == '\\' ? 2 : 1;
+      if (i > s.size()) i = s.size();
+      ocultar(s, ini, i);
+    }
+  }
+}
+
+// ?chave=…, &senha=…, ;token=…: the parameter's value.
+void limpar_parametros(std::string& s) {
+  static constexpr std::string_view FIM_VALOR = "& \t\r\n#\"'";
+  for (std::string_view nome : NOMES_SECRETOS) {
+    const std::string igual = std::string(nome) + "=";
+    for (std::size_t p = achar(s, igual, 0); p != std::string::npos; p = achar(s, igual, p + 1)) {
+      if (p == 0 || (s[p - 1] != '?' && s[p - 1] != '&' && s[p - 1] != ';')) continue;
+      const std::size_t ini = p + igual.size();
+      std::size_t fim = ini;
+      while (fim < s.size() && FIM_VALOR.find(s[fim]) == std::string_view::npos) ++fim;
+      if (fim > ini) ocultar(s, ini, fim);
+    }
+  }
 }
 
 }  // namespace
@@ -65,10 +131,12 @@ std::string limpar_linha(std::string linha, const std::vector<std::string>& segr
     trocar_todos(linha, s, OCULTO);
     trocar_todos(linha, codificado(s), OCULTO);
   }
-  linha = std::regex_replace(linha, re_authorization(), "$1***");
-  linha = std::regex_replace(linha, re_bearer(), "$1***");
-  linha = std::regex_replace(linha, re_json(), "$1***\"");
-  linha = std::regex_replace(linha, re_parametro(), "$1***");
+  // Scanned by hand: std::regex recurses once per character and overflows a
+  // thread's stack on a line of a few thousand characters.
+  limpar_authorization(linha);
+  limpar_bearer(linha);
+  limpar_json(linha);
+  limpar_parametros(linha);
   return linha;
 }
 

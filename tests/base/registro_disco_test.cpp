@@ -57,6 +57,17 @@ TEST(LimparLinha, NenhumSegredoSobra) {
   }
 }
 
+// A site's error page logged whole: long lines are cleaned like short ones,
+// without running out of stack (a regular expression recursed per character).
+TEST(LimparLinha, LinhaLongaDeUmaPaginaDeErro) {
+  const std::string enchimento(200000, 'x');
+  const std::string l = "Erro: <html>" + enchimento + R"( {"senha":")" + enchimento + R"("} )" +
+                        "GET /api?chave=" + enchimento + " Authorization: Bearer " + CHAVE;
+  EXPECT_EQ(
+      limpar_linha(l, {CHAVE}),
+      "Erro: <html>" + enchimento + R"( {"senha":"***"} GET /api?chave=*** Authorization: ***)");
+}
+
 TEST(LimparLinha, LinhaComumFicaComoEra) {
   // A short "secret" would blank ordinary words; ordinary lines stay whole.
   const std::string l = "Voo ZIV1234 iniciado (nº 77). Fase: Subida — chave de partida ok";
