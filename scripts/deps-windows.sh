@@ -4,8 +4,9 @@
 #   - GoogleTest from the sources that libgtest-dev ships;
 #   - the nlohmann::json headers and CMake files of nlohmann-json3-dev, copied,
 #     so that the host's /usr/include never reaches a Windows compile;
-#   - libcurl (static, Schannel for TLS), the single-file cpp-httplib header and
-#     SQLite (static, for the logbook and the local site), from Debian's source
+#   - libcurl (static, Schannel for TLS), the single-file cpp-httplib header,
+#     SQLite (static, for the logbook and the local site) and zlib with its
+#     minizip (static, for the support package's zip), from Debian's source
 #     packages, fetched with a private apt configuration (deb-src entries for
 #     this machine's own release) that leaves the machine's sources untouched.
 # A second run finds the prefix complete and returns at once.
@@ -19,7 +20,7 @@ cache="${1:-$CACHE_WINDOWS}"
 jobs="${DAREVUZE_JOBS:-$(nproc)}"
 
 # Raise when a change below changes what goes into the prefix.
-RECEITA=2
+RECEITA=3
 # The prefix is named after what goes into it: another compiler, another
 # GoogleTest or JSON package, or another recipe gives a new prefix.
 chave="$( {
@@ -29,6 +30,8 @@ chave="$( {
   versao libgtest-dev
   versao nlohmann-json3-dev
   versao libsqlite3-dev
+  versao zlib1g-dev
+  versao libminizip-dev
 } | sha256sum | cut -c1-16)"
 prefixo="$cache/prefixo-$chave"
 
@@ -64,7 +67,8 @@ etapa "fontes Debian (apt-get source, configuração particular)"
 preparar_apt_particular
 rm -rf "$obra/fontes"
 mkdir -p "$obra/fontes"
-(cd "$obra/fontes" && registrar apt-source "${apt_particular[@]}" source curl cpp-httplib "sqlite3=$(versao libsqlite3-dev)")
+(cd "$obra/fontes" && registrar apt-source "${apt_particular[@]}" source curl cpp-httplib "sqlite3=$(versao libsqlite3-dev)" \
+  "zlib=$(versao zlib1g-dev)" "minizip=$(versao libminizip-dev)")
 
 etapa "cpp-httplib (cabeçalho único)"
 httplib_h="$(find "$obra/fontes" -maxdepth 2 -path '*cpp-httplib-*/httplib.h' | head -n1)"
@@ -109,6 +113,39 @@ registrar sqlite-compilar x86_64-w64-mingw32-gcc-posix -O2 -D_WIN32_WINNT=0x0A00
   -c "$obra/sqlite/sqlite3.c" -o "$obra/sqlite/sqlite3.o"
 registrar sqlite-arquivar x86_64-w64-mingw32-gcc-ar-posix rcs "$prefixo/lib/libsqlite3.a" "$obra/sqlite/sqlite3.o"
 cp "$obra/sqlite/sqlite3.h" "$obra/sqlite/sqlite3ext.h" "$prefixo/include/"
+
+etapa "zlib ($(versao zlib1g-dev)) e minizip ($(versao libminizip-dev)), estáticas"
+zlib_src="$(find "$obra/fontes" -maxdepth 1 -type d -name 'zlib-*' | head -n1)"
+[ -n "$zlib_src" ] || { echo "fonte do zlib não encontrada" >&2; exit 1; }
+minizip_src="$(dirname "$(find "$obra/fontes" -path '*minizip-*' -name iowin32.c | head -n1)")"
+[ -f "$minizip_src/zip.c" ] || { echo "fonte do minizip não encontrada" >&2; exit 1; }
+mkdir -p "$obra/zlib" "$prefixo/include/minizip"
+# The library's own C files, and minizip's writer, reader and file layers
+# (iowin32: wide-character paths, for a pilot folder with accents).
+for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+  inftrees trees uncompr zutil; do
+  registrar "zlib-$c" x86_64-w64-mingw32-gcc-posix -O2 -c "$zlib_src/$c.c" -o "$obra/zlib/$c.o"
+done
+registrar zlib-arquivar x86_64-w64-mingw32-gcc-ar-posix rcs "$prefixo/lib/libz.a" "$obra/zlib"/*.o
+cp "$zlib_src/zlib.h" "$zlib_src/zconf.h" "$prefixo/include/"
+for c in zip unzip ioapi iowin32; do
+  registrar "minizip-$c" x86_64-w64-mingw32-gcc-posix -O2 -I"$zlib_src" \
+    -c "$minizip_src/$c.c" -o "$obra/zlib/mz-$c.o"
+done
+registrar minizip-arquivar x86_64-w64-mingw32-gcc-ar-posix rcs "$prefixo/lib/libminizip.a" \
+  "$obra/zlib"/mz-*.o
+cp "$minizip_src"/{zip,unzip,ioapi,iowin32}.h "$prefixo/include/minizip/"
+cat >"$prefixo/lib/pkgconfig/minizip.pc" <<FIM
+prefix=\${pcfiledir}/../..
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: minizip
+Description: zip and unzip on zlib (static, Windows)
+Version: $(versao libminizip-dev)
+Cflags: -I\${includedir}/minizip -I\${includedir}
+Libs: -L\${libdir} -lminizip -lz
+FIM
 
 rm -rf "$obra"
 touch "$prefixo/.completo"

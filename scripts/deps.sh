@@ -7,6 +7,8 @@ PACOTES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev qtkeychain-qt6-dev
   libcpp-httplib-dev libsqlite3-dev librapidcheck-dev
+  # The support package's zip.
+  libminizip-dev
   dbus gnome-keyring
   # Glyphs the default fonts lack, such as the side menu's full-width "＋".
   fonts-droid-fallback

@@ -80,8 +80,10 @@ else
 fi
 # Debian's own statement of each source's copyright and licence: Qt with the
 # copies it bundles (zlib, libpng, FreeType, HarfBuzz, PCRE2, …), libcurl,
-# SQLite, nlohmann::json, and the MinGW-w64 runtime linked into every file.
+# SQLite, zlib and minizip (the support package's zip), nlohmann::json, and
+# the MinGW-w64 runtime linked into every file.
 for par in libqt6core6:qt/copyright-debian libcurl4-openssl-dev:libcurl libsqlite3-dev:sqlite \
+  zlib1g:zlib libminizip-dev:minizip \
   nlohmann-json3-dev:nlohmann-json gcc-mingw-w64-x86-64-posix-runtime:gcc-runtime-mingw-w64 \
   mingw-w64-x86-64-dev:mingw-w64; do
   cp "/usr/share/doc/${par%%:*}/copyright" "$lic/${par#*:}.txt"

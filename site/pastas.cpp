@@ -82,6 +82,15 @@ fs::path ARQ_DIARIO() {
 fs::path ARQ_TRAVA() {
   return PASTA_CFG() / "darevuze.trava";
 }
+fs::path PASTA_REGISTROS() {
+  return PASTA_CFG() / "registros";
+}
+fs::path PASTA_FALHAS() {
+  return PASTA_CFG() / "falhas";
+}
+fs::path ARQ_EXECUCAO() {
+  return PASTA_CFG() / "darevuze.execucao";
+}
 fs::path ARQ_CFG_ANTERIOR() {
   return pasta_dados_usuario() / "Ridiviri" / "config.json";
 }

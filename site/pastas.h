@@ -16,6 +16,12 @@ std::filesystem::path ARQ_VOO();
 std::filesystem::path ARQ_DIARIO();
 // PASTA_CFG()/"darevuze.trava": locked by the copy of the program that uses the folder.
 std::filesystem::path ARQ_TRAVA();
+// PASTA_CFG()/"registros": the session logs.
+std::filesystem::path PASTA_REGISTROS();
+// PASTA_CFG()/"falhas": the crash reports.
+std::filesystem::path PASTA_FALHAS();
+// PASTA_CFG()/"darevuze.execucao": there while a run has not ended cleanly.
+std::filesystem::path ARQ_EXECUCAO();
 // "config.json" of the predecessor program, in "Ridiviri" beside PASTA_CFG(); read only.
 std::filesystem::path ARQ_CFG_ANTERIOR();
 

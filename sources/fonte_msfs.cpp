@@ -53,7 +53,8 @@ bool booleano(const std::optional<double>& v) {
 
 }  // namespace
 
-FonteMSFS::FonteMSFS(AbrirSimConnect abrir) : abrir_(std::move(abrir)) {}
+FonteMSFS::FonteMSFS(AbrirSimConnect abrir, std::shared_ptr<Processos> processos)
+    : abrir_(std::move(abrir)), processos_(std::move(processos)) {}
 
 FonteMSFS::~FonteMSFS() {
   desconectar();
@@ -77,6 +78,16 @@ void FonteMSFS::conectar() {
         nova->fechar();
       } catch (...) {
       }
+    }
+    // A simulator that runs elevated refuses a connection from a program that
+    // does not, and looks closed: say which. Installation faults stay as they are.
+    try {
+      throw;
+    } catch (const ErroInstalacao&) {
+      throw;
+    } catch (...) {
+      if (!nova && processos_ && por_que_sem_simulador(*processos_) == SemSimulador::administrador)
+        throw ErroInstalacao(SIM_ADMINISTRADOR);
     }
     relancar("falha ao conectar ao SimConnect: ");
   }

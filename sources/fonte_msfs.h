@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sources/fontes.h"
+#include "sources/processos_sim.h"
 #include "sources/simconnect.h"
 
 namespace darevuze::fontes {
@@ -57,12 +58,17 @@ inline constexpr std::chrono::milliseconds IDADE_PEDIDO{200};
 // so that the program runs where SimConnect does not exist. Worker thread only.
 class FonteMSFS final : public Fonte {
  public:
-  explicit FonteMSFS(AbrirSimConnect abrir = abrir_simconnect);
+  // `processos` tells, when a connect fails, whether the simulator runs as
+  // administrator while this program does not.
+  explicit FonteMSFS(AbrirSimConnect abrir = abrir_simconnect,
+                     std::shared_ptr<Processos> processos = processos_sistema());
   ~FonteMSFS() override;
   FonteMSFS(const FonteMSFS&) = delete;
   FonteMSFS& operator=(const FonteMSFS&) = delete;
 
-  // A new connection and new requests every time; throws ErroFonte.
+  // A new connection and new requests every time; throws ErroFonte, or
+  // ErroInstalacao with SIM_ADMINISTRADOR when the simulator runs elevated and
+  // this program does not (the pilot must mend that, not wait).
   void conectar() override;
   // A sample, nullopt while loading or in a menu, ErroFonte when the simulator is gone.
   std::optional<Amostra> ler() override;
@@ -76,6 +82,7 @@ class FonteMSFS final : public Fonte {
   void _colher_avisos() noexcept;
 
   AbrirSimConnect abrir_;
+  std::shared_ptr<Processos> processos_;
   std::unique_ptr<SimConnect> conexao_;
   std::array<int, VARS.size()> pedidos_{};  // request id per row of VARS
   std::vector<std::string> avisos_;

@@ -49,4 +49,8 @@ using AbrirSimConnect = std::function<std::unique_ptr<SimConnect>()>;
 // anything else ErroFonte. Worker thread.
 std::unique_ptr<SimConnect> abrir_simconnect();
 
+// For the support package: whether SimConnect.dll lies where the program loads
+// it from, and its file version. Any thread.
+std::string descrever_simconnect();
+
 }  // namespace darevuze::fontes

@@ -10,6 +10,10 @@ std::unique_ptr<SimConnect> abrir_simconnect() {
   throw ErroInstalacao("SimConnect não disponível neste sistema (o MSFS só roda no Windows).");
 }
 
+std::string descrever_simconnect() {
+  return "não existe neste sistema (só no Windows)";
+}
+
 }  // namespace darevuze::fontes
 
 #endif

@@ -397,6 +397,28 @@ std::unique_ptr<SimConnect> abrir_simconnect() {
   return std::make_unique<SimConnectWin>();
 }
 
+std::string descrever_simconnect() {
+  const fs::path arquivo = pasta_do_programa() / L"SimConnect.dll";
+  std::error_code ec;
+  if (!fs::exists(arquivo, ec)) return "não encontrado (" + utf8(arquivo) + ")";
+  std::string r = "encontrado (" + utf8(arquivo) + ")";
+  DWORD nada = 0;
+  const DWORD n = ::GetFileVersionInfoSizeW(arquivo.c_str(), &nada);
+  std::vector<unsigned char> dados(n);
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT tam = 0;
+  if (n > 0 && ::GetFileVersionInfoW(arquivo.c_str(), 0, n, dados.data()) &&
+      ::VerQueryValueW(dados.data(), L"\\", reinterpret_cast<void**>(&info), &tam) && info) {
+    r += ", versão " + std::to_string(HIWORD(info->dwFileVersionMS)) + "." +
+         std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(info->dwFileVersionLS)) + "." +
+         std::to_string(LOWORD(info->dwFileVersionLS));
+  } else {
+    r += ", sem versão no arquivo";
+  }
+  return r;
+}
+
 }  // namespace darevuze::fontes
 
 #endif

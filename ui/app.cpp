@@ -2,21 +2,33 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QSysInfo>
 #include <QTime>
 #include <QTimer>
+#include <QUrl>
+#include <thread>
 
+#include "base/caminho.h"
+#include "base/custo_processo.h"
+#include "base/falhas.h"
+#include "base/registro_disco.h"
 #include "diario/diario.h"
 #include "flight/voo.h"
 #include "site/chaveiro.h"
 #include "site/enderecos.h"
 #include "site/pastas.h"
+#include "sources/processos_sim.h"
+#include "sources/simconnect.h"
 #include "ui/anfitriao_janela.h"
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
@@ -32,6 +44,7 @@
 #include "ui/kit/texto_qt.h"
 #include "ui/kit/visual.h"
 #include "ui/menu_lateral.h"
+#include "ui/pacote_suporte.h"
 #include "ui/pagina_briefing.h"
 #include "ui/pagina_diario.h"
 #include "ui/pagina_estatisticas.h"
@@ -82,6 +95,37 @@ std::unique_ptr<Sessao> abrir_sessao(const OpcoesApp& o, const voo::Tarefas& tar
   return std::make_unique<Sessao>(tarefas, o.chaveiro ? o.chaveiro : site::chaveiro_sistema());
 }
 
+QString caminho_q(const std::filesystem::path& p) {
+  return QString::fromStdU16String(p.u16string());
+}
+
+// The folder in Explorer / the file manager; created first, so it opens.
+void abrir_pasta(const std::filesystem::path& p) {
+  std::error_code ec;
+  std::filesystem::create_directories(p, ec);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(caminho_q(p)));
+}
+
+QString plataforma() {
+#ifdef _WIN32
+  return QStringLiteral("Windows");
+#else
+  return QStringLiteral("Linux");
+#endif
+}
+
+QString telas() {
+  QStringList r;
+  for (const QScreen* s : QGuiApplication::screens())
+    r << QStringLiteral("%1 %2x%3 a %4 % (%5 ppp)")
+             .arg(s->name())
+             .arg(s->geometry().width())
+             .arg(s->geometry().height())
+             .arg(qRound(s->devicePixelRatio() * 100))
+             .arg(qRound(s->logicalDotsPerInch()));
+  return r.isEmpty() ? QStringLiteral("nenhuma") : r.join("; ");
+}
+
 }  // namespace
 
 OpcoesApp ler_linha_comando(const QStringList& argumentos) {
@@ -117,6 +161,9 @@ App::App(OpcoesApp opcoes)
       controle_(std::make_unique<voo::ControleVoo>(*anfitriao_, tarefas_,
                                                    opcoes_controle(opcoes, diario_))),
       teste_(opcoes.teste) {
+  registro_disco_ = opcoes.registro_disco;
+  queda_anterior_ = opcoes.queda_anterior;
+  queda_com_relatorio_ = opcoes.queda_com_relatorio;
   setWindowTitle(teste_ ? "Darevuze — Razurad Virtual [MODO TESTE]" : "Darevuze — Razurad Virtual");
   setObjectName("app");
   resize(1120, 760);
@@ -137,6 +184,29 @@ App::App(OpcoesApp opcoes)
   _montar_login();
   _ligar_sessao();
   log("Darevuze " + versao() + (teste_ ? " — MODO TESTE (sem simulador)" : ""));
+  // The session file opens with what support asks first; the page has its own first line.
+  if (registro_disco_) {
+    const QString agora = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss") + "  ";
+    for (const QString& l :
+         {"Compilado para " + plataforma() + " (" + QSysInfo::buildAbi() + "), sistema " +
+              QSysInfo::prettyProductName() + " (" + QSysInfo::kernelVersion() + ")",
+          "Qt " + QString::fromLatin1(qVersion()) + " (compilado com " + QT_VERSION_STR + ")",
+          "Telas: " + telas(), "Site: " + q(sessao_->cfg_texto("url")),
+          QStringLiteral("Modo de teste: ") + (teste_ ? "sim" : "não")})
+      registro_disco_->escrever((agora + l).toStdString());
+  }
+  custo_.setInterval(10000);
+  connect(&custo_, &QTimer::timeout, this, [this] { _medir_custo(true); });
+  controle_->ao_mudar([this](const voo::CicloVoo&) {
+    if (controle_->voo() && !custo_.isActive()) {
+      custo_antes_.reset();
+      _medir_custo(true);
+      custo_.start();
+    } else if (!controle_->voo() && custo_.isActive()) {
+      custo_.stop();
+      if (registro_) registro_->mostrar_custo({});
+    }
+  });
 
   bomba_.setSingleShot(true);
   connect(&bomba_, &QTimer::timeout, this, &App::_processar_fila);
@@ -154,9 +224,19 @@ App::App(OpcoesApp opcoes)
     // A key in config.json itself wins over the stored one, and leaves the file
     // now: it must not sit there in the clear until some later change is saved.
     sessao_->salvar_cfg();
-    conectar_em_breve();
+    if (queda_anterior_) {
+      // The box first: the connect's resume question then comes after it, not over it.
+      mostrar_tela("principal");
+      QTimer::singleShot(0, this, [this, conectar_em_breve] {
+        _avisar_queda();
+        conectar_em_breve();
+      });
+    } else {
+      conectar_em_breve();
+    }
   } else {
     mostrar_tela("login");
+    if (queda_anterior_) QTimer::singleShot(0, this, &App::_avisar_queda);
     // A key found in the credential store, now or late, connects as at a start with a key.
     sessao_->procurar_chave(conectar_em_breve);
   }
@@ -289,7 +369,9 @@ void App::_montar_paginas() {
     return p;
   });
 
-  registro_ = new PaginaRegistro(paginas_);
+  registro_ = new PaginaRegistro(
+      paginas_, {[] { abrir_pasta(site::PASTA_REGISTROS()); }, [this] { criar_pacote(); }});
+  if (!ultimo_custo_.isEmpty() && controle_->voo()) registro_->mostrar_custo(ultimo_custo_);
   _pagina("registro", registro_);
 }
 
@@ -437,7 +519,24 @@ void App::ir(const QString& chave) {
     pag_briefing_->carregar_briefing();
 }
 
-void App::log(const QString& texto) {
+// The stored key and the password typed: never in a log line, on the page or on the disk.
+static std::vector<std::string> segredos_de(const Sessao& s, const TelaLogin* login) {
+  std::vector<std::string> r;
+  if (const std::string c = s.cfg_texto("chave"); !c.empty()) r.push_back(c);
+  if (login && !login->campo_senha()->text().isEmpty())
+    r.push_back(login->campo_senha()->text().toStdString());
+  return r;
+}
+
+void App::log(const QString& texto_bruto) {
+  const auto segredos = segredos_de(*sessao_, tela_login_);
+  const QString texto = q(limpar_linha(texto_bruto.toStdString(), segredos));
+  if (registro_disco_) {
+    registro_disco_->definir_segredos(segredos);
+    registro_disco_->escrever(
+        (QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss") + "  " + texto)
+            .toStdString());
+  }
   const QString linha = QTime::currentTime().toString("HH:mm:ss") + "  " + texto;
   // A line cut short says so, and its tip holds it whole.
   const std::string inteiro = texto.toStdString(), curto = cortar(inteiro, 110);
@@ -495,6 +594,7 @@ void App::_tratar(ResultadoTarefa& r) {
     }
   }
   const QString msg = q(r.mensagem);
+  ultimo_erro_ = msg + (r.codigo ? QStringLiteral(" (HTTP %1)").arg(*r.codigo) : QString());
   log("Erro: " + msg);
   if (r.codigo == 401 && sessao_->tem_chave() && sessao_->site()) {
     sessao_->recusar_chave();
@@ -513,10 +613,17 @@ void App::_tratar_mensagem(const voo::Mensagem& m) {
     log(t);
     _novo_evento(t);
   } else if (m.tipo == "sim") {
-    if (m.carga == Json(true))
+    if (m.carga == Json(true)) {
       _sim("conectado", VERDE);
-    else if (m.carga == Json(false))
+      sem_simulador_avisado_ = false;
+    } else if (m.carga == Json(false)) {
       _sim("aguardando o MSFS…", "#A86400");
+      // Every 5 s while it lasts: the log says it once, until the simulator is seen.
+      if (!sem_simulador_avisado_)
+        log("O simulador não está aberto (ou ainda não responde); o Darevuze tenta de novo a "
+            "cada 5 s.");
+      sem_simulador_avisado_ = true;
+    }
     else if (m.carga == Json("vazio"))
       _sim("sem dados (carregando/menu)…", "#A86400");
     else if (m.carga.is_object() && m.carga.contains("instalacao") &&
@@ -617,8 +724,133 @@ void App::_mostrar_estado() {
   if (mini_) mini_->mostrar(d);
 }
 
+void App::aviso_registro(const QString& motivo) {
+  if (registro_avisado_) return;
+  registro_avisado_ = true;
+  const QString l = QTime::currentTime().toString("HH:mm:ss") +
+                    "  Aviso: o registro em disco parou (" + motivo +
+                    "); o voo continua e esta página segue mostrando tudo.";
+  if (registro_)
+    registro_->acrescentar(l);
+  else
+    registro_antes_.append(l);
+}
+
+QString App::_medir_custo(bool guardar) {
+  const auto agora = medir_processo();
+  if (!agora) return ultimo_custo_;
+  const double t = relogio_sistema().monotono();
+  if (!custo_antes_) {
+    // The first reading of a flight is the base of the next one, 10 s later.
+    if (guardar) {
+      custo_antes_ = std::make_unique<CustoProcesso>(*agora);
+      custo_antes_s_ = t;
+    }
+    return ultimo_custo_;
+  }
+  const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
+  const QString texto = q(texto_custo(*custo_antes_, *agora, t - custo_antes_s_, nucleos));
+  if (guardar) {
+    *custo_antes_ = *agora;
+    custo_antes_s_ = t;
+    ultimo_custo_ = texto;
+    if (registro_ && controle_->voo()) registro_->mostrar_custo(texto);
+  }
+  return texto;
+}
+
+QString App::diagnostico() {
+  QStringList l;
+  const auto pasta = site::PASTA_CFG();
+  l << "Darevuze " + versao() + (teste_ ? " (modo de teste)" : "");
+  l << "Gerado em " + QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+  l << "Compilado para " + plataforma() + " (" + QSysInfo::buildAbi() + ")";
+  l << "Sistema: " + QSysInfo::prettyProductName() + " (" + QSysInfo::kernelVersion() + ", " +
+           QSysInfo::currentCpuArchitecture() + ")";
+  l << "Qt " + QString::fromLatin1(qVersion()) + " (compilado com " + QT_VERSION_STR + ")";
+  l << "Telas: " + telas();
+  l << "SimConnect.dll: " + q(fontes::descrever_simconnect());
+  {
+    const auto p = fontes::processos_sistema();
+    const auto sims = p->simuladores();
+    const auto eu = p->eu_elevado();
+    auto sim_nao = [](const std::optional<bool>& e) {
+      return e ? (*e ? QStringLiteral("sim") : QStringLiteral("não"))
+               : QStringLiteral("não se sabe");
+    };
+    if (sims.empty()) l << "Simulador: nenhum processo do MSFS encontrado";
+    for (const auto& s : sims)
+      l << "Simulador: " + q(s.nome) + " rodando; como administrador: " + sim_nao(s.elevado);
+    l << "Darevuze como administrador: " + sim_nao(eu);
+  }
+  l << "Site: " + q(sessao_->cfg_texto("url"));
+  l << "Último erro do site: " + (ultimo_erro_.isEmpty() ? QStringLiteral("nenhum") : ultimo_erro_);
+  std::error_code ec;
+  const auto espaco = std::filesystem::space(pasta, ec);
+  l << "Pasta do piloto: " + caminho_q(pasta);
+  l << "Espaço livre nela: " +
+           (ec ? QStringLiteral("não se sabe")
+               : QString::number(static_cast<double>(espaco.available) / (1024.0 * 1024 * 1024),
+                                 'f', 1)
+                         .replace('.', ',') +
+                     " GB");
+  l << "Voo em andamento: " + QString(controle_->voo() ? "sim" : "não");
+  if (const QString c = controle_->voo() ? _medir_custo(false) : ultimo_custo_; !c.isEmpty())
+    l << "Custo: " + c;
+  l << ""
+    << "config.json (sem a chave):" << q(config_sem_chave(pasta));
+  return l.join('\n') + '\n';
+}
+
+bool App::criar_pacote() {
+  const QString sugestao = QDir::home().filePath(
+      "darevuze-suporte-" + QDateTime::currentDateTime().toString("yyyy-MM-dd-HHmmss") + ".zip");
+  const QString destino = dialogos_->arquivo_para_gravar(this, "Criar pacote para o suporte",
+                                                         sugestao, "Arquivo zip (*.zip)");
+  if (destino.isEmpty()) return false;
+  if (registro_disco_) registro_disco_->sincronizar();
+  try {
+    const auto arquivos = conteudo_pacote(site::PASTA_CFG(), diagnostico().toStdString(),
+                                          segredos_de(*sessao_, tela_login_));
+    gravar_zip(std::filesystem::path(destino.toStdU16String()), arquivos);
+  } catch (const std::exception& e) {
+    log("Erro: " + QString::fromUtf8(e.what()));
+    dialogos_->erro(this, QString::fromUtf8(e.what()));
+    return false;
+  }
+  log("Pacote para o suporte gravado em " + destino + ".");
+  dialogos_->informar(this, "Pacote para o suporte gravado em:\n" + destino +
+                                "\n\nEnvie este arquivo ao suporte da companhia. Ele não contém "
+                                "sua chave nem sua senha.");
+  return true;
+}
+
+void App::_avisar_queda() {
+  std::error_code ec;
+  const bool com_relatorio = queda_com_relatorio_;
+  QString t = "O Darevuze fechou de forma inesperada da última vez que foi usado.";
+  t += com_relatorio ? "\n\nUm relatório da falha foi guardado na pasta de falhas."
+                     : "\n\nNão ficou relatório: o programa pode ter sido encerrado pelo sistema "
+                       "ou o computador desligou.";
+  if (std::filesystem::exists(site::ARQ_VOO(), ec))
+    t += "\n\nSeu voo está salvo: ao conectar, o Darevuze oferece para continuar de onde parou.";
+  t += "\n\nSe quiser ajuda, crie um pacote para o suporte e envie-o à companhia.";
+  log("Aviso: a última execução do Darevuze terminou de forma inesperada.");
+  switch (dialogos_->avisar_queda(this, t)) {
+    case Dialogos::EscolhaQueda::abrir_pasta:
+      abrir_pasta(site::PASTA_FALHAS());
+      break;
+    case Dialogos::EscolhaQueda::criar_pacote:
+      criar_pacote();
+      break;
+    case Dialogos::EscolhaQueda::fechar:
+      break;
+  }
+}
+
 void App::_voo_encerrado() {
   _sim("—", SUAVE);
+  sem_simulador_avisado_ = false;
   if (mini_) mini_->ocioso();
   if (diario_pg_) diario_pg_->carregar();
 }

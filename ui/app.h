@@ -20,6 +20,10 @@
 class QLabel;
 class QStackedWidget;
 
+namespace darevuze {
+class RegistroDisco;
+struct CustoProcesso;
+}  // namespace darevuze
 namespace darevuze::site {
 class Chaveiro;
 }  // namespace darevuze::site
@@ -52,6 +56,12 @@ struct OpcoesApp {
   std::shared_ptr<site::Chaveiro> chaveiro;
   // The flight's clock; the system clock when null (tests fly in virtual time).
   const Relogio* relogio = nullptr;
+  // The session's log on disk; none when null (most window tests).
+  std::shared_ptr<RegistroDisco> registro_disco;
+  // The last run did not end cleanly: a box says so after the window shows.
+  bool queda_anterior = false;
+  // ... and left a crash report.
+  bool queda_com_relatorio = false;
 };
 
 // Flags recognised anywhere among the arguments, by exact match.
@@ -83,6 +93,17 @@ class App : public QWidget {
   void mostrar_tela(const QString& qual);  // "login" or "principal"
   void ir(const QString& chave);
   void log(const QString& texto);
+  // The log on disk stopped: said once on the log page, not written to the disk.
+  void aviso_registro(const QString& motivo);
+  // The support package, where the pilot chooses; false when none was written.
+  bool criar_pacote();
+  // What the package's "diagnostico.txt" says of this machine and this run.
+  QString diagnostico();
+  // The box after a run that did not end cleanly. Window thread.
+  void _avisar_queda();
+  // The cost since the last kept reading; `guardar` makes this reading the new
+  // base and shows it on the log page (the timer's, every 10 s).
+  QString _medir_custo(bool guardar);
   // One pass of the queue pump: task results, then the flight worker's messages.
   void _processar_fila();
   // The pump stopped while idle: its next pass comes at its busy pace.
@@ -177,7 +198,7 @@ class App : public QWidget {
   QString tela_;
   QString pagina_atual_ = QStringLiteral("inicio");  // where the main screen opens
   QPointer<MiniPainel> mini_;
-  QTimer bomba_;  // the queue pump's next pass
+  QTimer bomba_;               // the queue pump's next pass
   bool bomba_parada_ = false;  // idle: no pass until woken
   QStackedWidget* telas_ = nullptr;
   QStackedWidget* paginas_ = nullptr;
@@ -203,6 +224,17 @@ class App : public QWidget {
   QString ultimo_log_antes_;
   QString dica_log_antes_;
   QString simconnect_avisado_;  // the missing-library message already logged
+  bool sem_simulador_avisado_ = false;  // "not running" logged since the simulator was last seen
+  std::shared_ptr<RegistroDisco> registro_disco_;
+  bool registro_avisado_ = false;
+  bool queda_anterior_ = false;
+  bool queda_com_relatorio_ = false;
+  QString ultimo_erro_;  // the last failure of a background call, with its status
+  QString ultimo_custo_;
+  // The cost line's timer runs only while a flight runs: at most every 10 s.
+  QTimer custo_;
+  std::unique_ptr<CustoProcesso> custo_antes_;
+  double custo_antes_s_ = 0;
 };
 
 }  // namespace darevuze::ui

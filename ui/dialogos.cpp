@@ -104,6 +104,22 @@ QString DialogosQt::arquivo_para_gravar(QWidget* pai, const QString& titulo,
   return d.selectedFiles().value(0);
 }
 
+Dialogos::EscolhaQueda DialogosQt::avisar_queda(QWidget* pai, const QString& texto) {
+  QMessageBox m(QMessageBox::Warning, TITULO, texto, QMessageBox::NoButton, pai);
+  QPushButton* pasta = m.addButton(QStringLiteral("Abrir pasta"), QMessageBox::ActionRole);
+  QPushButton* pacote =
+      m.addButton(QString::fromUtf8("Criar pacote para o suporte…"), QMessageBox::ActionRole);
+  QPushButton* fechar = m.addButton(QStringLiteral("Fechar"), QMessageBox::RejectRole);
+  pasta->setAccessibleName(pasta->text());
+  pacote->setAccessibleName(pacote->text());
+  m.setDefaultButton(fechar);
+  m.setEscapeButton(fechar);
+  m.exec();
+  if (m.clickedButton() == pasta) return EscolhaQueda::abrir_pasta;
+  if (m.clickedButton() == pacote) return EscolhaQueda::criar_pacote;
+  return EscolhaQueda::fechar;
+}
+
 bool carregar_traducao_qt() {
   const QString nome = QStringLiteral("qtbase_pt_BR");
   const QStringList pastas = {

@@ -29,6 +29,14 @@ class Dialogos {
   // name and asks nothing more. Empty when the pilot gives up.
   virtual QString arquivo_para_gravar(QWidget* pai, const QString& titulo, const QString& sugestao,
                                       const QString& filtro) = 0;
+  // The box after a run that ended unexpectedly: "Abrir pasta", "Criar pacote
+  // para o suporte…" and "Fechar" (also Escape). Answered as an information box
+  // where a test does not say otherwise.
+  enum class EscolhaQueda { fechar, abrir_pasta, criar_pacote };
+  virtual EscolhaQueda avisar_queda(QWidget* pai, const QString& texto) {
+    informar(pai, texto);
+    return EscolhaQueda::fechar;
+  }
 };
 
 // QMessageBox.
@@ -40,6 +48,7 @@ class DialogosQt : public Dialogos {
   void erro(QWidget* pai, const QString& texto) override;
   QString arquivo_para_gravar(QWidget* pai, const QString& titulo, const QString& sugestao,
                               const QString& filtro) override;
+  EscolhaQueda avisar_queda(QWidget* pai, const QString& texto) override;
 };
 
 // Loads Qt's own Brazilian Portuguese texts (context menus of entries, file

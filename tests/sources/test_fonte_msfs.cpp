@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sources/fontes.h"
+#include "sources/processos_sim.h"
 
 namespace {
 
@@ -597,6 +598,109 @@ TEST_F(FonteMSFSTeste, DestruirFechaAConexao) {
   }
   ASSERT_EQ(sim.conexoes.size(), 1u);
   EXPECT_EQ(sim.conexoes[0]->fechamentos, 1);
+}
+
+// The process list as a test sets it.
+class ProcessosFalsos final : public darevuze::fontes::Processos {
+ public:
+  std::vector<darevuze::fontes::ProcessoSim> sims;
+  std::optional<bool> eu;
+  std::vector<darevuze::fontes::ProcessoSim> simuladores() override { return sims; }
+  std::optional<bool> eu_elevado() override { return eu; }
+};
+
+TEST(SimuladorNaoVisto, ElevacaoComparadaComADoPrograma) {
+  using darevuze::fontes::SemSimulador;
+  struct Caso {
+    const char* nome;
+    std::vector<darevuze::fontes::ProcessoSim> sims;
+    std::optional<bool> eu;
+    SemSimulador esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"nenhum simulador", {}, false, SemSimulador::nao_roda},
+      {"2020 como administrador",
+       {{"FlightSimulator.exe", true}},
+       false,
+       SemSimulador::administrador},
+      {"2024 como administrador",
+       {{"FlightSimulator2024.exe", true}},
+       false,
+       SemSimulador::administrador},
+      {"os dois como administrador", {{"FlightSimulator.exe", true}}, true, SemSimulador::outro},
+      {"os dois comuns", {{"FlightSimulator.exe", false}}, false, SemSimulador::outro},
+      {"elevação do simulador desconhecida",
+       {{"FlightSimulator.exe", std::nullopt}},
+       false,
+       SemSimulador::outro},
+      {"a do programa desconhecida",
+       {{"FlightSimulator.exe", true}},
+       std::nullopt,
+       SemSimulador::outro},
+      {"um de dois elevado",
+       {{"FlightSimulator.exe", false}, {"FlightSimulator2024.exe", true}},
+       false,
+       SemSimulador::administrador},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ProcessosFalsos p;
+    p.sims = c.sims;
+    p.eu = c.eu;
+    EXPECT_EQ(darevuze::fontes::por_que_sem_simulador(p), c.esperado);
+  }
+}
+
+TEST(SimuladorNaoVisto, NomesDosExecutaveisSemCaixa) {
+  using darevuze::fontes::executavel_do_simulador;
+  EXPECT_TRUE(executavel_do_simulador("FlightSimulator.exe"));
+  EXPECT_TRUE(executavel_do_simulador("flightsimulator2024.EXE"));
+  EXPECT_FALSE(executavel_do_simulador("FlightSimulator"));
+  EXPECT_FALSE(executavel_do_simulador("FlightSimulatorX.exe"));
+  EXPECT_FALSE(executavel_do_simulador("darevuze.exe"));
+}
+
+// A refused connection is explained only when the processes say so; a missing
+// library keeps its own message.
+TEST(SimuladorNaoVisto, ConectarDizQueOSimuladorEstaComoAdministrador) {
+  using darevuze::fontes::ErroInstalacao;
+  struct Caso {
+    const char* nome;
+    bool elevado;
+    bool instalacao;  // the library itself is missing
+    bool diz_administrador;
+  };
+  const std::vector<Caso> casos = {
+      {"simulador elevado", true, false, true},
+      {"simulador comum", false, false, false},
+      {"sem o SimConnect.dll", true, true, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    auto p = std::make_shared<ProcessosFalsos>();
+    p->sims = {{"FlightSimulator2024.exe", c.elevado}};
+    p->eu = false;
+    const bool inst = c.instalacao;
+    FonteMSFS f(
+        [inst]() -> std::unique_ptr<SimConnect> {
+          if (inst) throw ErroInstalacao("SimConnect.dll não encontrado na pasta do programa.");
+          throw ErroFonte("MSFS não encontrado — o simulador está aberto?");
+        },
+        p);
+    try {
+      f.conectar();
+      ADD_FAILURE() << "conectar deveria falhar";
+    } catch (const ErroInstalacao& e) {
+      EXPECT_TRUE(c.diz_administrador || c.instalacao) << e.what();
+      if (c.diz_administrador)
+        EXPECT_STREQ(e.what(), darevuze::fontes::SIM_ADMINISTRADOR);
+      else
+        EXPECT_NE(std::string(e.what()).find("SimConnect.dll"), std::string::npos) << e.what();
+    } catch (const ErroFonte& e) {
+      EXPECT_FALSE(c.diz_administrador || c.instalacao) << e.what();
+      EXPECT_NE(std::string(e.what()).find("MSFS não encontrado"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(FonteMSFSPadrao, ConectarFalhaForaDoWindows) {

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "apoio.h"
+#include "base/falhas.h"
+#include "base/registro_disco.h"
+#include "tests/comum/pasta_temporaria.h"
 #include "tests/comum/processo_filho.h"
 #include "ui/programa.h"
 
@@ -57,9 +60,12 @@ class CopiaDoPrograma : public ::testing::Test {
     }
   }
 
-  // A copy whose stored key is `chave`; (pid, its output).
-  std::pair<pid_t, int> copia(const std::string& chave) {
-    const auto f = lancar(COPIA_FILHO, {chave});
+  // A copy whose stored key is `chave`; (pid, its output). `depois`: what the
+  // copy does by itself ("fechar").
+  std::pair<pid_t, int> copia(const std::string& chave, const std::string& depois = "") {
+    std::vector<std::string> args{chave};
+    if (!depois.empty()) args.push_back(depois);
+    const auto f = lancar(COPIA_FILHO, args);
     if (f.first > 0) filhos.push_back(f);
     return f;
   }
@@ -83,10 +89,18 @@ class CopiaDoPrograma : public ::testing::Test {
     return st;
   }
 
+  fs::path pasta_piloto() const {
+    return fs::path(pasta.path().toStdU16String()) / u8"João" / "AppData" / "Darevuze";
+  }
+  // The first line the copy writes within `ms`: the box after a crash, if any.
+  static std::string caixa(int saida, int ms = LIMITE_MS) { return primeira_linha(saida, ms); }
+
   QTemporaryDir pasta;
   SiteFalso site;
   std::vector<std::pair<pid_t, int>> filhos;
 };
+
+constexpr const char* CAIXA_QUEDA = "info: O Darevuze fechou de forma inesperada";
 
 TEST_F(CopiaDoPrograma, SegundaCopiaAvisaESaiSemChamarOSite) {
   const auto [primeira, saida1] = copia("chave-1");
@@ -123,6 +137,69 @@ TEST_F(CopiaDoPrograma, PrimeiraCopiaDerrubadaNaoPrendeOPiloto) {
   EXPECT_TRUE(esperar([&] { return pedidos_de("chave-3") > 0; }))
       << "the copy started after the crash opens and connects";
   EXPECT_EQ(::waitpid(outra, nullptr, WNOHANG), 0);
+}
+
+// The test-only switch crashes the copy; its report waits in "falhas", and the
+// next start says so before it connects.
+TEST_F(CopiaDoPrograma, QuedaDeixaRelatorioEAProximaPartidaAvisa) {
+  ASSERT_TRUE(qputenv("DAREVUZE_TESTE_QUEDA", "1"));
+  const auto [caiu, saida1] = copia("chave-1");
+  qunsetenv("DAREVUZE_TESTE_QUEDA");
+  ASSERT_GT(caiu, 0);
+  const auto st = fim(caiu);
+  ASSERT_TRUE(st);
+  esquecer(caiu);
+  EXPECT_TRUE(WIFSIGNALED(*st) && WTERMSIG(*st) == SIGSEGV) << *st;
+  const auto falhas = relatorios_falha(pasta_piloto() / "falhas");
+  ASSERT_EQ(falhas.size(), 1u);
+  const std::string r = darevuze::teste::ler_arquivo(falhas[0]);
+  EXPECT_NE(r.find("Sinal: 11 SIGSEGV"), std::string::npos) << r;
+  EXPECT_NE(r.find("Pilha:\n"), std::string::npos) << r;
+  EXPECT_NE(r.find("  Modo de teste: sim\n"), std::string::npos) << r;
+  EXPECT_TRUE(fs::exists(pasta_piloto() / "darevuze.execucao"));
+
+  const auto [depois, saida2] = copia("chave-2");
+  ASSERT_GT(depois, 0);
+  const std::string linha = caixa(saida2);
+  EXPECT_EQ(linha.rfind(CAIXA_QUEDA, 0), 0u) << linha;
+  EXPECT_NE(linha.find("Um relatório da falha foi guardado"), std::string::npos) << linha;
+  EXPECT_TRUE(esperar([&] { return pedidos_de("chave-2") > 0; })) << "connects after the box";
+}
+
+// A close by the pilot ends cleanly: the next start shows no box. A second
+// copy that ends at once is no crash either, and leaves the first copy's marker.
+TEST_F(CopiaDoPrograma, FecharOuSegundaCopiaNaoContamComoQueda) {
+  const auto [fechou, saida1] = copia("chave-1", "fechar");
+  ASSERT_GT(fechou, 0);
+  const auto st = fim(fechou);
+  ASSERT_TRUE(st);
+  esquecer(fechou);
+  EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0) << *st;
+  EXPECT_FALSE(fs::exists(pasta_piloto() / "darevuze.execucao"));
+  EXPECT_NE(darevuze::teste::ler_arquivo(sessoes_registro(pasta_piloto() / "registros").back())
+                .find("  Darevuze fechado.\n"),
+            std::string::npos);
+
+  const auto [primeira, saida2] = copia("chave-2");
+  ASSERT_GT(primeira, 0);
+  ASSERT_TRUE(esperar([&] { return pedidos_de("chave-2") > 0; }));
+  const auto [segunda, saida3] = copia("chave-3");
+  ASSERT_GT(segunda, 0);
+  EXPECT_EQ(caixa(saida3).rfind("info: O Darevuze já está aberto.", 0), 0u);
+  ASSERT_TRUE(fim(segunda));
+  esquecer(segunda);
+  // Nothing came from the first copy: no box.
+  EXPECT_EQ(caixa(saida2, 300), "");
+  // The running copy's marker outlives the second copy: killed now, it is a crash.
+  EXPECT_TRUE(fs::exists(pasta_piloto() / "darevuze.execucao"));
+  ASSERT_EQ(::kill(primeira, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(primeira, nullptr, 0), primeira);
+  esquecer(primeira);
+  const auto [terceira, saida4] = copia("chave-4");
+  ASSERT_GT(terceira, 0);
+  const std::string linha = caixa(saida4);
+  EXPECT_EQ(linha.rfind(CAIXA_QUEDA, 0), 0u) << linha;
+  EXPECT_NE(linha.find("Não ficou relatório"), std::string::npos) << linha;
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <QTextCursor>
 #include <array>
 #include <filesystem>
+#include <sstream>
 
 #include "apoio.h"
+#include "base/registro_disco.h"
 #include "site/mensagens.h"
 #include "site/pastas.h"
 #include "site_local_apoio.h"
+#include "tests/comum/pasta_temporaria.h"
 #include "ui/aviso_pouso.h"
 #include "ui/kit/barra.h"
 #include "ui/kit/botao.h"
@@ -46,7 +49,8 @@ class VooNaJanela : public ComSiteLocal {
 
   // The window in test mode, signed in with a stored key, the profile loaded.
   // `novo`: a configuration written afresh (else the last run's files stay).
-  void abrir_conectado(bool novo = true) {
+  // `com_disco`: the session's log also on disk, in `disco`.
+  void abrir_conectado(bool novo = true, bool com_disco = false) {
     if (novo) {
       const std::string chave =
           site::entrar(site::Site(servidor->url()), "ZIV001", "senha-de-teste");
@@ -56,6 +60,9 @@ class VooNaJanela : public ComSiteLocal {
     o.teste = true;
     o.dialogos = dialogos;
     o.relogio = &voo_rel;
+    if (com_disco)
+      o.registro_disco = disco =
+          std::make_shared<RegistroDisco>(site::PASTA_REGISTROS(), "2027-01-04-101500");
     app = std::make_unique<App>(o);
     app->show();
     ESPERAR_QUE(app->sessao().perfil().has_value() && !app->sessao().aeroportos().empty(), 10000);
@@ -66,6 +73,7 @@ class VooNaJanela : public ComSiteLocal {
             app->pagina_voo()->bt_cancelar()->habilitado()};
   }
 
+  std::shared_ptr<RegistroDisco> disco;
   // Worker threads may read their clock after the window gave up on them.
   RelogioVirtual& voo_rel = *new RelogioVirtual;
 };
@@ -239,6 +247,35 @@ TEST_F(VooNaJanela, SegundoVooComecaLimpo) {
   EXPECT_EQ(p.lbl_nota()->text(), "100");
   EXPECT_FALSE(p.txt_ev()->toPlainText().contains("Toque com"));
   EXPECT_EQ(p.lbl_toque()->text(), "Pouso: —");
+}
+
+// The session log on disk holds the whole flight, dated, and never the key.
+TEST_F(VooNaJanela, RegistroDaSessaoNoDiscoComOVooInteiroSemAChave) {
+  abrir_conectado(true, true);
+  const std::string chave = app->sessao().cfg_texto("chave");
+  ASSERT_FALSE(chave.empty());
+  QTest::mouseClick(app->inicio()->bt_iniciar(), Qt::LeftButton);
+  ESPERAR_QUE(app->controle().voo() != nullptr, 10000);
+  const std::string numero = app->controle().info_voo()["numero"];
+  ESPERAR_IGUAL(app->pagina_voo()->lbl_fase()->text(), QString("Chegada"), 30000);
+  QTest::mouseClick(app->pagina_voo()->bt_enviar(), Qt::LeftButton);
+  ESPERAR_QUE(app->controle().voo() == nullptr, 15000);
+  // A site error that carries the key, as a careless reply could.
+  app->log(QString::fromStdString("Erro: chave " + chave + " recusada"));
+  disco->sincronizar();
+  const auto sessoes = sessoes_registro(site::PASTA_REGISTROS());
+  ASSERT_EQ(sessoes.size(), 1u);
+  const std::string t = darevuze::teste::ler_arquivo(sessoes[0]);
+  EXPECT_EQ(t.find(chave), std::string::npos);
+  for (const std::string& parte :
+       {std::string("  Modo de teste: sim\n"), "  Voo " + numero + " iniciado (nº ",
+        std::string("  Pouso com -185 fpm (Suave).\n"), std::string("  Voo enviado! Nota 100"),
+        std::string("  Erro: chave *** recusada\n")})
+    EXPECT_NE(t.find(parte), std::string::npos) << parte << "\n" << t;
+  // Every line dated.
+  std::istringstream in(t);
+  for (std::string l; std::getline(in, l);)
+    EXPECT_TRUE(l.size() > 21 && l[4] == '-' && l[19] == ' ') << l;
 }
 
 // Closing mid-flight asks, keeps the file, and the next start offers to continue.
