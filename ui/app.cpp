@@ -214,10 +214,11 @@ void App::_montar_principal() {
   titulo_->setObjectName("titulo_pagina");
   piloto_ = rotulo(topo, "Conectando…", fonte_f(10), SUAVE);
   piloto_->setObjectName("linha_piloto");
-  entrar_ = new Link(topo, "Entrar na conta", [this] { mostrar_tela("login"); });
-  entrar_->setObjectName("link_entrar");
-  entrar_->setFont(fonte_f(10));
-  cor_texto(entrar_, VINHO);
+  auto* entrar = new Link(topo, "Entrar na conta", [this] { mostrar_tela("login"); });
+  entrar->setObjectName("link_entrar");
+  entrar->setFont(fonte_f(10));
+  cor_texto(entrar, VINHO);
+  entrar_ = entrar;
   entrar_->hide();
   lt->addWidget(titulo_);
   lt->addStretch(1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -125,7 +126,7 @@ class App : public QWidget {
   QLabel* rotulo_titulo() { return _da_principal(titulo_); }
   QLabel* rotulo_piloto() { return _da_principal(piloto_); }
   // "Entrar na conta": on the main screen only while no account is signed in.
-  QLabel* link_entrar() { return _da_principal(entrar_); }
+  QAbstractButton* link_entrar() { return _da_principal(entrar_); }
   QLabel* rotulo_sim() { return _da_principal(sim_); }
   QLabel* rotulo_ultimo_log() { return _da_principal(ultimo_log_); }
   // Null until the main screen is first shown (or one of its parts asked for).
@@ -195,7 +196,7 @@ class App : public QWidget {
   std::map<QString, QWidget*> quadros_;
   QLabel* titulo_ = nullptr;
   QLabel* piloto_ = nullptr;
-  QLabel* entrar_ = nullptr;
+  QAbstractButton* entrar_ = nullptr;
   QLabel* sim_ = nullptr;
   QLabel* ultimo_log_ = nullptr;
   // Logged before the main screen existed: its log page and status line take them.

@@ -44,6 +44,8 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
   titulo_->setObjectName("mini_titulo");
   auto* x = new Link(topo, QStringLiteral("✕"), std::move(fechar));
   x->setObjectName("mini_fechar");
+  x->setAccessibleName("Fechar painel");
+  x->setToolTip("Fechar painel");
   x->setFont(fonte_f(9));
   cor_texto(x, "#C9B8B0");
   fechar_ = x;
