@@ -271,7 +271,10 @@ TEST_P(HistoricoSemDetalhe, LinhaQueNaoAbreNada) {
     EXPECT_EQ(tab()->celula(0, QString::fromStdString(k)), v) << k;
 
   dois_cliques(0);
-  EXPECT_EQ(tab()->selecionado(), c.id) << "the double click did reach the row";
+  if (c.id == ID_SEM_VOOS)
+    EXPECT_EQ(tab()->selecionado(), std::nullopt) << "the empty list's sentence is never selected";
+  else
+    EXPECT_EQ(tab()->selecionado(), c.id) << "the double click did reach the row";
   QTest::mouseClick(pg().bt_detalhes(), Qt::LeftButton);
   EXPECT_TRUE(pg().bt_detalhes()->habilitado());
   esperar_tarefas();

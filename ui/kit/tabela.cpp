@@ -1,7 +1,9 @@
 #include "ui/kit/tabela.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -172,6 +174,8 @@ QTreeWidgetItem* Tabela::adicionar_vazio(const QString& id, const QString& chave
   QTreeWidgetItem* it = adicionar(id, celulas, tags);
   it->setData(0, PAPEL_VAZIO, true);
   it->setFirstColumnSpanned(true);
+  // A sentence, not a row to act on: neither a click nor a key selects it.
+  it->setFlags(it->flags() & ~Qt::ItemIsSelectable);
   return it;
 }
 
@@ -204,6 +208,26 @@ void Tabela::paintEvent(QPaintEvent* e) {
   const int topo = (ALTURA_LINHA - fontMetrics().height()) / 2;
   const QRect r = faixa_vazia().adjusted(margem, topo, -margem, 0);
   p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, texto_vazio_);
+}
+
+void Tabela::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (!enter || (e->modifiers() & ~Qt::KeypadModifier)) return QTreeWidget::keyPressEvent(e);
+  // Enter does what a double-click does, on the selected row.
+  e->accept();
+  const auto sel = selectedItems();
+  if (!sel.isEmpty() && !e->isAutoRepeat()) emit itemDoubleClicked(sel.first(), currentColumn());
+}
+
+void Tabela::focusInEvent(QFocusEvent* e) {
+  QTreeWidget::focusInEvent(e);
+  // Tabbing in puts the cursor on a row; the selection goes with it, so what
+  // the keyboard points at is what the page's buttons act on.
+  if (e->reason() == Qt::MouseFocusReason || !selectedItems().isEmpty()) return;
+  QTreeWidgetItem* it = currentItem();
+  if (!it) it = topLevelItemCount() ? topLevelItem(0) : nullptr;
+  while (it && !(it->flags() & Qt::ItemIsSelectable)) it = itemBelow(it);
+  if (it) setCurrentItem(it);
 }
 
 void Tabela::limpar() {
