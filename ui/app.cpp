@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTime>
@@ -21,6 +22,7 @@
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
 #include "ui/encaixe_tela.h"
+#include "ui/kit/acessivel.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/estilo_darevuze.h"
 #include "ui/kit/estilos.h"
@@ -202,6 +204,12 @@ void App::_montar_principal() {
   connect(menu_, &MenuLateral::mini_pedido, this, &App::alternar_mini);
   connect(menu_, &MenuLateral::configuracoes_pedidas, this, &App::configuracoes);
   colunas->addWidget(menu_);
+  // Ctrl+1 … Ctrl+8 open the pages in menu order.
+  for (int i = 0; i < static_cast<int>(PAGINAS.size()); ++i) {
+    auto* s = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), principal_);
+    const QString chave = QString::fromUtf8(PAGINAS[i].chave);
+    connect(s, &QShortcut::activated, this, [this, chave] { ir(chave); });
+  }
 
   auto* direita = new QWidget(principal_);
   auto* ld = coluna(direita);
@@ -408,6 +416,9 @@ void App::ir(const QString& chave) {
   pagina_atual_ = chave;
   menu_->marcar(chave);
   paginas_->setCurrentWidget(q);
+  // The page's first control takes the keys, unless a window of its own has them.
+  if (isActiveWindow() || !QApplication::activeWindow())
+    if (QWidget* f = primeiro_foco(q)) f->setFocus(Qt::OtherFocusReason);
   for (const auto& p : PAGINAS)
     if (chave == QString::fromUtf8(p.chave)) titulo_->setText(QString::fromUtf8(p.titulo));
   // The logbook is on this machine: read also signed out and offline.
@@ -432,6 +443,8 @@ void App::log(const QString& texto) {
     return;
   }
   registro_->acrescentar(linha);
+  // The line reads as its text again after an announcement took its name.
+  if (!ultimo_log_->accessibleName().isEmpty()) ultimo_log_->setAccessibleName({});
   ultimo_log_->setText(ultimo);
 }
 
@@ -493,13 +506,17 @@ void App::_tratar_mensagem(const voo::Mensagem& m) {
     const QString t = m.carga.is_string() ? q(m.carga.get<std::string>()) : q(m.carga.dump());
     log(t);
     _novo_evento(t);
+    // Infractions, and uploads that keep failing (one is retried unnoticed).
+    if (t.startsWith(QStringLiteral("⚠ "))) _anunciar(t.mid(2));
+    if (t.startsWith(QStringLiteral("Falha ao enviar")) && ++falhas_envio_ == 3)
+      _anunciar(QStringLiteral("O envio ao site está falhando: ") + t);
   } else if (m.tipo == "sim") {
     if (m.carga == Json(true))
       _sim("conectado", VERDE);
     else if (m.carga == Json(false))
-      _sim("aguardando o MSFS…", "#A86400");
+      _sim("aguardando o MSFS…", COR_AMBAR);
     else if (m.carga == Json("vazio"))
-      _sim("sem dados (carregando/menu)…", "#A86400");
+      _sim("sem dados (carregando/menu)…", COR_AMBAR);
     else if (m.carga.is_object() && m.carga.contains("instalacao") &&
              m.carga["instalacao"].is_string())
       _falta_simconnect(q(m.carga["instalacao"].get<std::string>()));
@@ -524,6 +541,15 @@ void App::_sim(const QString& texto, const QString& cor) {
   _principal();
   sim_->setText("●  Simulador: " + texto);
   cor_texto(sim_, cor);
+  if (controle_->voo() && texto != sim_anunciado_) {
+    sim_anunciado_ = texto;
+    _anunciar("Simulador: " + texto);
+  }
+}
+
+void App::_anunciar(const QString& texto) {
+  _principal();
+  anunciar(ultimo_log_, texto_falado(texto));
 }
 
 void App::sair_conta() {
@@ -581,6 +607,7 @@ void App::aviso_pouso(long long fpm) {
   tocar_aviso();
   auto* aviso = new AvisoPouso(this, fpm);
   log("Pouso com -" + QString::number(fpm) + " fpm (" + aviso->classe()->text() + ").");
+  _anunciar("Pouso com -" + QString::number(fpm) + " fpm, " + aviso->classe()->text() + ".");
 }
 
 void App::_novo_evento(const QString& texto) {
@@ -589,13 +616,21 @@ void App::_novo_evento(const QString& texto) {
 
 void App::_mostrar_estado() {
   if (!controle_->voo()) return;
-  const DadosVoo d =
-      pagina_voo()->_mostrar_estado(*controle_->voo(), controle_->info_voo(), sessao_->aeroportos());
+  const DadosVoo d = pagina_voo()->_mostrar_estado(*controle_->voo(), controle_->info_voo(),
+                                                   sessao_->aeroportos());
   if (mini_) mini_->mostrar(d);
+  const QString fase = QString::fromStdString(d.fase);
+  if (fase != fase_anunciada_) {
+    fase_anunciada_ = fase;
+    _anunciar("Fase: " + fase);
+  }
 }
 
 void App::_voo_encerrado() {
   _sim("—", SUAVE);
+  fase_anunciada_.clear();
+  sim_anunciado_.clear();
+  falhas_envio_ = 0;
   if (mini_) mini_->ocioso();
   if (diario_pg_) diario_pg_->carregar();
 }

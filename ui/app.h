@@ -156,6 +156,8 @@ class App : public QWidget {
   void _tratar(ResultadoTarefa& r);
   void _tratar_mensagem(const voo::Mensagem& m);
   void _sim(const QString& texto, const QString& cor);
+  // Said to a screen reader without moving the focus (the status line's name).
+  void _anunciar(const QString& texto);
   // The simulator's interface is missing: the status line says what to mend.
   void _falta_simconnect(const QString& texto);
   void _pagina(const QString& chave, QWidget* quadro);
@@ -178,7 +180,7 @@ class App : public QWidget {
   QString tela_;
   QString pagina_atual_ = QStringLiteral("inicio");  // where the main screen opens
   QPointer<MiniPainel> mini_;
-  QTimer bomba_;  // the queue pump's next pass
+  QTimer bomba_;               // the queue pump's next pass
   bool bomba_parada_ = false;  // idle: no pass until woken
   QStackedWidget* telas_ = nullptr;
   QStackedWidget* paginas_ = nullptr;
@@ -203,6 +205,9 @@ class App : public QWidget {
   QStringList registro_antes_;
   QString ultimo_log_antes_;
   QString simconnect_avisado_;  // the missing-library message already logged
+  // What a screen reader was last told of the flight: its phase, the simulator.
+  QString fase_anunciada_, sim_anunciado_;
+  int falhas_envio_ = 0;  // upload failures logged in this flight
 };
 
 }  // namespace darevuze::ui

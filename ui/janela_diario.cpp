@@ -153,6 +153,7 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
   setObjectName("janela_diario");
   setAttribute(Qt::WA_DeleteOnClose);
   const TextosVooDiario t = textos_voo_diario(*voo_);
+  fechar_com_esc(this);
   setWindowTitle(q(t.titulo));
   pintar_fundo(this, FUNDO);
   resize(1100, 740);
@@ -181,6 +182,7 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
         topo, QStringLiteral("Exportar %1").arg(f.nome), [this, x = f.f] { exportar(x); },
         f.f == diario::Formato::gpx ? "secundario" : "claro");
     b->setObjectName(QStringLiteral("bt_exportar_%1").arg(f.sufixo));
+    b->atalho(QString::fromUtf8(f.nome).at(0));
     botoes_[f.f] = b;
     lt->addWidget(b, 0, Qt::AlignBottom);
   }

@@ -247,7 +247,7 @@ MenuLateral::MenuLateral(const QPixmap& logo, bool teste, QWidget* pai) : QFrame
   auto* nome = rotulo(this, "Darevuze", fonte_georgia(17), "white");
   nome->setAlignment(Qt::AlignCenter);
   lay->addWidget(nome);
-  auto* cia = rotulo(this, "Razurad Virtual", fonte_f(8, true), AMARELO);
+  auto* cia = rotulo(this, "Razurad Virtual", fonte_f(9, true), AMARELO);
   cia->setAlignment(Qt::AlignCenter);
   lay->addWidget(cia);
   lay->addSpacing(22);
@@ -257,6 +257,8 @@ MenuLateral::MenuLateral(const QPixmap& logo, bool teste, QWidget* pai) : QFrame
   for (const auto& p : PAGINAS) {
     const QString chave = QString::fromUtf8(p.chave);
     auto* it = new ItemMenu(this, p, [this, chave] { emit escolhida(chave); });
+    it->setToolTip(
+        QStringLiteral("%1 (Ctrl+%2)").arg(QString::fromUtf8(p.titulo)).arg(itens_.size() + 1));
     itens_[chave] = it;
     grupo_->addButton(it);
     lay->addWidget(it);
@@ -269,6 +271,7 @@ MenuLateral::MenuLateral(const QPixmap& logo, bool teste, QWidget* pai) : QFrame
   bt_mini_ = new Botao(
       pe, "Mini painel", [this] { emit mini_pedido(); }, "amarelo");
   bt_mini_->setObjectName("bt_mini");
+  bt_mini_->atalho('N');
   lp->addWidget(bt_mini_);
   auto* cfg = new Link(pe, "⚙  Configurações", [this] { emit configuracoes_pedidas(); });
   cfg->setObjectName("menu_config");
@@ -278,7 +281,7 @@ MenuLateral::MenuLateral(const QPixmap& logo, bool teste, QWidget* pai) : QFrame
   QString v =
       QStringLiteral("versão %1").arg(QString::fromUtf8(site::VERSAO.data(), site::VERSAO.size()));
   if (teste) v += "  ·  TESTE";
-  versao_ = rotulo(pe, v, fonte_f(8), "#8F6F68");
+  versao_ = rotulo(pe, v, fonte_f(9), TEXTO_VERSAO_MENU);
   versao_->setObjectName("menu_versao");
   lp->addWidget(versao_);
   lay->addWidget(pe);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "ui/janela_solta.h"
 #include "ui/kit/fontes.h"
@@ -23,6 +24,17 @@ struct Celula {
 // Filled row by row, three to a row.
 constexpr Celula CELULAS[] = {{"alt", "ALT"}, {"ias", "IAS"},    {"vs", "V/S"},
                               {"gs", "GS"},   {"rest", "FALTA"}, {"eta", "ETA"}};
+
+// What a screen reader says before each cell's value.
+QString legenda_falada(std::string_view chave) {
+  if (chave == "alt") return QStringLiteral("Altitude");
+  if (chave == "ias") return QStringLiteral("Velocidade indicada");
+  if (chave == "vs") return QStringLiteral("Razão vertical");
+  if (chave == "gs") return QStringLiteral("Velocidade solo");
+  if (chave == "rest") return QStringLiteral("Falta");
+  if (chave == "eta") return QStringLiteral("Chegada prevista, hora de Brasília");
+  return QString::fromUtf8(chave.data(), static_cast<int>(chave.size()));
+}
 
 }  // namespace
 
@@ -72,10 +84,11 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
   for (const auto& c : CELULAS) {
     auto* cel = new QWidget(grade);
     auto* lc = coluna(cel, 0, {0, 2, 0, 2});
-    auto* leg = rotulo(cel, QString::fromUtf8(c.legenda), fonte_f(7, true), "#C9B8B0");
+    auto* leg = rotulo(cel, QString::fromUtf8(c.legenda), fonte_f(9, true), "#C9B8B0");
     auto* v = new TextoVivo(QString::fromUtf8(TRACO), fonte_consolas(12, true), Qt::white, cel);
     v->fundo(QColor(ESCURO));
     v->setObjectName(QStringLiteral("mini_%1").arg(c.chave));
+    v->legenda(legenda_falada(c.chave), std::string_view(c.chave) == "vs" ? "fpm" : "");
     lc->addWidget(leg);
     lc->addWidget(v);
     celulas_[c.chave] = v;
@@ -84,7 +97,7 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
   }
   lay->addWidget(grade);
   lay->addSpacing(8);
-  nota_ = rotulo(this, "", fonte_f(8), "#E8D9CF");
+  nota_ = rotulo(this, "", fonte_f(9), "#E8D9CF");
   nota_->setObjectName("mini_nota");
   lay->addWidget(nota_);
 

@@ -28,7 +28,7 @@ namespace {
 
 const QString ESCOLHA = QStringLiteral("Escolha uma reserva.");
 const QString BUSCANDO_PLANO = QStringLiteral("Buscando o plano no SimBrief…");
-constexpr const char* AMBAR = "#A86400";
+constexpr const char* AMBAR = COR_AMBAR;
 constexpr const char* FUNDO_TEXTO = "#FBF8F4";
 
 bool vazio(const std::optional<std::string>& s) {
@@ -251,6 +251,8 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   bt_atualizar_ = new Botao(
       topo, "Atualizar", [this] { carregar_briefing(_reserva_do_combo()); }, "secundario");
   bt_atualizar_->setObjectName("bt_atualizar_briefing");
+  bt_atualizar_->atalho('Z');
+  bt_atualizar_->tecla(Qt::Key_F5);
   lt->addWidget(bt_atualizar_);
   lt->addStretch(1);
   bt_simbrief_ = new Botao(
@@ -262,6 +264,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
       },
       "claro");
   bt_simbrief_->setObjectName("bt_simbrief");
+  bt_simbrief_->atalho('G');
   lt->addWidget(bt_simbrief_);
   lay->addWidget(topo);
 
@@ -303,7 +306,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   for (std::size_t i = 0; i < VALORES_PLANO.size(); ++i) {
     auto* celula = new QWidget(grade);
     auto* lcel = coluna(celula, 0, {0, 4, 18, 4});
-    lcel->addWidget(rotulo(celula, q(std::string(VALORES_PLANO[i].second)), fonte_f(8), SUAVE));
+    lcel->addWidget(rotulo(celula, q(std::string(VALORES_PLANO[i].second)), fonte_f(9), SUAVE));
     b_vals_[i] = rotulo(celula, TRACO, fonte_f(12, true), TEXTO);
     b_vals_[i]->setObjectName(q("b_val_" + std::string(VALORES_PLANO[i].first)));
     lcel->addWidget(b_vals_[i]);
@@ -313,7 +316,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   lg->setColumnStretch(4, 1);
   lp->addWidget(grade);
   lp->addSpacing(6);
-  lp->addWidget(rotulo(plano.corpo, "Rota", fonte_f(8), SUAVE));
+  lp->addWidget(rotulo(plano.corpo, "Rota", fonte_f(9), SUAVE));
   lp->addSpacing(2);
   txt_rota_ = new QPlainTextEdit(plano.corpo);
   lp->addWidget(texto_plano(txt_rota_, fonte_consolas(10), 3));
@@ -355,6 +358,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   bt_metar_ = new Botao(
       tempo.corpo, "Atualizar METAR", [this] { carregar_metar(); }, "secundario");
   bt_metar_->setObjectName("bt_metar");
+  bt_metar_->atalho('M');
   lm->addWidget(bt_metar_, 0, Qt::AlignLeft);
   ld->addWidget(tempo.fora, 1);
 

@@ -407,8 +407,8 @@ TEST_F(Janela, MensagensDoVooNaBarraDeStatus) {
   };
   const std::vector<Caso> casos = {
       {true, "●  Simulador: conectado", VERDE},
-      {false, "●  Simulador: aguardando o MSFS…", "#A86400"},
-      {"vazio", "●  Simulador: sem dados (carregando/menu)…", "#A86400"},
+      {false, "●  Simulador: aguardando o MSFS…", COR_AMBAR},
+      {"vazio", "●  Simulador: sem dados (carregando/menu)…", COR_AMBAR},
       {"outro", "●  Simulador: —", SUAVE},
       {nullptr, "●  Simulador: —", SUAVE},
   };

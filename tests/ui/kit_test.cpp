@@ -374,10 +374,10 @@ TEST(TabelaKit, EtiquetasSelecaoEColunas) {
   const std::vector<Linha> linhas = {
       {"1", {}, QColor(), QColor()},
       {"2", {"par"}, QColor("#FBF8F4"), QColor()},
-      {"3", {"fechado"}, QColor(), QColor("#A39890")},
+      {"3", {"fechado"}, QColor(), QColor(TEXTO_FECHADO)},
       {"4", {"separador"}, QColor(ESCURO2), QColor("white")},
       {"5", {"aprovado"}, QColor(), QColor(VERDE)},
-      {"6", {"pendente"}, QColor(), QColor("#A86400")},
+      {"6", {"pendente"}, QColor(), QColor(COR_AMBAR)},
       {"7", {"par", "reprovado"}, QColor("#FBF8F4"), QColor(VERMELHO)},
   };
   for (const auto& l : linhas) t->adicionar(l.id, {"x" + l.id, "y" + l.id}, l.tags);

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 
+#include "ui/kit/paleta.h"
+
 namespace darevuze::ui {
 namespace {
 
@@ -42,7 +44,7 @@ TEST(TabelaArvore, ColunaDaArvoreFixaELinhasDentroDeLinhas) {
   EXPECT_EQ(t->celula(1, "a"), "x1");
   EXPECT_EQ(t->celula_de("0.1", "b"), "perna 1");
   EXPECT_EQ(t->tags_de("0.1"), QStringList{"fechado"});
-  EXPECT_EQ(t->item("0.1")->foreground(0).color(), QColor("#A39890"));
+  EXPECT_EQ(t->item("0.1")->foreground(0).color(), QColor(TEXTO_FECHADO));
   EXPECT_EQ(t->item("nada"), nullptr);
   EXPECT_EQ(t->celula_de("nada", "a"), "");
   t->selecionar("0.1");

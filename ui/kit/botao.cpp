@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
@@ -90,10 +91,24 @@ void Botao::habilitar(bool sim) {
 }
 
 void Botao::atalho(QChar letra) {
-  setShortcut(QKeySequence(Qt::ALT | Qt::Key(letra.toUpper().unicode())));
+  const QKeySequence k(Qt::ALT | Qt::Key(letra.toUpper().unicode()));
+  setShortcut(k);
+  teclas_.prepend(k.toString(QKeySequence::NativeText));
+  _dica();
+}
+
+void Botao::tecla(const QKeySequence& k) {
+  auto* s = new QShortcut(k, this);
+  connect(s, &QShortcut::activated, this, [this] { acionar(); });
+  teclas_.append(k.toString(QKeySequence::NativeText));
+  _dica();
+}
+
+void Botao::_dica() {
   QString nome = text();
   while (!nome.isEmpty() && !nome.front().isLetterOrNumber()) nome.remove(0, 1);
-  setToolTip(QStringLiteral("%1 (Alt+%2)").arg(nome, letra.toUpper()));
+  while (!nome.isEmpty() && !nome.back().isLetterOrNumber()) nome.chop(1);
+  setToolTip(QStringLiteral("%1 (%2)").arg(nome, teclas_.join(QStringLiteral(", "))));
 }
 
 QSize Botao::sizeHint() const {

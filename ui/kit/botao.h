@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QPushButton>
 #include <QString>
 #include <functional>
@@ -19,7 +20,8 @@ struct EstiloBotao {
 EstiloBotao estilo_botao(const QString& nome);
 
 inline constexpr const char* FUNDO_DESABILITADO = "#D9CFC6";
-inline constexpr const char* TEXTO_DESABILITADO = "#9A8F88";
+// Darkened from "#9A8F88": 3:1 on the disabled background.
+inline constexpr const char* TEXTO_DESABILITADO = "#7C736D";
 
 // The size a flat label with this text, font, alignment and inner margins would
 // ask for: the kit's buttons keep the look and the room of the labels they were.
@@ -43,6 +45,9 @@ class Botao : public QPushButton {
   void acionar();
   // Alt+letra presses the button; the tooltip says so ("Iniciar voo (Alt+I)").
   void atalho(QChar letra);
+  // Another key that presses the button while it is on screen (F5 for a
+  // page's "Atualizar"); it joins the tooltip.
+  void tecla(const QKeySequence& k);
 
   // Colours shown now.
   QString fundo() const { return fundo_; }
@@ -67,12 +72,14 @@ class Botao : public QPushButton {
 
  private:
   void pintar(const QString& fundo, const QString& cor);
+  void _dica();
 
   std::function<void()> comando_;
   EstiloBotao estilo_;
   bool habilitado_ = true;
   bool foco_teclado_ = false;
   QString fundo_, cor_;
+  QStringList teclas_;
   mutable QString medido_texto_;
   mutable QString medida_fonte_;
   mutable QSize medida_;

@@ -87,14 +87,14 @@ void aplicar_tag(QTreeWidgetItem* it, const QString& tag, int ncols) {
   if (tag == "par")
     fundo = QColor("#FBF8F4");
   else if (tag == "fechado")
-    texto = QColor("#A39890");
+    texto = QColor(TEXTO_FECHADO);
   else if (tag == "separador") {
     fundo = QColor(ESCURO2);
     texto = QColor("white");
   } else if (tag == "aprovado")
     texto = QColor(VERDE);
   else if (tag == "pendente")
-    texto = QColor("#A86400");
+    texto = QColor(COR_AMBAR);
   else if (tag == "reprovado")
     texto = QColor(VERMELHO);
   for (int c = 0; c < ncols; ++c) {
@@ -201,7 +201,7 @@ void Tabela::paintEvent(QPaintEvent* e) {
   QTreeWidget::paintEvent(e);
   if (topLevelItemCount() > 0 || texto_vazio_.isEmpty()) return;
   QPainter p(viewport());
-  p.setPen(QColor("#A39890"));
+  p.setPen(QColor(TEXTO_FECHADO));
   // The same inner margin a cell gives its text.
   const int margem = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1 + 1;
   // The first line where the first row's text would be.

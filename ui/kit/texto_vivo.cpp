@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "ui/kit/acessivel.h"
+
 namespace darevuze::ui {
 
 TextoVivo::TextoVivo(const QString& texto, const QFont& fonte, const QColor& cor, QWidget* pai)
@@ -15,6 +17,12 @@ TextoVivo::TextoVivo(const QString& texto, const QFont& fonte, const QColor& cor
   // Kept whole after the layout: otherwise each paint shapes the text again.
   forma_.setCacheEnabled(true);
   largura_ = _formar();
+}
+
+void TextoVivo::legenda(const QString& legenda, const QString& unidade) {
+  legenda_ = legenda;
+  unidade_ = unidade;
+  setAccessibleName(nome_figura(legenda_, texto_, unidade_));
 }
 
 void TextoVivo::encolher(int minimo) {
@@ -34,7 +42,7 @@ void TextoVivo::fundo(const QColor& cor) {
 void TextoVivo::setText(const QString& texto) {
   if (texto == texto_) return;
   texto_ = texto;
-  setAccessibleName(texto);
+  setAccessibleName(nome_figura(legenda_, texto, unidade_));
   const qreal antes = largura_;
   largura_ = _formar();
   if (!minimo_ && std::ceil(largura_) != std::ceil(antes)) updateGeometry();

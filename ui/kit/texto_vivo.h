@@ -20,6 +20,9 @@ class TextoVivo : public QWidget {
   void setText(const QString& texto);
   const QString& text() const { return texto_; }
   void encolher(int minimo);
+  // What a screen reader says before the value, and the unit it says after a
+  // value shown without one: "Altitude, 12.345 pés".
+  void legenda(const QString& legenda, const QString& unidade = {});
   // Paints this colour under the text itself, so that the widgets behind it are
   // not painted again at each change. Only on a plain background of that colour.
   void fundo(const QColor& cor);
@@ -39,6 +42,7 @@ class TextoVivo : public QWidget {
   qreal _formar();
 
   QString texto_;
+  QString legenda_, unidade_;
   QColor cor_;
   QColor fundo_;
   QTextLayout forma_;
