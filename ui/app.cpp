@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
+#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
@@ -122,6 +123,7 @@ App::App(OpcoesApp opcoes)
   resize(1120, 760);
   // Smaller where the screen's free area is smaller (a 1080p laptop at 150 %).
   manter_na_tela(this, {980, 680});
+  _restaurar_geometria();
 
   // A missing or unreadable icon leaves the platform's default.
   const QIcon icone(recurso("darevuze.ico"));
@@ -573,10 +575,25 @@ void App::configuracoes() {
 }
 
 void App::closeEvent(QCloseEvent* e) {
-  if (controle_->fechar())
-    e->accept();
-  else
-    e->ignore();
+  if (!controle_->fechar()) return e->ignore();
+  // Size, place and maximised state for the next start.
+  sessao_->definir_cfg("janela", saveGeometry().toBase64().toStdString());
+  sessao_->salvar_cfg();
+  e->accept();
+}
+
+void App::_restaurar_geometria() {
+  const std::string salva = sessao_->cfg_texto("janela");
+  if (salva.empty()) return;
+  const QRect antes = geometry();
+  if (!restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(salva)))) return;
+  // Only onto a screen that still exists, inside its free area (frame aside).
+  const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+  const QScreen* tela = QGuiApplication::screenAt(g.center());
+  if (!tela || !tela->availableGeometry().contains(g)) {
+    setWindowState(Qt::WindowNoState);
+    setGeometry(antes);
+  }
 }
 
 void App::alternar_mini() {

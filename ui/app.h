@@ -156,6 +156,8 @@ class App : public QWidget {
   void _tratar(ResultadoTarefa& r);
   void _tratar_mensagem(const voo::Mensagem& m);
   void _sim(const QString& texto, const QString& cor);
+  // The size, place and maximised state saved at the last close.
+  void _restaurar_geometria();
   // Said to a screen reader without moving the focus (the status line's name).
   void _anunciar(const QString& texto);
   // The simulator's interface is missing: the status line says what to mend.

@@ -1,6 +1,7 @@
 #include "ui/mini_painel.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
@@ -154,7 +155,11 @@ QPoint posicao_mini(const Json& cfg) {
   auto coord = [](const Json& v) {
     return static_cast<int>(std::lround(std::clamp(v.get<double>(), -1e6, 1e6)));
   };
-  return {coord((*it)[0]), coord((*it)[1])};
+  const QPoint p(coord((*it)[0]), coord((*it)[1]));
+  // A place on a screen that is gone (a second monitor unplugged) would hide
+  // the panel: the default then.
+  if (!QGuiApplication::screenAt(p + QPoint(10, 10))) return {60, 60};
+  return p;
 }
 
 }  // namespace darevuze::ui

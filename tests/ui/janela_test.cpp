@@ -215,6 +215,38 @@ TEST_F(Janela, MenuPorTeclado) {
   }
 }
 
+// Size and place come back at the next start, but only onto a screen there is.
+TEST_F(Janela, LembraTamanhoELugarSoNumaTelaQueExiste) {
+  gravar_cfg({{"url", site.url()}});
+  struct Caso {
+    const char* nome;
+    QRect onde;
+    bool volta;
+  };
+  const std::vector<Caso> casos = {
+      {"na tela", QRect(100, 80, 1000, 700), true},
+      {"numa tela que não existe mais", QRect(5000, 3000, 1000, 700), false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    abrir();
+    QCoreApplication::processEvents();
+    app->setGeometry(c.onde);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(app->close());
+    EXPECT_FALSE(ler_arquivo_cfg().value("janela", "").empty());
+    app.reset();
+    abrir();
+    QCoreApplication::processEvents();
+    if (c.volta)
+      EXPECT_EQ(app->geometry(), c.onde);
+    else
+      EXPECT_TRUE(app->screen()->availableGeometry().contains(app->geometry()))
+          << app->geometry().x() << "," << app->geometry().y();
+    app.reset();
+  }
+}
+
 TEST_F(Janela, MenuAcendeSobOCursorMenosAPaginaAtual) {
   abrir();
   app->ir("inicio");
