@@ -144,7 +144,13 @@ QString nome_de(QWidget* w) {
 // with an interactive element, one line each.
 void andar(QAccessibleInterface* i, QStringList& erros, int& vistos) {
   if (!i || i->state().invisible) return;
-  if (auto* w = qobject_cast<QWidget*>(i->object()); w && interativo(w) && w->isVisible()) {
+  auto* w = qobject_cast<QWidget*>(i->object());
+  // A pointing hand says "press me": then it must be a control, not a label.
+  if (w && !interativo(w) && w->isVisible() && w->testAttribute(Qt::WA_SetCursor) &&
+      w->cursor().shape() == Qt::PointingHandCursor)
+    erros << nome_de(w) + ": parece um botão, mas é " +
+                 QString::fromUtf8(w->metaObject()->className());
+  if (w && interativo(w) && w->isVisible()) {
     ++vistos;
     const QString quem = nome_de(w);
     if (i->role() == QAccessible::StaticText || i->role() == QAccessible::Client)
