@@ -333,6 +333,26 @@ TEST_F(Acessivel, MudancaDeFaseEPousoSaoAnunciados) {
   app->controle()._fim_voo();
 }
 
+// No text below 9 pt at 100 %: every widget of every page, the menu, the
+// mini panel, the settings dialog and the login screen.
+TEST_F(Acessivel, NenhumTextoAbaixoDeNovePontos) {
+  app->alternar_mini();
+  app->configuracoes();
+  std::vector<QWidget*> raizes = {app.get(), app->mini(), app->dialogo_config()};
+  for (const auto& p : PAGINAS) app->ir(QString::fromUtf8(p.chave));
+  QStringList pequenos;
+  for (QWidget* r : raizes) {
+    ASSERT_NE(r, nullptr);
+    for (QWidget* w : r->findChildren<QWidget*>()) {
+      const double pt = w->font().pointSizeF();
+      if (pt > 0 && pt < 9) pequenos << nome_de(w) + " " + QString::number(pt);
+    }
+  }
+  EXPECT_TRUE(pequenos.isEmpty()) << pequenos.join(", ").toStdString();
+  app->dialogo_config()->close();
+  app->alternar_mini();
+}
+
 // Tab from a page's first control goes round its controls, each once.
 TEST_F(Acessivel, TabPassaPorCadaControleDaPaginaUmaVez) {
   for (const auto& p : PAGINAS) {
