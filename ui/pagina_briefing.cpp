@@ -241,6 +241,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   lt->addWidget(rotulo(topo, "Reserva", fonte_f(9), SUAVE));
   cb_brief_ = new QComboBox(topo);
   cb_brief_->setObjectName("cb_brief");
+  cb_brief_->setAccessibleName("Reserva");
   cb_brief_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cb_brief_->setMinimumContentsLength(46);
   // Narrower than that in a small window.

@@ -156,6 +156,9 @@ void andar(QAccessibleInterface* i, QStringList& erros, int& vistos) {
     if (i->role() == QAccessible::StaticText || i->role() == QAccessible::Client)
       erros << quem + ": papel " + QString::number(i->role());
     if (i->text(QAccessible::Name).trimmed().isEmpty()) erros << quem + ": sem nome";
+    // A list's chosen item is no name: on Windows its name is empty.
+    if (qobject_cast<QComboBox*>(w) && w->accessibleName().isEmpty())
+      erros << quem + ": sem nome (só o valor escolhido)";
     if (w->isEnabled() && !i->state().focusable) erros << quem + ": não recebe o foco";
     if (auto* t = i->tableInterface()) {
       // The headings come first among a table's children.
