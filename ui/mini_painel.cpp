@@ -70,6 +70,7 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
 
   selo_ = rotulo(this, TRACO, fonte_f(9, true), "white");
   selo_->setObjectName("mini_fase");
+  selo_->setAccessibleDescription("Fase do voo");
   selo_->setProperty("fundo", VERMELHO);
   cor_texto(selo_, "white");
   selo_->setContentsMargins(8, 0, 8, 0);

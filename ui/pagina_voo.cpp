@@ -131,6 +131,8 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   lbl_voo_tit_->setObjectName("lbl_voo_tit");
   lbl_fase_ = rotulo(linha_titulo, TRACO, fonte_f(10, true), SUAVE);
   lbl_fase_->setObjectName("lbl_fase");
+  // Read after the value: what the figure is (its caption is a card title or none).
+  lbl_fase_->setAccessibleDescription("Fase do voo");
   lbl_fase_->setContentsMargins(12, 3, 12, 3);
   _selo(FUNDO_SELO_OCIOSO, SUAVE);
   ll->addWidget(lbl_voo_tit_);
@@ -193,6 +195,7 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   auto* ln = coluna(nota.corpo, 2);
   lbl_nota_ = rotulo(nota.corpo, TRACO, fonte_f(34, true), VERDE);
   lbl_nota_->setObjectName("lbl_nota");
+  lbl_nota_->setAccessibleDescription("Nota prevista");
   lbl_nota_->setMinimumWidth(QFontMetrics(lbl_nota_->font()).averageCharWidth() * 4);
   lbl_toque_ = rotulo(nota.corpo, "Pouso: —", fonte_f(10, true), SUAVE);
   lbl_toque_->setObjectName("lbl_toque");

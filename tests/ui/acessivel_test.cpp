@@ -280,6 +280,15 @@ TEST_F(Acessivel, FigurasDoVooComLegendaEUnidade) {
     EXPECT_TRUE(c.nome.match(nome).hasMatch())
         << c.w->objectName().toStdString() << ": " << nome.toStdString();
   }
+  // Figures whose caption is a card title or none: said after the value.
+  for (auto [w, o_que] : {std::pair<QWidget*, const char*>{pv.lbl_nota(), "Nota prevista"},
+                          {pv.lbl_fase(), "Fase do voo"},
+                          {app->mini()->selo(), "Fase do voo"}}) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(i, nullptr);
+    EXPECT_FALSE(i->text(QAccessible::Name).isEmpty()) << o_que;
+    EXPECT_EQ(i->text(QAccessible::Description), o_que);
+  }
   app->alternar_mini();
   app->controle()._fim_voo();
 }
