@@ -68,6 +68,7 @@ DialogoConfig::DialogoConfig(Sessao& sessao, voo::Tarefas tarefas, Registrar log
       botoes, "Salvar", [this] { salvar(); }, "principal");
   bt_salvar_->setObjectName("cfg_salvar");
   bt_salvar_->atalho('S');
+  bt_salvar_->setDefault(true);  // Enter in a field saves
   bt_fechar_ = new Botao(
       botoes, "Fechar", [this] { close(); }, "secundario");
   bt_fechar_->setObjectName("cfg_fechar");

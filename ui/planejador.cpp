@@ -55,6 +55,7 @@ JanelaPlanejador::JanelaPlanejador(Sessao& sessao, voo::Tarefas tarefas, Dialogo
       topo, "Procurar", [this] { procurar(); }, "principal");
   bt_procurar_->setObjectName("bt_procurar");
   bt_procurar_->atalho('P');
+  bt_procurar_->setDefault(true);
   lt->addWidget(bt_procurar_, 0, Qt::AlignBottom);
   lt->addStretch(1);
   lay->addWidget(topo);
