@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QSysInfo>
@@ -33,6 +34,7 @@
 #include "ui/aviso_pouso.h"
 #include "ui/dialogo_config.h"
 #include "ui/encaixe_tela.h"
+#include "ui/kit/acessivel.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/estilo_darevuze.h"
 #include "ui/kit/estilos.h"
@@ -169,6 +171,7 @@ App::App(OpcoesApp opcoes)
   resize(1120, 760);
   // Smaller where the screen's free area is smaller (a 1080p laptop at 150 %).
   manter_na_tela(this, {980, 680});
+  _restaurar_geometria();
 
   // A missing or unreadable icon leaves the platform's default.
   const QIcon icone(recurso("darevuze.ico"));
@@ -284,6 +287,12 @@ void App::_montar_principal() {
   connect(menu_, &MenuLateral::mini_pedido, this, &App::alternar_mini);
   connect(menu_, &MenuLateral::configuracoes_pedidas, this, &App::configuracoes);
   colunas->addWidget(menu_);
+  // Ctrl+1 … Ctrl+8 open the pages in menu order.
+  for (int i = 0; i < static_cast<int>(PAGINAS.size()); ++i) {
+    auto* s = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), principal_);
+    const QString chave = QString::fromUtf8(PAGINAS[i].chave);
+    connect(s, &QShortcut::activated, this, [this, chave] { ir(chave); });
+  }
 
   auto* direita = new QWidget(principal_);
   auto* ld = coluna(direita);
@@ -296,10 +305,11 @@ void App::_montar_principal() {
   titulo_->setObjectName("titulo_pagina");
   piloto_ = rotulo(topo, "Conectando…", fonte_f(10), SUAVE);
   piloto_->setObjectName("linha_piloto");
-  entrar_ = new Link(topo, "Entrar na conta", [this] { mostrar_tela("login"); });
-  entrar_->setObjectName("link_entrar");
-  entrar_->setFont(fonte_f(10));
-  cor_texto(entrar_, VINHO);
+  auto* entrar = new Link(topo, "Entrar na conta", [this] { mostrar_tela("login"); });
+  entrar->setObjectName("link_entrar");
+  entrar->setFont(fonte_f(10));
+  cor_texto(entrar, VINHO);
+  entrar_ = entrar;
   entrar_->hide();
   lt->addWidget(titulo_);
   lt->addStretch(1);
@@ -504,6 +514,9 @@ void App::ir(const QString& chave) {
   pagina_atual_ = chave;
   menu_->marcar(chave);
   paginas_->setCurrentWidget(q);
+  // The page's first control takes the keys, unless a window of its own has them.
+  if (isActiveWindow() || !QApplication::activeWindow())
+    if (QWidget* f = primeiro_foco(q)) f->setFocus(Qt::OtherFocusReason);
   for (const auto& p : PAGINAS)
     if (chave == QString::fromUtf8(p.chave)) titulo_->setText(QString::fromUtf8(p.titulo));
   // The logbook is on this machine: read also signed out and offline.
@@ -549,6 +562,8 @@ void App::log(const QString& texto_bruto) {
     return;
   }
   registro_->acrescentar(linha);
+  // The line reads as its text again after an announcement took its name.
+  if (!ultimo_log_->accessibleName().isEmpty()) ultimo_log_->setAccessibleName({});
   ultimo_log_->setText(ultimo);
   ultimo_log_->setToolTip(dica);
 }
@@ -612,12 +627,16 @@ void App::_tratar_mensagem(const voo::Mensagem& m) {
     const QString t = m.carga.is_string() ? q(m.carga.get<std::string>()) : q(m.carga.dump());
     log(t);
     _novo_evento(t);
+    // Infractions, and uploads that keep failing (one is retried unnoticed).
+    if (t.startsWith(QStringLiteral("⚠ "))) _anunciar(t.mid(2));
+    if (t.startsWith(QStringLiteral("Falha ao enviar")) && ++falhas_envio_ == 3)
+      _anunciar(QStringLiteral("O envio ao site está falhando: ") + t);
   } else if (m.tipo == "sim") {
     if (m.carga == Json(true)) {
       _sim("conectado", VERDE);
       sem_simulador_avisado_ = false;
     } else if (m.carga == Json(false)) {
-      _sim("aguardando o MSFS…", "#A86400");
+      _sim("aguardando o MSFS…", COR_AMBAR);
       // Every 5 s while it lasts: the log says it once, until the simulator is seen.
       if (!sem_simulador_avisado_)
         log("O simulador não está aberto (ou ainda não responde); o Darevuze tenta de novo a "
@@ -625,7 +644,7 @@ void App::_tratar_mensagem(const voo::Mensagem& m) {
       sem_simulador_avisado_ = true;
     }
     else if (m.carga == Json("vazio"))
-      _sim("sem dados (carregando/menu)…", "#A86400");
+      _sim("sem dados (carregando/menu)…", COR_AMBAR);
     else if (m.carga.is_object() && m.carga.contains("instalacao") &&
              m.carga["instalacao"].is_string())
       _falta_simconnect(q(m.carga["instalacao"].get<std::string>()));
@@ -650,6 +669,15 @@ void App::_sim(const QString& texto, const QString& cor) {
   _principal();
   sim_->setText("●  Simulador: " + texto);
   cor_texto(sim_, cor);
+  if (controle_->voo() && texto != sim_anunciado_) {
+    sim_anunciado_ = texto;
+    _anunciar("Simulador: " + texto);
+  }
+}
+
+void App::_anunciar(const QString& texto) {
+  _principal();
+  anunciar(ultimo_log_, texto_falado(texto));
 }
 
 void App::sair_conta() {
@@ -673,10 +701,25 @@ void App::configuracoes() {
 }
 
 void App::closeEvent(QCloseEvent* e) {
-  if (controle_->fechar())
-    e->accept();
-  else
-    e->ignore();
+  if (!controle_->fechar()) return e->ignore();
+  // Size, place and maximised state for the next start.
+  sessao_->definir_cfg("janela", saveGeometry().toBase64().toStdString());
+  sessao_->salvar_cfg();
+  e->accept();
+}
+
+void App::_restaurar_geometria() {
+  const std::string salva = sessao_->cfg_texto("janela");
+  if (salva.empty()) return;
+  const QRect antes = geometry();
+  if (!restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(salva)))) return;
+  // Only onto a screen that still exists, inside its free area (frame aside).
+  const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+  const QScreen* tela = QGuiApplication::screenAt(g.center());
+  if (!tela || !tela->availableGeometry().contains(g)) {
+    setWindowState(Qt::WindowNoState);
+    setGeometry(antes);
+  }
 }
 
 void App::alternar_mini() {
@@ -711,6 +754,7 @@ void App::aviso_pouso(long long fpm) {
   tocar_aviso();
   auto* aviso = new AvisoPouso(this, fpm);
   log("Pouso com -" + QString::number(fpm) + " fpm (" + aviso->classe()->text() + ").");
+  _anunciar("Pouso com -" + QString::number(fpm) + " fpm, " + aviso->classe()->text() + ".");
 }
 
 void App::_novo_evento(const QString& texto) {
@@ -722,6 +766,11 @@ void App::_mostrar_estado() {
   const DadosVoo d = pagina_voo()->_mostrar_estado(*controle_->voo(), controle_->info_voo(),
                                                    sessao_->aeroportos());
   if (mini_) mini_->mostrar(d);
+  const QString fase = QString::fromStdString(d.fase);
+  if (fase != fase_anunciada_) {
+    fase_anunciada_ = fase;
+    _anunciar("Fase: " + fase);
+  }
 }
 
 void App::aviso_registro(const QString& motivo) {
@@ -851,6 +900,9 @@ void App::_avisar_queda() {
 void App::_voo_encerrado() {
   _sim("—", SUAVE);
   sem_simulador_avisado_ = false;
+  fase_anunciada_.clear();
+  sim_anunciado_.clear();
+  falhas_envio_ = 0;
   if (mini_) mini_->ocioso();
   if (diario_pg_) diario_pg_->carregar();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -146,7 +147,7 @@ class App : public QWidget {
   QLabel* rotulo_titulo() { return _da_principal(titulo_); }
   QLabel* rotulo_piloto() { return _da_principal(piloto_); }
   // "Entrar na conta": on the main screen only while no account is signed in.
-  QLabel* link_entrar() { return _da_principal(entrar_); }
+  QAbstractButton* link_entrar() { return _da_principal(entrar_); }
   QLabel* rotulo_sim() { return _da_principal(sim_); }
   QLabel* rotulo_ultimo_log() { return _da_principal(ultimo_log_); }
   // Null until the main screen is first shown (or one of its parts asked for).
@@ -176,6 +177,10 @@ class App : public QWidget {
   void _tratar(ResultadoTarefa& r);
   void _tratar_mensagem(const voo::Mensagem& m);
   void _sim(const QString& texto, const QString& cor);
+  // The size, place and maximised state saved at the last close.
+  void _restaurar_geometria();
+  // Said to a screen reader without moving the focus (the status line's name).
+  void _anunciar(const QString& texto);
   // The simulator's interface is missing: the status line says what to mend.
   void _falta_simconnect(const QString& texto);
   void _pagina(const QString& chave, QWidget* quadro);
@@ -216,7 +221,7 @@ class App : public QWidget {
   std::map<QString, QWidget*> quadros_;
   QLabel* titulo_ = nullptr;
   QLabel* piloto_ = nullptr;
-  QLabel* entrar_ = nullptr;
+  QAbstractButton* entrar_ = nullptr;
   QLabel* sim_ = nullptr;
   QLabel* ultimo_log_ = nullptr;
   // Logged before the main screen existed: its log page and status line take them.
@@ -235,6 +240,9 @@ class App : public QWidget {
   QTimer custo_;
   std::unique_ptr<CustoProcesso> custo_antes_;
   double custo_antes_s_ = 0;
+  // What a screen reader was last told of the flight: its phase, the simulator.
+  QString fase_anunciada_, sim_anunciado_;
+  int falhas_envio_ = 0;  // upload failures logged in this flight
 };
 
 }  // namespace darevuze::ui

@@ -24,6 +24,7 @@ QLineEdit* campo(QWidget* pai, QVBoxLayout* lay, const QString& legenda, const Q
   lay->addWidget(rotulo(pai, legenda, fonte_f(9), SUAVE));
   lay->addSpacing(3);
   auto* e = new QLineEdit(texto, pai);
+  e->setAccessibleName(legenda);
   e->setFont(fonte_f(10));
   e->setMinimumWidth(QFontMetrics(e->font()).averageCharWidth() * 52 + 14);
   lay->addWidget(e);
@@ -67,9 +68,12 @@ DialogoConfig::DialogoConfig(Sessao& sessao, voo::Tarefas tarefas, Registrar log
   bt_salvar_ = new Botao(
       botoes, "Salvar", [this] { salvar(); }, "principal");
   bt_salvar_->setObjectName("cfg_salvar");
+  bt_salvar_->atalho('S');
+  bt_salvar_->setDefault(true);  // Enter in a field saves
   bt_fechar_ = new Botao(
       botoes, "Fechar", [this] { close(); }, "secundario");
   bt_fechar_->setObjectName("cfg_fechar");
+  bt_fechar_->atalho('F');
   lb->addWidget(bt_salvar_);
   lb->addWidget(bt_fechar_);
   lb->addStretch(1);
@@ -82,6 +86,7 @@ DialogoConfig::DialogoConfig(Sessao& sessao, voo::Tarefas tarefas, Registrar log
         },
         "claro");
     bt_sair_->setObjectName("cfg_sair");
+    bt_sair_->atalho('A');
     lb->addWidget(bt_sair_);
   }
   lay->addWidget(botoes);

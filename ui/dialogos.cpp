@@ -51,6 +51,9 @@ QMessageBox::StandardButton mostrar(QWidget* pai, QMessageBox::Icon icone, const
   m.setDefaultButton(padrao);
   m.setEscapeButton(seguro);
   const int r = m.exec();
+  // The keyboard goes back to the window that asked (a window manager does it,
+  // but not every one, and a bare X server none).
+  if (pai && pai->window()->isVisible()) pai->window()->activateWindow();
   return botoes.testFlag(static_cast<QMessageBox::StandardButton>(r))
              ? static_cast<QMessageBox::StandardButton>(r)
              : seguro;

@@ -31,7 +31,7 @@ Desenho desenho_barras(QSize tela, const std::vector<ItemBarra>& itens, const QS
   for (const auto& it : itens) mx = std::max(mx, it.valor);
   // All zero (or, against the site's word, negative) leaves no height to scale by.
   if (itens.empty() || !(mx > 0)) {
-    d.textos.push_back({{w / 2.0, h / 2.0}, vazio, QColor("#9a8f8a"), 9});
+    d.textos.push_back({{w / 2.0, h / 2.0}, vazio, QColor(TEXTO_GRAFICO_VAZIO), 9});
     return d;
   }
 

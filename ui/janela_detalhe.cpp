@@ -88,6 +88,7 @@ JanelaDetalhe::JanelaDetalhe(QWidget* principal, const site::DetalheVoo& d)
     : QWidget(principal, Qt::Window) {
   setObjectName("janela_detalhe");
   setAttribute(Qt::WA_DeleteOnClose);
+  fechar_com_esc(this);
   const TextosDetalhe t = textos_detalhe(d);
   setWindowTitle(q(t.titulo));
   pintar_fundo(this, CARTAO);

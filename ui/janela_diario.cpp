@@ -43,7 +43,57 @@ const InfoFormato& info(diario::Formato f) {
 }
 
 // Drawings keep a readable size inside their cards.
-constexpr QSize MIN_MAPA(420, 200), MIN_PERFIL(520, 110), MIN_POUSO(340, 110);
+// Each drawing's legend row below it comes out of these heights.
+constexpr QSize MIN_MAPA(420, 180), MIN_PERFIL(520, 90), MIN_POUSO(340, 90);
+
+// A short stroke of a chart's line or a phase's colour, before its name in a legend.
+class AmostraCor : public QWidget {
+ public:
+  AmostraCor(QWidget* pai, const QColor& cor, bool tracejada)
+      : QWidget(pai), cor_(cor), tracejada_(tracejada) {
+    setFixedSize(18, 12);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(cor_, 2.5, tracejada_ ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(1, height() / 2.0), QPointF(width() - 1, height() / 2.0));
+  }
+
+ private:
+  QColor cor_;
+  bool tracejada_;
+};
+
+struct ItemLegenda {
+  const char* cor;
+  const char* texto;
+  bool tracejada = false;
+};
+
+// What each colour of a drawing means, in words: nothing is told by colour alone.
+QWidget* legenda(QWidget* pai, std::initializer_list<ItemLegenda> itens) {
+  auto* w = new QWidget(pai);
+  auto* l = linha(w, 6, {0, 4, 0, 0});
+  QStringList falado;
+  for (const auto& it : itens) {
+    l->addWidget(new AmostraCor(w, QColor(it.cor), it.tracejada));
+    l->addWidget(rotulo(w, QString::fromUtf8(it.texto), fonte_f(9), SUAVE));
+    l->addSpacing(8);
+    falado << QString::fromUtf8(it.texto);
+  }
+  l->addStretch(1);
+  w->setAccessibleName(QStringLiteral("Legenda: ") + falado.join(QStringLiteral(", ")));
+  return w;
+}
+
+const std::initializer_list<ItemLegenda> FASES_LEGENDA = {{SUAVE, "No solo"},
+                                                          {VERDE, "Decolagem e subida"},
+                                                          {VINHO, "Cruzeiro"},
+                                                          {LARANJA, "Descida e aproximação"},
+                                                          {VERMELHO, "Pouso"}};
 
 }  // namespace
 
@@ -156,6 +206,7 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
   setObjectName("janela_diario");
   setAttribute(Qt::WA_DeleteOnClose);
   const TextosVooDiario t = textos_voo_diario(*voo_);
+  fechar_com_esc(this);
   setWindowTitle(q(t.titulo));
   pintar_fundo(this, FUNDO);
   resize(1100, 740);
@@ -184,6 +235,7 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
         topo, QStringLiteral("Exportar %1").arg(f.nome), [this, x = f.f] { exportar(x); },
         f.f == diario::Formato::gpx ? "secundario" : "claro");
     b->setObjectName(QStringLiteral("bt_exportar_%1").arg(f.sufixo));
+    b->atalho(QString::fromUtf8(f.nome).at(0));
     botoes_[f.f] = b;
     lt->addWidget(b, 0, Qt::AlignBottom);
   }
@@ -216,6 +268,7 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
         MIN_MAPA);
     mapa_->setObjectName("diario_mapa");
     lm->addWidget(mapa_, 1);
+    lm->addWidget(legenda(c_mapa.corpo, FASES_LEGENDA));
     perfil_ = new QuadroDesenho(
         c_perfil.corpo,
         [this](QPainter& p, QSize s) {
@@ -224,6 +277,10 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
         MIN_PERFIL);
     perfil_->setObjectName("diario_perfil");
     lp->addWidget(perfil_, 1);
+    lp->addWidget(
+        legenda(c_perfil.corpo,
+                {{VINHO, "Altitude"}, {LARANJA, "Velocidade no solo"}, {VERMELHO, "Toque", true}}));
+    lp->addWidget(legenda(c_perfil.corpo, FASES_LEGENDA));
   }
 
   auto c_pouso = cartao(this, "Pouso");
@@ -237,6 +294,9 @@ JanelaDiario::JanelaDiario(QWidget* principal, std::shared_ptr<const diario::Voo
         MIN_POUSO);
     pouso_->setObjectName("diario_pouso");
     lpo->addWidget(pouso_, 1);
+    lpo->addWidget(legenda(
+        c_pouso.corpo,
+        {{VINHO, "Razão vertical"}, {VERDE, "Altura sobre o solo"}, {VERMELHO, "Toque", true}}));
   } else {
     sem_pouso_ = rotulo(this, "O rastreador não registrou um pouso neste voo.", fonte_f(10), SUAVE);
     sem_pouso_->setObjectName("diario_sem_pouso");

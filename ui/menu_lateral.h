@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -8,9 +9,12 @@
 #include <map>
 #include <string_view>
 
+class QButtonGroup;
+
 namespace darevuze::ui {
 
 class Botao;
+class Link;
 
 struct Pagina {
   const char* chave;
@@ -49,7 +53,7 @@ class MenuLateral : public QFrame {
   // Restyles every item: the current page red and bold, the others plain.
   void marcar(const QString& atual);
 
-  QLabel* item(const QString& chave) const { return itens_.at(chave); }
+  QAbstractButton* item(const QString& chave) const { return itens_.at(chave); }
   Botao* bt_mini() const { return bt_mini_; }
   QLabel* versao() const { return versao_; }
 
@@ -59,7 +63,8 @@ class MenuLateral : public QFrame {
   void configuracoes_pedidas();
 
  private:
-  std::map<QString, QLabel*> itens_;
+  std::map<QString, QAbstractButton*> itens_;
+  QButtonGroup* grupo_ = nullptr;
   Botao* bt_mini_ = nullptr;
   QLabel* versao_ = nullptr;
 };

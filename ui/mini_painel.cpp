@@ -1,9 +1,11 @@
 #include "ui/mini_painel.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "ui/janela_solta.h"
 #include "ui/kit/fontes.h"
@@ -28,6 +30,17 @@ constexpr Celula CELULAS[] = {{"alt", "ALT", "88.888 ft"},  {"ias", "IAS", "888 
                               {"rest", "DIST", "8.888 nm"}, {"eta", "ETA", "88:88 BRT"}};
 constexpr const char* SELO_OCIOSO_MINI = "#EFE6DA";
 
+// What a screen reader says before each cell's value.
+QString legenda_falada(std::string_view chave) {
+  if (chave == "alt") return QStringLiteral("Altitude");
+  if (chave == "ias") return QStringLiteral("Velocidade indicada");
+  if (chave == "vs") return QStringLiteral("Razão vertical");
+  if (chave == "gs") return QStringLiteral("Velocidade solo");
+  if (chave == "rest") return QStringLiteral("Falta");
+  if (chave == "eta") return QStringLiteral("Chegada prevista, hora de Brasília");
+  return QString::fromUtf8(chave.data(), static_cast<int>(chave.size()));
+}
+
 }  // namespace
 
 MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fechar,
@@ -48,6 +61,8 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
   titulo_->setObjectName("mini_titulo");
   auto* x = new Link(topo, QStringLiteral("✕"), std::move(fechar));
   x->setObjectName("mini_fechar");
+  x->setAccessibleName("Fechar painel");
+  x->setToolTip("Fechar painel");
   x->setFont(fonte_f(9));
   cor_texto(x, "#C9B8B0");
   fechar_ = x;
@@ -59,6 +74,7 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
 
   selo_ = rotulo(this, TRACO, fonte_f(9, true), "white");
   selo_->setObjectName("mini_fase");
+  selo_->setAccessibleDescription("Fase do voo");
   selo_->setProperty("fundo", VERMELHO);
   cor_texto(selo_, "white");
   selo_->setContentsMargins(8, 0, 8, 0);
@@ -74,12 +90,13 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
   for (const auto& c : CELULAS) {
     auto* cel = new QWidget(grade);
     auto* lc = coluna(cel, 0, {0, 2, 0, 2});
-    auto* leg = rotulo(cel, QString::fromUtf8(c.legenda), fonte_f(7, true), "#C9B8B0");
+    auto* leg = rotulo(cel, QString::fromUtf8(c.legenda), fonte_f(9, true), "#C9B8B0");
     auto* v = new TextoVivo(QString::fromUtf8(TRACO), fonte_consolas(12, true), Qt::white, cel);
     v->fundo(QColor(ESCURO));
     // Fixed: the panel keeps its width whatever the figures say.
     v->setFixedWidth(QFontMetrics(fonte_consolas(12, true)).horizontalAdvance(c.maior) + 2);
     v->setObjectName(QStringLiteral("mini_%1").arg(c.chave));
+    v->legenda(legenda_falada(c.chave), std::string_view(c.chave) == "vs" ? "fpm" : "");
     lc->addWidget(leg);
     lc->addWidget(v);
     celulas_[c.chave] = v;
@@ -88,7 +105,7 @@ MiniPainel::MiniPainel(QWidget* janela, QPoint posicao, std::function<void()> fe
   }
   lay->addWidget(grade);
   lay->addSpacing(8);
-  nota_ = rotulo(this, "", fonte_f(8), "#E8D9CF");
+  nota_ = rotulo(this, "", fonte_f(9), "#E8D9CF");
   nota_->setObjectName("mini_nota");
   lay->addWidget(nota_);
 
@@ -153,7 +170,11 @@ QPoint posicao_mini(const Json& cfg) {
   auto coord = [](const Json& v) {
     return static_cast<int>(std::lround(std::clamp(v.get<double>(), -1e6, 1e6)));
   };
-  return {coord((*it)[0]), coord((*it)[1])};
+  const QPoint p(coord((*it)[0]), coord((*it)[1]));
+  // A place on a screen that is gone (a second monitor unplugged) would hide
+  // the panel: the default then.
+  if (!QGuiApplication::screenAt(p + QPoint(10, 10))) return {60, 60};
+  return p;
 }
 
 QPoint posicao_inicial_mini(const QRect& janela, const QSize& painel, const QRect& tela) {

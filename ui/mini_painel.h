@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPoint>
 #include <QRect>
@@ -36,7 +37,7 @@ class MiniPainel : public QWidget {
   QLabel* selo() const { return selo_; }
   TextoVivo* celula(const std::string& chave) const { return celulas_.at(chave); }
   QLabel* nota() const { return nota_; }
-  QLabel* fechar() const { return fechar_; }
+  QAbstractButton* fechar() const { return fechar_; }
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
@@ -48,7 +49,7 @@ class MiniPainel : public QWidget {
   QPoint deslocamento_;
   bool arrastando_ = false;
   QLabel* titulo_ = nullptr;
-  QLabel* fechar_ = nullptr;
+  QAbstractButton* fechar_ = nullptr;
   QLabel* selo_ = nullptr;
   std::map<std::string, TextoVivo*> celulas_;
   QLabel* nota_ = nullptr;

@@ -28,7 +28,7 @@ namespace {
 
 const QString ESCOLHA = QStringLiteral("Escolha uma reserva.");
 const QString BUSCANDO_PLANO = QStringLiteral("Buscando o plano no SimBrief…");
-constexpr const char* AMBAR = "#A86400";
+constexpr const char* AMBAR = COR_AMBAR;
 constexpr const char* FUNDO_TEXTO = "#FBF8F4";
 
 bool vazio(const std::optional<std::string>& s) {
@@ -248,6 +248,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   lt->addWidget(rotulo(topo, "Reserva", fonte_f(9), SUAVE));
   cb_brief_ = new QComboBox(topo);
   cb_brief_->setObjectName("cb_brief");
+  cb_brief_->setAccessibleName("Reserva");
   cb_brief_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cb_brief_->setMinimumContentsLength(46);
   // Narrower than that in a small window.
@@ -258,6 +259,8 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   bt_atualizar_ = new Botao(
       topo, "Atualizar", [this] { carregar_briefing(_reserva_do_combo()); }, "secundario");
   bt_atualizar_->setObjectName("bt_atualizar_briefing");
+  bt_atualizar_->atalho('Z');
+  bt_atualizar_->tecla(Qt::Key_F5);
   lt->addWidget(bt_atualizar_);
   lt->addStretch(1);
   bt_simbrief_ = new Botao(
@@ -269,6 +272,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
       },
       "claro");
   bt_simbrief_->setObjectName("bt_simbrief");
+  bt_simbrief_->atalho('G');
   lt->addWidget(bt_simbrief_);
   lay->addWidget(topo);
 
@@ -310,7 +314,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   for (std::size_t i = 0; i < VALORES_PLANO.size(); ++i) {
     auto* celula = new QWidget(grade);
     auto* lcel = coluna(celula, 0, {0, 4, 18, 4});
-    lcel->addWidget(rotulo(celula, q(std::string(VALORES_PLANO[i].second)), fonte_f(8), SUAVE));
+    lcel->addWidget(rotulo(celula, q(std::string(VALORES_PLANO[i].second)), fonte_f(9), SUAVE));
     b_vals_[i] = rotulo(celula, TRACO, fonte_f(12, true), TEXTO);
     b_vals_[i]->setObjectName(q("b_val_" + std::string(VALORES_PLANO[i].first)));
     lcel->addWidget(b_vals_[i]);
@@ -320,7 +324,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   lg->setColumnStretch(4, 1);
   lp->addWidget(grade);
   lp->addSpacing(6);
-  lp->addWidget(rotulo(plano.corpo, "Rota", fonte_f(8), SUAVE));
+  lp->addWidget(rotulo(plano.corpo, "Rota", fonte_f(9), SUAVE));
   lp->addSpacing(2);
   txt_rota_ = new QPlainTextEdit(plano.corpo);
   lp->addWidget(texto_plano(txt_rota_, fonte_consolas(10), 3));
@@ -357,6 +361,7 @@ PaginaBriefing::PaginaBriefing(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   bt_metar_ = new Botao(
       tempo.corpo, "Atualizar METAR", [this] { carregar_metar(); }, "secundario");
   bt_metar_->setObjectName("bt_metar");
+  bt_metar_->atalho('M');
   lm->addWidget(bt_metar_, 0, Qt::AlignLeft);
   lm->addSpacing(8);
   txt_metar_ = new TextoMetar(tempo.corpo);

@@ -100,6 +100,7 @@ PaginaDiario::PaginaDiario(const Sessao& sessao, voo::Tarefas tarefas, Dialogos&
   auto* legenda = rotulo(topo, "Filtrar", fonte_f(9, true), SUAVE);
   filtro_ = new QLineEdit(topo);
   filtro_->setObjectName("filtro_diario");
+  filtro_->setAccessibleName("Filtrar");
   filtro_->setPlaceholderText("voo, aeroporto, matrícula, situação…");
   filtro_->setClearButtonEnabled(true);
   filtro_->setFont(fonte_f(10));
@@ -125,6 +126,7 @@ PaginaDiario::PaginaDiario(const Sessao& sessao, voo::Tarefas tarefas, Dialogos&
                                   14);
   tabela_ = tab;
   tabela_->setObjectName("tv_diario");
+  tabela_->setAccessibleName("Diário de bordo");
   lc->addWidget(quadro, 1);
 
   auto* rodape = new QWidget(c.corpo);
@@ -132,9 +134,12 @@ PaginaDiario::PaginaDiario(const Sessao& sessao, voo::Tarefas tarefas, Dialogos&
   bt_abrir_ = new Botao(
       rodape, "Ver o voo", [this] { abrir_voo(); }, "secundario");
   bt_abrir_->setObjectName("bt_abrir_diario");
+  bt_abrir_->atalho('V');
   bt_atualizar_ = new Botao(
       rodape, "Atualizar", [this] { carregar(); }, "claro");
   bt_atualizar_->setObjectName("bt_atualizar_diario");
+  bt_atualizar_->atalho('Z');
+  bt_atualizar_->tecla(Qt::Key_F5);
   auto* dica = rotulo(
       rodape, "Dê dois cliques num voo para ver o trajeto, o perfil e o pouso, e exportá-lo.",
       fonte_f(9), SUAVE);

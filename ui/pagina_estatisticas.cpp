@@ -45,7 +45,7 @@ QLabel* novo_tile(QWidget* pai, const Tile& t) {
   auto* l = coluna(f, 2, {10, 8, 10, 8});
   auto* valor = rotulo(f, "—", fonte_f(16, true), VINHO);
   valor->setObjectName(QStringLiteral("tile_%1").arg(t.chave));
-  auto* legenda = rotulo(f, QString::fromUtf8(t.legenda), fonte_f(8), SUAVE);
+  auto* legenda = rotulo(f, QString::fromUtf8(t.legenda), fonte_f(9), SUAVE);
   l->addWidget(valor);
   l->addStretch(1);
   l->addWidget(legenda);
@@ -135,6 +135,7 @@ PaginaEstatisticas::PaginaEstatisticas(const Sessao& sessao, QWidget* pai)
     auto* l = coluna(c.corpo);
     auto [quadro, tab] = ui::tabela(c.corpo, std::move(cols), 4);
     tab->setObjectName(nome);
+    tab->setAccessibleName(titulo);
     l->addWidget(quadro, 1);
     g->addWidget(c.fora, 1, col);
     return tab;

@@ -54,6 +54,7 @@ PaginaHistorico::PaginaHistorico(const Sessao& sessao, QWidget* pai)
                                   16);
   tv_hist_ = tab;
   tv_hist_->setObjectName("tv_hist");
+  tv_hist_->setAccessibleName("Meus voos");
   lc->addWidget(quadro, 1);
 
   auto* rodape = new QWidget(c.corpo);
@@ -61,9 +62,12 @@ PaginaHistorico::PaginaHistorico(const Sessao& sessao, QWidget* pai)
   bt_detalhes_ = new Botao(
       rodape, "Ver detalhes", [this] { detalhe_voo(); }, "secundario");
   bt_detalhes_->setObjectName("bt_detalhes");
+  bt_detalhes_->atalho('D');
   bt_atualizar_ = new Botao(
       rodape, "Atualizar", [this] { carregar_historico(); }, "claro");
   bt_atualizar_->setObjectName("bt_atualizar_historico");
+  bt_atualizar_->atalho('Z');
+  bt_atualizar_->tecla(Qt::Key_F5);
   dica_ = rotulo(rodape,
                  "Dê dois cliques num voo para ver as ocorrências e o comentário da administração.",
                  fonte_f(9), SUAVE);

@@ -120,6 +120,7 @@ PaginaInicio::PaginaInicio(Sessao& sessao, Dialogos& dialogos, Registrar log,
                                   6);
   tabela_ = tab;
   tabela_->setObjectName("tv_reservas");
+  tabela_->setAccessibleName("Minhas reservas");
   tabela_->definir_texto_vazio(SEM_RESERVAS);
   lr->addWidget(quadro, 1);
   auto* botoes = new QWidget(res.corpo);
@@ -133,9 +134,14 @@ PaginaInicio::PaginaInicio(Sessao& sessao, Dialogos& dialogos, Registrar log,
   bt_atualizar_ = new Botao(
       botoes, "Atualizar", [this] { sessao_.conectar(); }, "claro");
   bt_iniciar_->setObjectName("bt_iniciar");
+  bt_iniciar_->atalho('I');
   bt_briefing_->setObjectName("bt_briefing");
+  bt_briefing_->atalho('B');
   bt_cancelar_->setObjectName("bt_cancelar_reserva");
+  bt_cancelar_->atalho('C');
   bt_atualizar_->setObjectName("bt_atualizar");
+  bt_atualizar_->atalho('Z');
+  bt_atualizar_->tecla(Qt::Key_F5);
   lb->addWidget(bt_iniciar_);
   lb->addWidget(bt_briefing_);
   lb->addWidget(bt_cancelar_);

@@ -87,6 +87,7 @@ PaginaReservar::PaginaReservar(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
                                   14);
   tabela_ = tab;
   tabela_->setObjectName("tv_voos");
+  tabela_->setAccessibleName("Voos do dia");
   lc->addWidget(quadro, 1);
   connect(tabela_, &QTreeWidget::itemDoubleClicked, this, [this] { reservar(); });
 
@@ -99,8 +100,12 @@ PaginaReservar::PaginaReservar(Sessao& sessao, voo::Tarefas tarefas, Dialogos& d
   bt_planejar_ = new Botao(
       botoes, "Planejar viagem…", [this] { planejar_viagem(); }, "claro");
   bt_reservar_->setObjectName("bt_reservar");
+  bt_reservar_->atalho('R');
   bt_atualizar_->setObjectName("bt_atualizar_lista");
+  bt_atualizar_->atalho('Z');
+  bt_atualizar_->tecla(Qt::Key_F5);
   bt_planejar_->setObjectName("bt_planejar");
+  bt_planejar_->atalho('P');
   rodape_ = rotulo(botoes, "", fonte_f(9), SUAVE);
   rodape_->setObjectName("rodape_voos");
   rodape_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -52,7 +53,8 @@ constexpr Ladrilho LADRILHOS[] = {
 
 FaixaFases::FaixaFases(QWidget* pai) : QWidget(pai) {
   setObjectName("faixa_fases");
-  setFixedHeight(46);
+  // Room for the captions in two rows when one is too narrow for them.
+  setFixedHeight(62);
   setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -74,7 +76,15 @@ void FaixaFases::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(VERMELHO), 4, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(QPointF(20, 14), QPointF(*d.linha_ate, 14));
   }
-  const QFont normal = fonte_f(7), negrito = fonte_f(7, true);
+  const QFont normal = fonte_f(9), negrito = fonte_f(9, true);
+  // Every second caption a row lower when two neighbours would touch.
+  double mais_larga = 0;
+  for (const auto& ponto : d.pontos)
+    mais_larga = std::max(mais_larga, QFontMetricsF(negrito).horizontalAdvance(q(ponto.rotulo)));
+  const double passo =
+      d.pontos.size() > 1 ? d.pontos[1].x - d.pontos[0].x : static_cast<double>(width());
+  const bool duas_linhas = mais_larga + 6 > passo;
+  int i = 0;
   for (const auto& ponto : d.pontos) {
     p.setPen(ponto.contorno ? QPen(QColor(ponto.contorno), 1) : Qt::NoPen);
     p.setBrush(QColor(ponto.preenchimento));
@@ -85,7 +95,8 @@ void FaixaFases::paintEvent(QPaintEvent*) {
     const QString r = q(ponto.rotulo);
     const double w = QFontMetricsF(p.font()).horizontalAdvance(r) + 2;
     const double x = std::clamp(ponto.x - w / 2, 0.0, std::max(0.0, width() - w));
-    p.drawText(QRectF(x, 28, w, 16), Qt::AlignCenter, r);
+    p.drawText(QRectF(x, duas_linhas && i % 2 ? 44 : 28, w, 16), Qt::AlignCenter, r);
+    ++i;
   }
 }
 
@@ -121,6 +132,8 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   lbl_voo_tit_->setObjectName("lbl_voo_tit");
   lbl_fase_ = rotulo(linha_titulo, TRACO, fonte_f(10, true), SUAVE);
   lbl_fase_->setObjectName("lbl_fase");
+  // Read after the value: what the figure is (its caption is a card title or none).
+  lbl_fase_->setAccessibleDescription("Fase do voo");
   lbl_fase_->setContentsMargins(12, 3, 12, 3);
   _selo(FUNDO_SELO_OCIOSO, SUAVE);
   ll->addWidget(lbl_voo_tit_);
@@ -164,13 +177,15 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
     t->setStyleSheet(QStringLiteral("QFrame#ladrilho_%1 { background: %2; border: 1px solid %3; }")
                          .arg(l.chave, CARTAO, BORDA));
     auto* lt2 = coluna(t, 2, {12, 8, 8, 8});
-    auto* leg = rotulo(t, QString::fromUtf8(l.legenda), fonte_f(8), SUAVE);
+    auto* leg = rotulo(t, QString::fromUtf8(l.legenda), fonte_f(9), SUAVE);
     // 17-point bold, smaller down to 10 when the tile is too narrow for it.
     auto* v = new TextoVivo(QString::fromUtf8(TRACO), fonte_f(17, true), QColor(VINHO), t);
     v->encolher(10);
     v->fundo(QColor(CARTAO));
     v->setObjectName(QStringLiteral("val_%1").arg(l.chave));
+    v->legenda(QString::fromUtf8(l.legenda));
     leg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    leg->setWordWrap(true);  // a narrow tile breaks its caption rather than cutting it
     lt2->addWidget(leg);
     lt2->addWidget(v);
     vals_[l.chave] = v;
@@ -187,6 +202,7 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   auto* ln = coluna(nota.corpo, 2);
   lbl_nota_ = rotulo(nota.corpo, TRACO, fonte_f(34, true), VERDE);
   lbl_nota_->setObjectName("lbl_nota");
+  lbl_nota_->setAccessibleDescription("Nota prevista");
   lbl_nota_->setMinimumWidth(QFontMetrics(lbl_nota_->font()).averageCharWidth() * 4);
   lbl_toque_ = rotulo(nota.corpo, "Pouso: —", fonte_f(10, true), SUAVE);
   lbl_toque_->setObjectName("lbl_toque");
@@ -219,18 +235,28 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   lr->addWidget(rotulo(rodape, "Comentário:", fonte_f(9), SUAVE));
   e_coment_ = new QLineEdit(rodape);
   e_coment_->setObjectName("e_coment");
+  e_coment_->setAccessibleName("Comentário");
+  e_coment_->setToolTip("Ctrl+Enter: Encerrar e enviar");
   e_coment_->setFont(fonte_f(10));
   lr->addSpacing(8);
   lr->addWidget(e_coment_, 1);
   lr->addSpacing(8);
   bt_enviar_ = new Botao(rodape, "Encerrar e enviar", std::move(encerrar), "principal");
   bt_enviar_->setObjectName("bt_enviar");
+  bt_enviar_->atalho('E');
   bt_cancelar_ = new Botao(rodape, "Cancelar voo", std::move(cancelar), "secundario");
   bt_cancelar_->setObjectName("bt_cancelar");
+  bt_cancelar_->atalho('C');
   lr->addWidget(bt_enviar_);
   lr->addSpacing(8);
   lr->addWidget(bt_cancelar_);
   pagina->addWidget(rodape);
+  // Ctrl+Enter in the comment is "Encerrar e enviar", asked as the button asks.
+  for (const QKeySequence k : {QKeySequence(Qt::CTRL | Qt::Key_Return),
+                               QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Enter)}) {
+    auto* s = new QShortcut(k, e_coment_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(s, &QShortcut::activated, bt_enviar_, [this] { bt_enviar_->acionar(); });
+  }
   botoes(false, false);
 }
 

@@ -54,6 +54,8 @@ JanelaPlanejador::JanelaPlanejador(Sessao& sessao, voo::Tarefas tarefas, Dialogo
   bt_procurar_ = new Botao(
       topo, "Procurar", [this] { procurar(); }, "principal");
   bt_procurar_->setObjectName("bt_procurar");
+  bt_procurar_->atalho('P');
+  bt_procurar_->setDefault(true);
   lt->addWidget(bt_procurar_, 0, Qt::AlignBottom);
   lt->addStretch(1);
   lay->addWidget(topo);
@@ -80,6 +82,7 @@ JanelaPlanejador::JanelaPlanejador(Sessao& sessao, voo::Tarefas tarefas, Dialogo
   bt_reservar_ = new Botao(
       baixo, "Reservar viagem selecionada", [this] { reservar_viagem(); }, "principal");
   bt_reservar_->setObjectName("bt_reservar_viagem");
+  bt_reservar_->atalho('R');
   lb->addWidget(bt_reservar_);
   lb->addStretch(1);
   lay->addWidget(baixo);

@@ -66,6 +66,7 @@ TelaLogin::TelaLogin(Sessao& sessao, voo::Tarefas tarefas, const QPixmap& logo, 
   lay->addSpacing(3);
   login_ = entrada(caixa_, 34);
   login_->setObjectName("login_login");
+  login_->setAccessibleName("Código de piloto (ZIV001) ou e-mail");
   login_->setText(QString::fromStdString(sessao.cfg_texto("login")));
   lay->addWidget(login_);
   lay->addSpacing(10);
@@ -73,17 +74,19 @@ TelaLogin::TelaLogin(Sessao& sessao, voo::Tarefas tarefas, const QPixmap& logo, 
   lay->addSpacing(3);
   senha_ = entrada(caixa_, 34);
   senha_->setObjectName("login_senha");
+  senha_->setAccessibleName("Senha (a mesma do site)");
   senha_->setEchoMode(QLineEdit::Password);
   lay->addWidget(senha_);
   lay->addSpacing(16);
 
   bt_entrar_ = new Botao(caixa_, "Entrar", [this] { entrar(); });
   bt_entrar_->setObjectName("bt_entrar");
+  bt_entrar_->atalho('E');
   lay->addWidget(bt_entrar_);
   lay->addSpacing(12);
 
   msg_ = rotulo(caixa_, "Na primeira vez você entra com a senha; depois o Darevuze lembra de você.",
-                fonte_f(8), SUAVE);
+                fonte_f(9), SUAVE);
   msg_->setObjectName("login_mensagem");
   msg_->setAlignment(Qt::AlignCenter);
   msg_->setWordWrap(true);
@@ -91,7 +94,7 @@ TelaLogin::TelaLogin(Sessao& sessao, voo::Tarefas tarefas, const QPixmap& logo, 
   lay->addWidget(msg_, 0, Qt::AlignHCenter);
   lay->addSpacing(10);
 
-  QFont f = fonte_f(8);
+  QFont f = fonte_f(9);
   f.setUnderline(true);
   link_ = new Link(caixa_, "Configurações avançadas", [this] { emit configuracoes_pedidas(); });
   link_->setObjectName("login_config");
@@ -107,7 +110,7 @@ TelaLogin::TelaLogin(Sessao& sessao, voo::Tarefas tarefas, const QPixmap& logo, 
   QString v =
       QStringLiteral("versão %1").arg(QString::fromUtf8(site::VERSAO.data(), site::VERSAO.size()));
   if (teste) v += "  ·  MODO TESTE";
-  versao_ = rotulo(this, v, fonte_f(8), "#B89A92");
+  versao_ = rotulo(this, v, fonte_f(9), "#B89A92");
   versao_->setObjectName("login_versao");
   versao_->setAlignment(Qt::AlignCenter);
 

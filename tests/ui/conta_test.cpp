@@ -175,6 +175,30 @@ TEST_F(Configuracoes, CamposEBotaoDeSair) {
   EXPECT_EQ(d2.campo_chave()->text(), "");
 }
 
+// By keyboard: the first field has the focus, Enter in a field saves, Esc closes.
+TEST_F(Configuracoes, EnterSalvaEEscFecha) {
+  gravar_cfg({{"url", site.url()}, {"chave", "minha-chave"}});
+  site.rota("GET /api/acars/eu", perfil());
+  site.rota("GET /api/aeroportos", Json::array());
+  abrir();
+  ESPERAR_QUE(app->sessao().perfil().has_value(), 5000);
+  auto& d = abrir_dialogo();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  EXPECT_EQ(QApplication::focusWidget(), d.campo_url());
+  QTest::keyClick(d.campo_url(), Qt::Key_Escape);
+  ESPERAR_QUE(app->dialogo_config() == nullptr || !app->dialogo_config()->isVisible(), 3000);
+  EXPECT_EQ(ler_arquivo_cfg()["url"], site.url()) << "Esc saves nothing";
+
+  auto& d2 = abrir_dialogo();
+  QApplication::setActiveWindow(&d2);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d2));
+  d2.campo_url()->setText(QString::fromStdString(site.url()) + "/");
+  QTest::keyClick(d2.campo_url(), Qt::Key_Return);
+  ESPERAR_QUE(app->dialogo_config() == nullptr || !app->dialogo_config()->isVisible(), 3000);
+  EXPECT_EQ(ler_arquivo_cfg()["url"], site.url() + "/") << "Enter saved";
+}
+
 TEST_F(Configuracoes, SairDuranteUmVooERecusado) {
   App& a = conectado(perfil());
   voo_parado(a);

@@ -85,11 +85,11 @@ TEST(Glifos, GlifoDesenhadoDoMenuNaColunaDosOutros) {
   MenuLateral menu(QPixmap(), false, nullptr);
   menu.resize(200, 700);
   menu.show();
-  QLabel* item = nullptr;
+  QAbstractButton* item = nullptr;
   for (const auto& p : PAGINAS)
     if (glifo_desenhado(p.glifo)) item = menu.item(QString::fromUtf8(p.chave));
   ASSERT_NE(item, nullptr);
-  QLabel* vizinho = menu.item("briefing");
+  QAbstractButton* vizinho = menu.item("briefing");
   EXPECT_EQ(item->height(), vizinho->height());
   menu.marcar("inicio");
   const auto ref = colunas_com_tinta(vizinho->grab().toImage());

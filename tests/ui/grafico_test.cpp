@@ -135,7 +135,7 @@ TEST(Barras, SemNadaParaDesenharSoOTextoVazio) {
     ASSERT_EQ(d.textos.size(), 1u);
     EXPECT_EQ(d.textos[0].texto, VAZIO);
     EXPECT_EQ(d.textos[0].centro, QPointF(250, 100));
-    EXPECT_EQ(d.textos[0].cor, QColor("#9a8f8a"));
+    EXPECT_EQ(d.textos[0].cor, QColor(TEXTO_GRAFICO_VAZIO));
     EXPECT_EQ(d.textos[0].pontos, 9);
     EXPECT_TRUE(tem_tinta(renderizar(d), {150, 90, 200, 20}));
   }

@@ -213,7 +213,7 @@ TEST_F(Historico, LinhasNaOrdemRecebidaComASituacaoComoEtiqueta) {
   };
   const std::vector<Linha> linhas = {
       {"58", "ZAV1204", "Aprovado", "aprovado", QColor(VERDE)},
-      {"57", "—", "Em análise", "pendente", QColor("#A86400")},
+      {"57", "—", "Em análise", "pendente", QColor(COR_AMBAR)},
       {"56", "ZAV1204", "Reprovado", "reprovado", QColor(VERMELHO)},
       {"55", "ZAV1204", "arquivado", "arquivado", QColor()},
   };

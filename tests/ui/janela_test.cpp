@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHelpEvent>
@@ -172,7 +173,7 @@ TEST_F(Janela, IrTrocaPaginaTituloEMenu) {
     ASSERT_NE(app->quadro(chave), nullptr);
     EXPECT_TRUE(app->quadro(chave)->isVisibleTo(app->tela_principal()));
     for (const auto& o : PAGINAS) {
-      QLabel* it = app->menu()->item(QString::fromUtf8(o.chave));
+      QAbstractButton* it = app->menu()->item(QString::fromUtf8(o.chave));
       const bool atual = QString::fromUtf8(o.chave) == chave;
       EXPECT_EQ(it->property("fundo").toString(), atual ? VERMELHO : ESCURO);
       EXPECT_EQ(it->property("cor").toString(), atual ? "white" : "#E9DCD5");
@@ -185,11 +186,81 @@ TEST_F(Janela, IrTrocaPaginaTituloEMenu) {
   EXPECT_EQ(app->menu()->item("reservar")->text(), "  ＋   Reservar");
 }
 
+// The menu by keyboard: arrows move the focus along it without opening
+// anything, Enter and Space open the page, which is then the checked entry.
+TEST_F(Janela, MenuPorTeclado) {
+  abrir();
+  app->ir("inicio");
+  QApplication::setActiveWindow(app.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+  QAbstractButton* inicio = app->menu()->item("inicio");
+  inicio->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(inicio, Qt::Key_Down);
+  QAbstractButton* reservar = app->menu()->item("reservar");
+  EXPECT_TRUE(reservar->hasFocus());
+  EXPECT_EQ(app->pagina_atual(), "inicio") << "an arrow only moves";
+  QTest::keyClick(reservar, Qt::Key_Up);
+  QTest::keyClick(inicio, Qt::Key_Up);
+  QAbstractButton* registro = app->menu()->item("registro");
+  EXPECT_TRUE(registro->hasFocus()) << "Up from the first goes round to the last";
+  QTest::keyClick(registro, Qt::Key_Return);
+  EXPECT_EQ(app->pagina_atual(), "registro");
+  QTest::keyClick(app->menu()->item("registro"), Qt::Key_Home);
+  QTest::keyClick(app->menu()->item("inicio"), Qt::Key_Down);
+  QTest::keyClick(reservar, Qt::Key_Space);
+  EXPECT_EQ(app->pagina_atual(), "reservar");
+  for (const auto& p : PAGINAS) {
+    const QString chave = QString::fromUtf8(p.chave);
+    SCOPED_TRACE(chave.toStdString());
+    QAbstractButton* it = app->menu()->item(chave);
+    EXPECT_EQ(it->isChecked(), chave == "reservar");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(it);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(p.titulo));
+    EXPECT_TRUE(a->state().focusable);
+    EXPECT_TRUE(a->state().checkable);
+    EXPECT_EQ(bool(a->state().checked), chave == "reservar");
+  }
+}
+
+// Size and place come back at the next start, but only onto a screen there is.
+TEST_F(Janela, LembraTamanhoELugarSoNumaTelaQueExiste) {
+  gravar_cfg({{"url", site.url()}});
+  struct Caso {
+    const char* nome;
+    QRect onde;
+    bool volta;
+  };
+  const std::vector<Caso> casos = {
+      {"na tela", QRect(100, 80, 1000, 700), true},
+      {"numa tela que não existe mais", QRect(5000, 3000, 1000, 700), false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    abrir();
+    QCoreApplication::processEvents();
+    app->setGeometry(c.onde);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(app->close());
+    EXPECT_FALSE(ler_arquivo_cfg().value("janela", "").empty());
+    app.reset();
+    abrir();
+    QCoreApplication::processEvents();
+    if (c.volta)
+      EXPECT_EQ(app->geometry(), c.onde);
+    else
+      EXPECT_TRUE(app->screen()->availableGeometry().contains(app->geometry()))
+          << app->geometry().x() << "," << app->geometry().y();
+    app.reset();
+  }
+}
+
 TEST_F(Janela, MenuAcendeSobOCursorMenosAPaginaAtual) {
   abrir();
   app->ir("inicio");
-  QLabel* outro = app->menu()->item("historico");
-  QLabel* atual = app->menu()->item("inicio");
+  QAbstractButton* outro = app->menu()->item("historico");
+  QAbstractButton* atual = app->menu()->item("inicio");
   QEnterEvent entra(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
   QEvent sai(QEvent::Leave);
   QApplication::sendEvent(outro, &entra);
@@ -377,8 +448,8 @@ TEST_F(Janela, MensagensDoVooNaBarraDeStatus) {
   };
   const std::vector<Caso> casos = {
       {true, "●  Simulador: conectado", VERDE},
-      {false, "●  Simulador: aguardando o MSFS…", "#A86400"},
-      {"vazio", "●  Simulador: sem dados (carregando/menu)…", "#A86400"},
+      {false, "●  Simulador: aguardando o MSFS…", COR_AMBAR},
+      {"vazio", "●  Simulador: sem dados (carregando/menu)…", COR_AMBAR},
       {"outro", "●  Simulador: —", SUAVE},
       {nullptr, "●  Simulador: —", SUAVE},
   };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -17,6 +20,7 @@
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"
 #include "ui/kit/fontes.h"
+#include "ui/kit/link.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
 #include "ui/kit/texto_vivo.h"
@@ -96,6 +100,102 @@ TEST(BotaoPlano, AgeAoApertarSoQuandoHabilitado) {
   EXPECT_EQ(b.fundo(), VINHO);
   QTest::mouseClick(&b, Qt::LeftButton);
   EXPECT_EQ(cliques, 2);
+}
+
+// The label each button was until it became a button: its pixels are the look.
+QImage como_rotulo(const QString& texto, const QString& fundo, const QString& cor, QSize* tam) {
+  QLabel l(texto);
+  l.setFont(fonte_f(10, true));
+  l.setAlignment(Qt::AlignCenter);
+  l.setStyleSheet(
+      QStringLiteral("QLabel { background: %1; color: %2; padding: 7px 14px; }").arg(fundo, cor));
+  l.ensurePolished();
+  *tam = l.sizeHint();
+  l.resize(*tam);
+  return l.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(BotaoPlano, PintaComoORotuloQueEra) {
+  const QStringList textos = {"Ok", "✈  Iniciar voo", "Encerrar e enviar", "Atualizar"};
+  for (const QString& estilo : {"principal", "secundario", "claro", "amarelo"})
+    for (const QString& texto : textos)
+      for (bool ligado : {true, false}) {
+        SCOPED_TRACE((estilo + " " + texto + (ligado ? "" : " desligado")).toStdString());
+        Botao b(
+            nullptr, texto, [] {}, estilo);
+        b.habilitar(ligado);
+        QSize tam;
+        const QImage esperado = como_rotulo(texto, b.fundo(), b.cor(), &tam);
+        EXPECT_EQ(b.sizeHint(), tam);
+        b.resize(tam);
+        EXPECT_EQ(b.grab().toImage().convertToFormat(QImage::Format_RGB32), esperado);
+      }
+}
+
+// Presses by key and what a screen reader is told, for a button and a link.
+TEST(BotaoPlano, TecladoELeitorDeTela) {
+  QWidget pai;
+  auto* lay = new QVBoxLayout(&pai);
+  auto* campo = new QLineEdit(&pai);
+  int acoes = 0, links = 0;
+  auto* b = new Botao(&pai, "✈  Iniciar voo", [&] { ++acoes; });
+  b->atalho('i');
+  auto* l = new Link(&pai, "Entrar na conta", [&] { ++links; });
+  lay->addWidget(campo);
+  lay->addWidget(b);
+  lay->addWidget(l);
+  pai.show();
+  QApplication::setActiveWindow(&pai);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&pai));
+  campo->setFocus();
+
+  QTest::keyClick(campo, Qt::Key_Tab);
+  ASSERT_TRUE(b->hasFocus());
+  EXPECT_TRUE(b->contorno()) << "keyboard focus shows the outline";
+  const QImage focado = b->grab().toImage();
+  EXPECT_EQ(focado.pixelColor(0, b->height() / 2), QColor("white"))
+      << "2-px outline in text colour";
+  EXPECT_EQ(focado.pixelColor(1, b->height() / 2), QColor("white"));
+  EXPECT_EQ(focado.pixelColor(2, b->height() / 2), QColor(VERMELHO));
+  for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(b, k);
+  EXPECT_EQ(acoes, 3);
+  QTest::keyClick(&pai, Qt::Key_I, Qt::AltModifier);
+  EXPECT_EQ(acoes, 4) << "Alt+I";
+  EXPECT_EQ(b->toolTip(), "Iniciar voo (Alt+I)");
+
+  QAccessibleInterface* ib = QAccessible::queryAccessibleInterface(b);
+  ASSERT_NE(ib, nullptr);
+  EXPECT_EQ(ib->role(), QAccessible::Button);
+  EXPECT_EQ(ib->text(QAccessible::Name), "✈  Iniciar voo");
+  EXPECT_TRUE(ib->state().focusable);
+  QAccessibleInterface* il = QAccessible::queryAccessibleInterface(l);
+  ASSERT_NE(il, nullptr);
+  EXPECT_EQ(il->role(), QAccessible::Button);
+  EXPECT_EQ(il->text(QAccessible::Name), "Entrar na conta");
+  ASSERT_NE(il->actionInterface(), nullptr);
+  il->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  // Qt animates that press: it lands a moment later.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return links == 1; })) << "a screen reader's press";
+
+  QTest::keyClick(b, Qt::Key_Tab);
+  ASSERT_TRUE(l->hasFocus());
+  QTest::keyClick(l, Qt::Key_Return);
+  QTest::keyClick(l, Qt::Key_Space);
+  EXPECT_EQ(links, 3);
+
+  // A click focuses without the outline; disabled takes no focus nor key.
+  QTest::mouseClick(b, Qt::LeftButton);
+  EXPECT_EQ(acoes, 5);
+  if (b->hasFocus()) EXPECT_FALSE(b->contorno());
+  b->habilitar(false);
+  EXPECT_FALSE(b->hasFocus());
+  EXPECT_FALSE(ib->state().focusable && !ib->state().disabled);
+  campo->setFocus();
+  QTest::keyClick(campo, Qt::Key_Tab);
+  EXPECT_TRUE(l->hasFocus()) << "Tab skips the disabled button";
+  QTest::keyClick(&pai, Qt::Key_I, Qt::AltModifier);
+  b->click();
+  EXPECT_EQ(acoes, 5);
 }
 
 // Fraction of the first row painted in the bar's colour.
@@ -368,10 +468,10 @@ TEST(TabelaKit, EtiquetasSelecaoEColunas) {
   const std::vector<Linha> linhas = {
       {"1", {}, QColor(), QColor()},
       {"2", {"par"}, QColor("#FBF8F4"), QColor()},
-      {"3", {"fechado"}, QColor(), QColor("#A39890")},
+      {"3", {"fechado"}, QColor(), QColor(TEXTO_FECHADO)},
       {"4", {"separador"}, QColor(ESCURO2), QColor("white")},
       {"5", {"aprovado"}, QColor(), QColor(VERDE)},
-      {"6", {"pendente"}, QColor(), QColor("#A86400")},
+      {"6", {"pendente"}, QColor(), QColor(COR_AMBAR)},
       {"7", {"par", "reprovado"}, QColor("#FBF8F4"), QColor(VERMELHO)},
   };
   for (const auto& l : linhas) t->adicionar(l.id, {"x" + l.id, "y" + l.id}, l.tags);

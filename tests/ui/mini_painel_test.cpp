@@ -121,7 +121,8 @@ TEST(PosicaoMini, LidaDaConfiguracao) {
   const std::vector<Caso> casos = {
       {"ausente", Json::object(), {60, 60}},
       {"guardada", {{"mini_xy", {300, 40}}}, {300, 40}},
-      {"fora da tela, usada assim mesmo", {{"mini_xy", {-500, 9000}}}, {-500, 9000}},
+      {"fora de toda tela", {{"mini_xy", {-500, 9000}}}, {60, 60}},
+      {"no canto da tela", {{"mini_xy", {0, 0}}}, {0, 0}},
       {"não é lista", {{"mini_xy", "10,10"}}, {60, 60}},
       {"um número só", {{"mini_xy", {10}}}, {60, 60}},
       {"com texto", {{"mini_xy", {10, "x"}}}, {60, 60}},

@@ -10,6 +10,7 @@
 #include "site/mensagens.h"
 #include "ui/horario_dia.h"
 #include "ui/kit/botao.h"
+#include "ui/kit/paleta.h"
 #include "ui/kit/tabela.h"
 #include "ui/pagina_reservar.h"
 #include "ui/planejador.h"
@@ -513,7 +514,7 @@ TEST_F(Reservar, FiltrosECaixaDeReservaveis) {
   EXPECT_EQ(t->celula(acima, "sit"), "Livre (patente maior)");
   for (int i : {enc, res, acima}) {
     EXPECT_EQ(t->tags(i), QStringList{"fechado"}) << i;
-    EXPECT_EQ(t->topLevelItem(i)->foreground(0).color(), QColor("#A39890"));
+    EXPECT_EQ(t->topLevelItem(i)->foreground(0).color(), QColor(TEXTO_FECHADO));
   }
   // Filters narrow the table at once.
   escolher("tipo", "Boeing 737 MAX 8");

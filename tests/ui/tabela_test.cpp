@@ -10,9 +10,12 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
+
+#include "ui/kit/paleta.h"
 
 namespace darevuze::ui {
 namespace {
@@ -41,7 +44,7 @@ TEST(TabelaArvore, ColunaDaArvoreFixaELinhasDentroDeLinhas) {
   EXPECT_EQ(t->celula(1, "a"), "x1");
   EXPECT_EQ(t->celula_de("0.1", "b"), "perna 1");
   EXPECT_EQ(t->tags_de("0.1"), QStringList{"fechado"});
-  EXPECT_EQ(t->item("0.1")->foreground(0).color(), QColor("#A39890"));
+  EXPECT_EQ(t->item("0.1")->foreground(0).color(), QColor(TEXTO_FECHADO));
   EXPECT_EQ(t->item("nada"), nullptr);
   EXPECT_EQ(t->celula_de("nada", "a"), "");
   t->selecionar("0.1");
@@ -226,6 +229,51 @@ TEST(TabelaVazia, TextoNoLugarDasLinhasSoSemLinhas) {
   QApplication::processEvents();
   EXPECT_TRUE(t->faixa_vazia().isEmpty());
   EXPECT_TRUE(colunas_com_tinta(t->viewport()->grab().toImage(), t->viewport()->rect()).empty());
+}
+
+// By keyboard: tabbing in selects the first row that can be, arrows carry
+// the selection, Enter is a double-click on it; the sentence of an empty list
+// is never selected, by click or key, and Enter on it opens nothing.
+TEST(TabelaTeclado, EnterComoDuploCliqueESelecaoSegueAsSetas) {
+  QWidget pai;
+  auto* lay = new QVBoxLayout(&pai);
+  auto* antes = new QLineEdit(&pai);
+  auto [quadro, t] = tabela(&pai, {{"a", "A", 100}, {"b", "B", 300}}, 4);
+  lay->addWidget(antes);
+  lay->addWidget(quadro);
+  QStringList abertos;
+  QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [&, t = t](QTreeWidgetItem* it) {
+    abertos << it->data(0, Qt::UserRole).toString();
+  });
+  pai.show();
+  QApplication::setActiveWindow(&pai);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&pai));
+
+  t->adicionar("1", {"x1", "y1"});
+  t->adicionar("2", {"x2", "y2"});
+  antes->setFocus();
+  QTest::keyClick(antes, Qt::Key_Tab);
+  ASSERT_TRUE(t->hasFocus());
+  EXPECT_EQ(t->selecionado(), "1");
+  QTest::keyClick(t, Qt::Key_Down);
+  EXPECT_EQ(t->selecionado(), "2");
+  QTest::keyClick(t, Qt::Key_Return);
+  QTest::keyClick(t, Qt::Key_Up);
+  QTest::keyClick(t, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(abertos, QStringList({"2", "1"}));
+
+  t->limpar();
+  t->adicionar_vazio("vazio", "a", "Nenhum voo ainda.");
+  antes->setFocus();
+  QTest::keyClick(antes, Qt::Key_Tab);
+  EXPECT_EQ(t->selecionado(), std::nullopt);
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                    t->visualItemRect(t->item("vazio")).center());
+  EXPECT_EQ(t->selecionado(), std::nullopt);
+  QTest::keyClick(t, Qt::Key_Down);
+  QTest::keyClick(t, Qt::Key_Return);
+  EXPECT_EQ(t->selecionado(), std::nullopt);
+  EXPECT_EQ(abertos.size(), 2);
 }
 
 }  // namespace

@@ -169,8 +169,8 @@ class Medicao {
   // Every button shown on `quadro`: whole in view, or, inside a scroll area,
   // reachable by scrolling. The page's main buttons never scroll.
   void botoes(const QString& onde, const QWidget* quadro, const QStringList& principais = {}) {
-    // Botao has no meta-object of its own: findChildren<Botao*> would list every label.
-    for (const QLabel* r : quadro->findChildren<QLabel*>()) {
+    // Botao has no meta-object of its own: findChildren<Botao*> would list every button.
+    for (const QAbstractButton* r : quadro->findChildren<QAbstractButton*>()) {
       const auto* b = dynamic_cast<const Botao*>(r);
       if (!b || !b->isVisibleTo(quadro)) continue;
       const QScrollArea* rolagem = nullptr;

@@ -17,7 +17,7 @@ Cartao cartao(QWidget* pai, const QString& titulo) {
   // The style sheet's border makes the frame's own 1-pixel margin.
   auto* lay = coluna(fora);
   if (!titulo.isEmpty()) {
-    auto* t = rotulo(fora, titulo.toUpper(), fonte_f(8, true), SUAVE);
+    auto* t = rotulo(fora, titulo.toUpper(), fonte_f(9, true), SUAVE);
     t->setObjectName("cartao_titulo");
     t->setContentsMargins(14, 10, 14, 0);
     t->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -14,6 +14,7 @@ ComboLegenda combo_com_legenda(QWidget* pai, const QString& legenda, int caracte
   auto* l = coluna(bloco, 3);
   l->addWidget(rotulo(bloco, legenda, fonte_f(9), SUAVE));
   auto* c = new QComboBox(bloco);
+  c->setAccessibleName(legenda);
   c->setEditable(false);
   c->setFont(fonte_f(10));
   c->setMinimumContentsLength(caracteres);

@@ -1,7 +1,9 @@
 #include "ui/kit/tabela.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -86,14 +88,14 @@ void aplicar_tag(QTreeWidgetItem* it, const QString& tag, int ncols) {
   if (tag == "par")
     fundo = QColor("#FBF8F4");
   else if (tag == "fechado")
-    texto = QColor("#A39890");
+    texto = QColor(TEXTO_FECHADO);
   else if (tag == "separador") {
     fundo = QColor(ESCURO2);
     texto = QColor("white");
   } else if (tag == "aprovado")
     texto = QColor(VERDE);
   else if (tag == "pendente")
-    texto = QColor("#A86400");
+    texto = QColor(COR_AMBAR);
   else if (tag == "reprovado")
     texto = QColor(VERMELHO);
   for (int c = 0; c < ncols; ++c) {
@@ -217,13 +219,33 @@ void Tabela::paintEvent(QPaintEvent* e) {
   QTreeWidget::paintEvent(e);
   if (topLevelItemCount() > 0 || texto_vazio_.isEmpty()) return;
   QPainter p(viewport());
-  p.setPen(QColor("#A39890"));
+  p.setPen(QColor(TEXTO_FECHADO));
   // The same inner margin a cell gives its text.
   const int margem = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1 + 1;
   // The first line where the first row's text would be.
   const int topo = (ALTURA_LINHA - fontMetrics().height()) / 2;
   const QRect r = faixa_vazia().adjusted(margem, topo, -margem, 0);
   p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, texto_vazio_);
+}
+
+void Tabela::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (!enter || (e->modifiers() & ~Qt::KeypadModifier)) return QTreeWidget::keyPressEvent(e);
+  // Enter does what a double-click does, on the selected row.
+  e->accept();
+  const auto sel = selectedItems();
+  if (!sel.isEmpty() && !e->isAutoRepeat()) emit itemDoubleClicked(sel.first(), currentColumn());
+}
+
+void Tabela::focusInEvent(QFocusEvent* e) {
+  QTreeWidget::focusInEvent(e);
+  // Tabbing in puts the cursor on a row; the selection goes with it, so what
+  // the keyboard points at is what the page's buttons act on.
+  if (e->reason() == Qt::MouseFocusReason || !selectedItems().isEmpty()) return;
+  QTreeWidgetItem* it = currentItem();
+  if (!it) it = topLevelItemCount() ? topLevelItem(0) : nullptr;
+  while (it && !(it->flags() & Qt::ItemIsSelectable)) it = itemBelow(it);
+  if (it) setCurrentItem(it);
 }
 
 void Tabela::limpar() {

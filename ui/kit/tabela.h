@@ -73,6 +73,8 @@ class Tabela : public QTreeWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   // A cell cut short by its column shows its whole text as a tip.
   bool viewportEvent(QEvent* e) override;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/kit/acessivel.h"
+
 namespace darevuze::ui {
 
 TextoVivo::TextoVivo(const QString& texto, const QFont& fonte, const QColor& cor, QWidget* pai)
@@ -16,6 +18,12 @@ TextoVivo::TextoVivo(const QString& texto, const QFont& fonte, const QColor& cor
   // Kept whole after the layout: otherwise each paint shapes the text again.
   forma_.setCacheEnabled(true);
   largura_ = _formar();
+}
+
+void TextoVivo::legenda(const QString& legenda, const QString& unidade) {
+  legenda_ = legenda;
+  unidade_ = unidade;
+  setAccessibleName(nome_figura(legenda_, texto_, unidade_));
 }
 
 void TextoVivo::encolher(int minimo) {
@@ -44,7 +52,7 @@ void TextoVivo::setText(const QString& texto) {
   const qreal x_antes = desde > 0 ? forma_.lineAt(0).cursorToX(desde) : 0;
   const int pt_antes = pt_;
   texto_ = texto;
-  setAccessibleName(texto);
+  setAccessibleName(nome_figura(legenda_, texto, unidade_));
   const qreal antes = largura_;
   largura_ = _formar(false);
   if (!minimo_ && std::ceil(largura_) != std::ceil(antes)) updateGeometry();

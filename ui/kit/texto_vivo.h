@@ -21,6 +21,9 @@ class TextoVivo : public QWidget {
   void setText(const QString& texto);
   const QString& text() const { return texto_; }
   void encolher(int minimo);
+  // What a screen reader says before the value, and the unit it says after a
+  // value shown without one: "Altitude, 12.345 pés".
+  void legenda(const QString& legenda, const QString& unidade = {});
   // Paints this colour under the text itself, so that the widgets behind it are
   // not painted again at each change. Only on a plain background of that colour.
   void fundo(const QColor& cor);
@@ -43,6 +46,7 @@ class TextoVivo : public QWidget {
   bool _formar_em(QTextLayout& forma, int pt, int espaco) const;
 
   QString texto_;
+  QString legenda_, unidade_;
   QColor cor_;
   QColor fundo_;
   QTextLayout forma_;

@@ -1,5 +1,6 @@
 #include "ui/kit/visual.h"
 
+#include <QShortcut>
 #include <atomic>
 
 namespace darevuze::ui {
@@ -40,6 +41,20 @@ void cor_texto(QLabel* r, const QString& cor) {
 
 QString cor_de(const QLabel* r) {
   return r->property("cor").toString();
+}
+
+QWidget* primeiro_foco(QWidget* dentro) {
+  for (QWidget* w = dentro->nextInFocusChain(); w && w != dentro; w = w->nextInFocusChain()) {
+    if (!dentro->isAncestorOf(w)) continue;
+    if (w->isVisibleTo(dentro->window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+      return w;
+  }
+  return nullptr;
+}
+
+void fechar_com_esc(QWidget* w) {
+  auto* s = new QShortcut(QKeySequence(Qt::Key_Escape), w);
+  QObject::connect(s, &QShortcut::activated, w, &QWidget::close);
 }
 
 QVBoxLayout* coluna(QWidget* w, int espaco, const QMargins& margens) {

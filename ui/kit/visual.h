@@ -32,6 +32,12 @@ QString cor_de(const QLabel* r);
 // (a laptop at 125 or 150 %) instead of being cut. Window thread only.
 QScrollArea* rolagem(QWidget* pai, QWidget* conteudo);
 
+// The first control of `dentro` that Tab reaches, shown and enabled; null
+// when there is none. Window thread only.
+QWidget* primeiro_foco(QWidget* dentro);
+// Esc closes the window `w` (a dialog does it itself). Window thread only.
+void fechar_com_esc(QWidget* w);
+
 // Styled frames lose their own contents margins when polished, so margins go here.
 QVBoxLayout* coluna(QWidget* w, int espaco = 0, const QMargins& margens = {});
 QHBoxLayout* linha(QWidget* w, int espaco = 0, const QMargins& margens = {});
