@@ -29,7 +29,8 @@ QString texto_falado(const QString& valor) {
 QString nome_figura(const QString& legenda, const QString& valor, const QString& unidade) {
   QString falado = texto_falado(valor);
   const QString v = valor.trimmed();
-  if (!unidade.isEmpty() && !v.isEmpty() && v != QStringLiteral("—"))
+  // A value that already carries its unit is not given it twice.
+  if (!unidade.isEmpty() && !v.isEmpty() && v != QStringLiteral("—") && !v.endsWith(unidade))
     falado += ' ' + texto_falado(QStringLiteral("0 ") + unidade).mid(2);
   return legenda.isEmpty() ? falado : legenda + QStringLiteral(", ") + falado;
 }
