@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,5 +31,14 @@ enum class Acesso {
 // message; the old file is then untouched. Any thread.
 void gravar_atomico(const std::filesystem::path& destino, std::string_view texto,
                     Acesso acesso = Acesso::comum);
+
+}  // namespace darevuze
+
+namespace darevuze {
+
+// The whole of `arquivo`; nullopt when it does not exist. Throws
+// std::runtime_error with a Portuguese reason when it exists but cannot be
+// opened or read (no permission, an I/O error): unreadable is not damaged. Any thread.
+std::optional<std::string> ler_arquivo_inteiro(const std::filesystem::path& arquivo);
 
 }  // namespace darevuze

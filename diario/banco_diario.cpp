@@ -8,15 +8,63 @@
 #include <utility>
 
 #include "base/caminho.h"
+#include "base/falha_disco.h"
+#include "diario/vfs_falhas.h"
 
 namespace darevuze::diario {
 
 namespace fs = std::filesystem;
 
+namespace {}  // namespace
+
+std::string motivo_sqlite(sqlite3* db, int rc) {
+  const std::string sistema = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  const int primario = rc & 0xff;
+  const char* nosso = nullptr;
+  switch (primario) {
+    case SQLITE_FULL:
+      nosso = "disco cheio";
+      break;
+    case SQLITE_IOERR:
+      nosso = "erro de leitura/gravação do disco";
+      break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      nosso = "arquivo danificado";
+      break;
+    case SQLITE_READONLY:
+      nosso = "pasta só de leitura";
+      break;
+    case SQLITE_CANTOPEN:
+      nosso = "não consegui abrir o arquivo";
+      break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      nosso = "sem permissão";
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      nosso = "o diário está em uso por outro programa";
+      break;
+    default:
+      return sistema;
+  }
+  // The system's own cause, where SQLite kept one, says more than its code.
+  const int e =
+      db && primario != SQLITE_CORRUPT && primario != SQLITE_NOTADB ? sqlite3_system_errno(db) : 0;
+  if (e) {
+    const std::string disco = motivo_disco(e);
+    if (const auto p = disco.find(" ("); p != std::string::npos)
+      return disco.substr(0, p) + " (" + sistema + ": " + disco.substr(p + 2);
+    return std::string(nosso) + " (" + sistema + ": " + disco + ")";
+  }
+  return std::string(nosso) + " (" + sistema + ")";
+}
+
 namespace {
 
 [[noreturn]] void falhar(sqlite3* db, int rc, const std::string& o_que) {
-  const std::string msg = o_que + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  const std::string msg = o_que + ": " + motivo_sqlite(db, rc);
   const int primario = rc & 0xff;
   if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw DiarioDanificado(msg);
   throw ErroDiario(msg);
@@ -26,8 +74,8 @@ void executar(sqlite3* db, const char* sql) {
   char* erro = nullptr;
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &erro);
   if (rc != SQLITE_OK) {
-    const std::string msg = erro ? erro : sqlite3_errstr(rc);
     sqlite3_free(erro);
+    const std::string msg = motivo_sqlite(db, rc);
     const int primario = rc & 0xff;
     if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw DiarioDanificado(msg);
     throw ErroDiario(msg);
@@ -176,9 +224,9 @@ sqlite3* abrir_sqlite(const fs::path& arq, int flags) {
   sqlite3* db = nullptr;
   const std::u8string u = arq.u8string();
   const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(u.c_str()), &db,
-                                 flags | SQLITE_OPEN_NOMUTEX, nullptr);
+                                 flags | SQLITE_OPEN_NOMUTEX, vfs_com_falhas());
   if (rc != SQLITE_OK) {
-    const std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const std::string msg = motivo_sqlite(db, rc);
     sqlite3_close(db);
     throw ErroDiario("não consegui abrir " + utf8(arq) + " (" + msg + ")");
   }

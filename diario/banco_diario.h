@@ -76,6 +76,11 @@ struct DiarioDanificado : ErroDiario {
   using ErroDiario::ErroDiario;
 };
 
+// SQLite's failure `rc` on `db` (may be null) for the pilot: our words, then
+// SQLite's and the system's own in parentheses ("disco cheio (database or disk
+// is full)").
+std::string motivo_sqlite(sqlite3* db, int rc);
+
 // One connection to a logbook file. Not for two threads at once.
 class BancoDiario {
  public:
