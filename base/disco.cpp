@@ -236,6 +236,11 @@ std::vector<fs::path> temporarios(const fs::path& destino) {
 }
 
 void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso acesso) {
+  gravar_atomico(destino, texto, acesso, AntesDeSubstituir());
+}
+
+void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso acesso,
+                    const AntesDeSubstituir& antes) {
   std::error_code ec;
   const fs::path pasta = destino.parent_path();
   if (!pasta.empty() && !fs::is_directory(pasta, ec)) {
@@ -277,6 +282,14 @@ void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso aces
     falhar("não consegui gravar", tmp, motivo.empty() ? erro_sistema(codigo) : motivo);
   }
 
+  std::unique_lock<std::mutex> dono;
+  if (antes) {
+    dono = antes();
+    if (!dono.owns_lock()) {
+      fs::remove(tmp, ec);
+      return;
+    }
+  }
   if (const int e = falha_injetada(OperacaoDisco::renomear, destino)) {
     fs::remove(tmp, ec);
     falhar("não consegui substituir", destino, erro_sistema(e));

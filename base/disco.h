@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,16 @@ void gravar_atomico(const std::filesystem::path& destino, std::string_view texto
 }  // namespace darevuze
 
 namespace darevuze {
+
+// Asked by gravar_atomico once the new content is on the disk, right before the
+// replacement: returns the caller's lock, held, to go on (the replacement is
+// made under it), or one not held to give up (the temporary goes, the old file
+// stays, nothing is thrown). A file whose owner may withdraw it meanwhile (the
+// resume file of a flight that ended) is thus flushed outside the owner's lock,
+// and the owner, once it holds the lock, knows that no replacement follows.
+using AntesDeSubstituir = std::function<std::unique_lock<std::mutex>()>;
+void gravar_atomico(const std::filesystem::path& destino, std::string_view texto, Acesso acesso,
+                    const AntesDeSubstituir& antes);
 
 // The whole of `arquivo`; nullopt when it does not exist. Throws
 // std::runtime_error with a Portuguese reason when it exists but cannot be
