@@ -38,7 +38,7 @@ std::string erro_sistema(int codigo) {
 }
 
 [[noreturn]] void falhar(const char* o_que, const fs::path& p, const std::string& motivo) {
-  throw std::runtime_error(std::string(o_que) + " " + utf8(p) + " (" + motivo + ")");
+  throw ErroDisco(std::string(o_que) + " " + utf8(p) + " (" + motivo + ")", motivo);
 }
 
 // The platform seam: create, write, flush, close, replace. Every call returns

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,14 @@ namespace darevuze {
 // Each write has its own ("{name}.{unique}.tmp"), so that two writers of one
 // file never share one. Any thread.
 std::vector<std::filesystem::path> temporarios(const std::filesystem::path& destino);
+
+// A failure of gravar_atomico: what() names the step and the file; `motivo` is
+// the reason alone ("disco cheio (No space left on device)"), for the pilot.
+struct ErroDisco : std::runtime_error {
+  ErroDisco(const std::string& mensagem, std::string motivo_)
+      : std::runtime_error(mensagem), motivo(std::move(motivo_)) {}
+  std::string motivo;
+};
 
 // Who may read the file written.
 enum class Acesso {
@@ -30,7 +39,7 @@ enum class Acesso {
 // folder so the rename itself survives. Several writers of one file may run at
 // once: each replaces it whole.
 // Creates a missing parent folder. Throws std::runtime_error with a Portuguese
-// message; the old file is then untouched. Any thread.
+// message (ErroDisco); the old file is then untouched. Any thread.
 void gravar_atomico(const std::filesystem::path& destino, std::string_view texto,
                     Acesso acesso = Acesso::comum);
 

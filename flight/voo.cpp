@@ -331,7 +331,7 @@ void Voo::_escritor() {
       pendente_.reset();
       escrevendo_ = true;
     }
-    std::string erro;
+    std::string erro, motivo;
     bool desistiu = false;
     try {
       if (gravar)
@@ -346,8 +346,11 @@ void Voo::_escritor() {
           }
           return lk;
         });
+    } catch (const ErroDisco& x) {
+      erro = x.what();
+      motivo = x.motivo;
     } catch (...) {
-      erro = mensagem(std::current_exception());
+      erro = motivo = mensagem(std::current_exception());
     }
     bool apagar = false;
     {
@@ -362,7 +365,7 @@ void Voo::_escritor() {
     }
     if (!erro.empty()) {
       log("Não consegui salvar o voo no disco: " + erro);
-      if (!falhou_) _postar("disco", Json{{"ok", false}, {"motivo", erro}});
+      if (!falhou_) _postar("disco", Json{{"ok", false}, {"motivo", motivo}});
       falhou_ = true;
     } else if (!desistiu) {
       if (falhou_) _postar("disco", Json{{"ok", true}});

@@ -107,6 +107,9 @@ class Voo : public std::enable_shared_from_this<Voo> {
   // infinity until then. Written only by uploads, under the upload lock.
   std::atomic<double> ult_envio{-std::numeric_limits<double>::infinity()};
 
+  // Besides its log line, a failed save posts ("disco", {"ok": false, "motivo":
+  // the reason}) when the saves were working, and the next save that works
+  // posts ("disco", {"ok": true}): the window says the flight is unprotected.
   // Called on the writer's thread after each save that reached the disk, with
   // the record written. Set before iniciar(); tests and tools watch saves with it.
   std::function<void(const Json&)> ao_salvar;

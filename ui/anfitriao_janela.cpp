@@ -90,7 +90,10 @@ std::string AnfitriaoJanela::piloto() const {
 }
 
 void AnfitriaoJanela::voo_encerrado() {
-  if (voo_) voo_->encerrado();
+  if (voo_) {
+    voo_->encerrado();
+    voo_->disco({});
+  }
   encerrado_();
 }
 

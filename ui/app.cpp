@@ -508,7 +508,26 @@ void App::_tratar_mensagem(const voo::Mensagem& m) {
     _mostrar_estado();
   } else if (m.tipo == "pouso") {
     aviso_pouso(m.carga.get<long long>());
+  } else if (m.tipo == "disco" && m.carga.is_object()) {
+    _disco(m.carga);
   }
+}
+
+void App::_disco(const Json& carga) {
+  const auto voo = controle_->voo();
+  if (!voo) return;
+  const Json motivo = carga.value("motivo", Json());
+  if (carga.value("ok", false) || !motivo.is_string()) {
+    pagina_voo()->disco({});
+    return;
+  }
+  const QString m = q(motivo.get<std::string>());
+  pagina_voo()->disco(m);
+  // The log has a line at every failed save; the box comes once a flight.
+  if (disco_avisado_.lock() == voo) return;
+  disco_avisado_ = voo;
+  dialogos_->erro(this, "O Darevuze não consegue salvar este voo no disco (" + m +
+                            "): se o programa fechar, o voo não poderá ser retomado.");
 }
 
 void App::_falta_simconnect(const QString& texto) {
@@ -588,8 +607,8 @@ void App::_novo_evento(const QString& texto) {
 
 void App::_mostrar_estado() {
   if (!controle_->voo()) return;
-  const DadosVoo d =
-      pagina_voo()->_mostrar_estado(*controle_->voo(), controle_->info_voo(), sessao_->aeroportos());
+  const DadosVoo d = pagina_voo()->_mostrar_estado(*controle_->voo(), controle_->info_voo(),
+                                                   sessao_->aeroportos());
   if (mini_) mini_->mostrar(d);
 }
 

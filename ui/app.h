@@ -157,6 +157,8 @@ class App : public QWidget {
   void _sim(const QString& texto, const QString& cor);
   // The simulator's interface is missing: the status line says what to mend.
   void _falta_simconnect(const QString& texto);
+  // A resume save failed or worked again: the flight page and, once a flight, a box.
+  void _disco(const Json& carga);
   void _pagina(const QString& chave, QWidget* quadro);
   // The page of a menu key, built on its first call; null for no such key.
   QWidget* _montar_pagina(const QString& chave);
@@ -177,7 +179,7 @@ class App : public QWidget {
   QString tela_;
   QString pagina_atual_ = QStringLiteral("inicio");  // where the main screen opens
   QPointer<MiniPainel> mini_;
-  QTimer bomba_;  // the queue pump's next pass
+  QTimer bomba_;               // the queue pump's next pass
   bool bomba_parada_ = false;  // idle: no pass until woken
   QStackedWidget* telas_ = nullptr;
   QStackedWidget* paginas_ = nullptr;
@@ -202,6 +204,8 @@ class App : public QWidget {
   QStringList registro_antes_;
   QString ultimo_log_antes_;
   QString simconnect_avisado_;  // the missing-library message already logged
+  // The flight whose failing saves were shown in a box: one box per flight.
+  std::weak_ptr<voo::Voo> disco_avisado_;
 };
 
 }  // namespace darevuze::ui

@@ -130,6 +130,13 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   lbl_voo_sub_->setObjectName("lbl_voo_sub");
   lbl_voo_sub_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lt->addWidget(lbl_voo_sub_);
+  lbl_disco_ = rotulo(topo.corpo, "", fonte_f(10, true), VERMELHO);
+  lbl_disco_->setObjectName("lbl_disco");
+  lbl_disco_->setTextFormat(Qt::PlainText);
+  lbl_disco_->setAccessibleName("Situação do voo no disco");
+  lbl_disco_->setWordWrap(true);
+  lbl_disco_->hide();
+  lt->addWidget(lbl_disco_);
   faixa_ = new FaixaFases(topo.corpo);
   lt->addWidget(faixa_);
   lbl_prog_ = new TextoVivo("", fonte_f(9), QColor(SUAVE), topo.corpo);
@@ -297,6 +304,12 @@ void PaginaVoo::iniciado(const Json& info) {
                 texto_campo(info, "partida_local") + " (Brasília) · chegada prevista " +
                 texto_campo(info, "chegada_local")));
   _desenhar_fases("Embarque");
+  disco({});
+}
+
+void PaginaVoo::disco(const QString& motivo) {
+  mudar_texto(lbl_disco_, motivo.isEmpty() ? QString() : "⚠ Voo não salvo no disco: " + motivo);
+  lbl_disco_->setVisible(!motivo.isEmpty());
 }
 
 void PaginaVoo::encerrado() {

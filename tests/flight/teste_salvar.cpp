@@ -137,8 +137,7 @@ TEST_F(LacoVoo, DiscoCheioAvisaAJanelaEDepoisQueVoltou) {
     if (m.tipo == "disco") avisos.push_back(m.carga);
   ASSERT_EQ(avisos.size(), 2u);
   EXPECT_EQ(avisos[0]["ok"], false);
-  EXPECT_NE(avisos[0]["motivo"].get<std::string>().find("(disco cheio ("), std::string::npos)
-      << avisos[0];
+  EXPECT_EQ(avisos[0]["motivo"].get<std::string>().rfind("disco cheio (", 0), 0u) << avisos[0];
   EXPECT_EQ(avisos[1], (Json{{"ok", true}}));
   int falhas = 0;
   for (const auto& l : logs(ms)) falhas += l.rfind(FALHA_SALVAR + "não consegui gravar ", 0) == 0;
