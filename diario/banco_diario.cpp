@@ -359,7 +359,8 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir(
       }
       switch (t) {
         case Tipo::mais_novo:
-          throw ErroDiario("o diário " + utf8(arquivo) + " é de uma versão mais nova do Darevuze");
+          throw DiarioRecusado("o diário " + utf8(arquivo) +
+                               " é de uma versão mais nova do Darevuze");
         case Tipo::estranho:
           motivo = "estranho";
           break;
@@ -621,6 +622,22 @@ void BancoDiario::gravar_resposta(long long voo, const Json& resposta) {
       .texto(3, json_texto(nota))
       .texto(4, ENVIADO)
       .inteiro(5, voo)
+      .rodar();
+}
+
+void BancoDiario::corrigir_avaliado(const voo::ChaveDiario& chave, const Json& resposta) {
+  const Json status = resposta.is_object() ? resposta.value("status", Json()) : Json();
+  const Json nota = resposta.is_object() ? resposta.value("nota", Json()) : Json();
+  Comando c(db_,
+            "UPDATE voos SET situacao = ?, status = ?, nota = ? WHERE url = ? AND voo_id = ? AND "
+            "situacao IN (?, ?)");
+  c.texto(1, ENVIADO)
+      .texto(2, status.is_string() ? status.get<std::string>() : std::string())
+      .texto(3, json_texto(nota))
+      .texto(4, chave.url)
+      .texto(5, chave.voo_id)
+      .texto(6, EM_ANDAMENTO)
+      .texto(7, NAO_ENVIADO)
       .rodar();
 }
 

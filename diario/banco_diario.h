@@ -76,6 +76,11 @@ struct DiarioDanificado : ErroDiario {
   using ErroDiario::ErroDiario;
 };
 
+// A logbook written by a newer version of the program: left alone, never retried.
+struct DiarioRecusado : ErroDiario {
+  using ErroDiario::ErroDiario;
+};
+
 // SQLite's failure `rc` on `db` (may be null) for the pilot: our words, then
 // SQLite's and the system's own in parentheses ("disco cheio (database or disk
 // is full)").
@@ -126,6 +131,9 @@ class BancoDiario {
   void gravar_resposta(long long voo, const Json& resposta);
   // A cancel never overrides a flight the site graded; a close only ends one in progress.
   void gravar_situacao(long long voo, const char* situacao);
+  // The site's history shows the flight filed with `resposta` ("status",
+  // "nota"): a record left in progress or not sent becomes sent with them.
+  void corrigir_avaliado(const voo::ChaveDiario& chave, const Json& resposta);
   // The latest record of a flight.
   std::optional<long long> procurar(const voo::ChaveDiario& chave) const;
 

@@ -34,7 +34,11 @@ void Diario::_log(const std::string& linha) {
 }
 
 bool Diario::gravando() const {
-  return !desligado_;
+  return !desligado_ && !falhando_;
+}
+
+void Diario::avaliados(std::vector<std::pair<voo::ChaveDiario, Json>> voos) {
+  _por(Avaliados{std::move(voos)}, true);
 }
 
 void Diario::_acordar() {
@@ -130,6 +134,8 @@ void Diario::_desligar() {
 
 void Diario::_abrir() {
   banco_ = BancoDiario::abrir(arquivo_, [this](const std::string& l) { _log(l); });
+  // Opened again after a failure: this run's flights are still in progress.
+  if (std::exchange(ja_abriu_, true)) return;
   try {
     banco_->encerrar_pendentes();
   } catch (const DiarioDanificado&) {
@@ -153,7 +159,7 @@ void Diario::_escrever() {
   while (!desligado_) {
     {
       std::unique_lock lk(m_);
-      if (abertos_.empty() && !topo_.load()) {
+      if (abertos_.empty() && !topo_.load() && retidos_.empty()) {
         // Nothing to write until asked: no timer wakes an idle program.
         ocioso_ = true;
         while (!pedido_ && !parar_) cv_.wait(lk);
@@ -178,18 +184,29 @@ void Diario::_escrever() {
       if (const auto* r = std::get_if<Relatorio>(&i)) abertos_.erase(r->chave);
       if (const auto* f = std::get_if<Situacao>(&i)) abertos_.erase(f->chave);
     }
+    if (!retidos_.empty()) {
+      // What a failed turn kept goes first, in the order it came.
+      std::vector<Item> todos = std::move(retidos_);
+      retidos_.clear();
+      todos.insert(todos.end(), std::make_move_iterator(itens.begin()),
+                   std::make_move_iterator(itens.end()));
+      itens = std::move(todos);
+    }
     if (!itens.empty()) {
       // Opened with the first item, not at start: a run without a flight or a
       // look at the logbook never loads SQLite.
       if (!banco_) {
         try {
           _abrir();
-        } catch (const std::exception& e) {
+        } catch (const DiarioRecusado& e) {
           _desligar();
           _log(std::string("Diário de bordo desligado: ") + e.what());
+        } catch (const std::exception& e) {
+          banco_.reset();
+          _falhou(itens, e.what());
         }
       }
-      if (!desligado_) _gravar(itens);
+      if (banco_ && !desligado_) _gravar(itens);
     }
     itens.clear();
     if (marca) {
@@ -205,6 +222,8 @@ void Diario::_escrever() {
 }
 
 void Diario::_transacao(std::vector<Item>& itens) {
+  // The open blocks as the file has them: a transaction undone leaves them so.
+  const auto antes = gravacoes_;
   banco_->comecar();
   try {
     for (Item& i : itens) _aplicar(i);
@@ -216,8 +235,21 @@ void Diario::_transacao(std::vector<Item>& itens) {
     banco_->confirmar();
   } catch (...) {
     banco_->desfazer();
+    gravacoes_ = antes;
     throw;
   }
+}
+
+void Diario::_falhou(std::vector<Item>& itens, const std::string& motivo) {
+  // Kept whole for the next turn; the marks among them are answered meanwhile
+  // (given up for now), as sincronizar promises.
+  retidos_.clear();
+  for (Item& i : itens)
+    if (!std::holds_alternative<Marca>(i)) retidos_.push_back(std::move(i));
+  if (!falhando_.exchange(true))
+    _log("Não consegui gravar o diário de bordo (" + motivo +
+         "); o Darevuze tenta de novo a cada " + std::to_string(static_cast<int>(PERIODO_S)) +
+         " s e nada do que foi entregue se perde enquanto ele estiver aberto.");
 }
 
 void Diario::_gravar(std::vector<Item>& itens) {
@@ -242,15 +274,22 @@ void Diario::_gravar(std::vector<Item>& itens) {
         confirmou_ = true;
     }
     if (confirmou_) so_inicios_.clear();
-  } catch (const std::exception& e) {
-    // Disk full, a folder turned read-only, a file damaged under us: once in
-    // the log, and the flight goes on without its logbook.
+    if (falhando_.exchange(false)) _log("Diário de bordo gravado de novo.");
+  } catch (const DiarioDanificado& e) {
+    // Damaged under the readings this run wrote: setting it aside would split
+    // the flight between two files. Once in the log; the flight goes on.
     _desligar();
     gravacoes_.clear();
+    retidos_.clear();
     _log(std::string(
              "Não consegui gravar o diário de bordo; ele fica desligado até o Darevuze abrir "
              "de novo: ") +
          e.what());
+  } catch (const std::exception& e) {
+    // Disk full, a folder turned read-only, an I/O error: tried again next
+    // turn on a connection opened afresh, which reads the file as it is.
+    banco_.reset();
+    _falhou(itens, e.what());
   }
 }
 
@@ -304,6 +343,8 @@ void Diario::_aplicar(Item& item) {
     if (const auto id = _id(s->chave)) banco_->gravar_resposta(*id, s->resposta);
   } else if (auto* f = std::get_if<Situacao>(&item)) {
     if (const auto id = _id(f->chave)) banco_->gravar_situacao(*id, f->situacao);
+  } else if (auto* a = std::get_if<Avaliados>(&item)) {
+    for (const auto& [chave, resposta] : a->voos) banco_->corrigir_avaliado(chave, resposta);
   }
 }
 

@@ -33,8 +33,9 @@ sqlite3_file* real(sqlite3_file* f) {
 int injetar(sqlite3_file* f, OperacaoDisco op, std::size_t bytes, int rc_falha) {
   const char* nome = reinterpret_cast<Arquivo*>(f)->nome;
   const int e = falha_injetada(op, nome ? nome : "", bytes);
-  if (!e) return SQLITE_OK;
+  // Kept until the next operation: SQLite may ask for it more than once.
   ultimo_erro = e;
+  if (!e) return SQLITE_OK;
   return e == ENOSPC ? SQLITE_FULL : rc_falha;
 }
 
@@ -127,10 +128,8 @@ int abrir(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* f, int flags, int* 
   a->real = reinterpret_cast<sqlite3_file*>(a + 1);
   if (flags & SQLITE_OPEN_READWRITE) {
     const int e = falha_injetada(OperacaoDisco::criar, nome ? nome : "", 0);
-    if (e) {
-      ultimo_erro = e;
-      return SQLITE_CANTOPEN;
-    }
+    ultimo_erro = e;
+    if (e) return SQLITE_CANTOPEN;
   }
   const int rc = base_vfs->xOpen(base_vfs, nome, a->real, flags, saida);
   // A file the default layer opened is closed through our methods.
@@ -157,7 +156,7 @@ int agora(sqlite3_vfs*, double* t) {
   return base_vfs->xCurrentTime(base_vfs, t);
 }
 int ultimo(sqlite3_vfs*, int n, char* saida) {
-  if (ultimo_erro) return std::exchange(ultimo_erro, 0);
+  if (ultimo_erro) return ultimo_erro;
   return base_vfs->xGetLastError(base_vfs, n, saida);
 }
 int agora64(sqlite3_vfs*, sqlite3_int64* t) {
@@ -167,7 +166,6 @@ int agora64(sqlite3_vfs*, sqlite3_int64* t) {
 }  // namespace
 
 const char* vfs_com_falhas() {
-  if (!falhas_injetadas()) return nullptr;
   static std::once_flag uma;
   std::call_once(uma, [] {
     base_vfs = sqlite3_vfs_find(nullptr);

@@ -4,10 +4,11 @@
 
 namespace darevuze::diario {
 
-// The name of a SQLite file layer that wraps the default one and asks the
-// installed injector before each open for writing, write, sync and truncate;
-// nullptr (SQLite's default layer) when no injector is installed. Registered
-// on first use. Any thread.
+// The name of the SQLite file layer every logbook connection uses: the default
+// layer, with the installed injector asked before each open for writing,
+// write, sync and truncate (without one, a single atomic load each), so that
+// a test can make the disk fail under a logbook already open. Registered on
+// first use. Any thread.
 const char* vfs_com_falhas();
 
 }  // namespace darevuze::diario

@@ -305,8 +305,11 @@ PaginaBriefing* App::pag_briefing() {
 }
 
 PaginaHistorico* App::historico() {
-  return _sob_demanda(historico_, "historico",
-                      [this] { return new PaginaHistorico(*sessao_, paginas_); });
+  return _sob_demanda(historico_, "historico", [this] {
+    auto* p = new PaginaHistorico(*sessao_, paginas_);
+    p->ao_receber = [this](const auto& voos) { _conferir_diario(voos); };
+    return p;
+  });
 }
 
 PaginaDiario* App::pagina_diario() {
@@ -371,6 +374,20 @@ void App::_conectado() {
         " reserva(s)."));
   controle_->_verificar_voo_salvo(d.voo_aberto);
   if (sessao_->cfg().value("mini", Json(false)) == Json(true) && !mini_) alternar_mini();
+}
+
+void App::_conferir_diario(const std::vector<site::EntradaHistorico>& voos) {
+  // The site's history gives the logbook the answers a crash or a failed write
+  // kept from it (shown after every report sent, and whenever the pilot looks).
+  const auto s = sessao_->site();
+  if (!diario_ || !s) return;
+  std::vector<std::pair<voo::ChaveDiario, Json>> avaliados;
+  for (const auto& v : voos)
+    avaliados.push_back(
+        {{s->url(), site::texto_id(v.id)},
+         Json{{"status", v.status},
+              {"nota", v.bruto.is_object() ? v.bruto.value("nota", Json()) : Json()}}});
+  diario_->avaliados(std::move(avaliados));
 }
 
 QWidget* App::quadro(const QString& chave) const {

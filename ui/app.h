@@ -157,6 +157,8 @@ class App : public QWidget {
   void _sim(const QString& texto, const QString& cor);
   // The simulator's interface is missing: the status line says what to mend.
   void _falta_simconnect(const QString& texto);
+  // Hands the site's history to the logbook.
+  void _conferir_diario(const std::vector<site::EntradaHistorico>& voos);
   // A resume save failed or worked again: the flight page and, once a flight, a box.
   void _disco(const Json& carga);
   void _pagina(const QString& chave, QWidget* quadro);

@@ -499,18 +499,23 @@ TEST(DiarioDoVoo, SemComoGravarOVooSegueIgual) {
   struct Caso {
     const char* nome;
     std::function<fs::path(const fs::path&)> arquivo;
+    const char* linha;  // the one log line begins so
   } casos[] = {
-      // A file where the folder should be: nothing can be created under it, even as root.
+      // A file where the folder should be: nothing can be created under it, even
+      // as root. Tried again at every turn, said once.
       {"pasta que é um arquivo",
        [](const fs::path& p) {
          escrever(p / "Darevuze", "");
          return p / "Darevuze" / "diario.sqlite";
-       }},
+       },
+       "Não consegui gravar o diário de bordo (não consegui criar a pasta "},
+      // Never touched: off for the run.
       {"diário de versão mais nova",
        [](const fs::path& p) {
          banco_alheio(p / "diario.sqlite", VERSAO_BANCO + 1, ID_APLICACAO);
          return p / "diario.sqlite";
-       }},
+       },
+       "Diário de bordo desligado: "},
   };
   RelogioVirtual relogio_puro;
   const Voado puro = voar_teste(nullptr, relogio_puro);
@@ -524,7 +529,7 @@ TEST(DiarioDoVoo, SemComoGravarOVooSegueIgual) {
     diario->sincronizar();
     EXPECT_FALSE(diario->gravando());
     ASSERT_EQ(log.v.size(), 1u) << "logged once";
-    EXPECT_EQ(log.v[0].rfind("Diário de bordo desligado: ", 0), 0u) << log.v[0];
+    EXPECT_EQ(log.v[0].rfind(c.linha, 0), 0u) << log.v[0];
     EXPECT_EQ(v.estado, puro.estado);
     EXPECT_EQ(v.relatorio, puro.relatorio);
   }

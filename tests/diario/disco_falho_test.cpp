@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,107 @@ TEST(DiarioNoDiscoFalho, AbrirDizOMotivo) {
     }
     EXPECT_GE(disco.falhas(), 1);
   }
+}
+
+// The disk fails in the middle of a flight and recovers: the logbook is tried
+// again with everything handed over meanwhile, the site's answer included,
+// and nothing is lost, torn or left "não enviado".
+TEST(DiarioNoDiscoFalho, VoltaQuandoODiscoVoltaSemPerderNada) {
+  struct Caso {
+    const char* nome;
+    void (*falhar)(DiscoFalho&);
+    const char* motivo;  // in the one line logged
+  };
+  const std::vector<Caso> casos = {
+      {"disco cheio", [](DiscoFalho& d) { d.encher(0); }, "(disco cheio ("},
+      // Under a file already open, SQLite sees a write that fails.
+      {"pasta só de leitura", [](DiscoFalho& d) { d.so_leitura(); },
+       "(erro de leitura/gravação do disco ("},
+      {"erro ao escrever", [](DiscoFalho& d) { d.falhar(OperacaoDisco::escrever, EIO, 1, true); },
+       "(erro de leitura/gravação do disco ("},
+      {"fsync com erro", [](DiscoFalho& d) { d.falhar(OperacaoDisco::descarregar, EIO, 1, true); },
+       "(erro de leitura/gravação do disco ("},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PastaTemporaria pasta;
+    const fs::path arq = pasta.caminho() / "diario.sqlite";
+    LinhasDisco log;
+    const voo::InicioDiario i = inicio("7");
+    {
+      Diario d(arq, std::ref(log));
+      d.comecou(i);
+      for (int k = 0; k < 10; ++k) d.passo(i.chave, passo(k));
+      d.sincronizar();
+      ASSERT_TRUE(d.gravando());
+      {
+        DiscoFalho disco("diario.sqlite");
+        c.falhar(disco);
+        for (int k = 10; k < 20; ++k) d.passo(i.chave, passo(k));
+        d.relatorio(i.chave, Json{{"minutos_voo", 42}}, 1735733000);
+        d.sincronizar();
+        EXPECT_FALSE(d.gravando());
+        EXPECT_GE(disco.falhas(), 1);
+        // The site's answer comes while the disk is still failing.
+        d.resposta(i.chave, Json{{"status", "aprovado"}, {"nota", 100}});
+        d.sincronizar();
+        EXPECT_FALSE(d.gravando());
+      }
+      d.sincronizar();
+      EXPECT_TRUE(d.gravando());
+    }
+    const auto ls = log.copia();
+    ASSERT_EQ(ls.size(), 2u);
+    EXPECT_EQ(ls[0].rfind("Não consegui gravar o diário de bordo (", 0), 0u) << ls[0];
+    EXPECT_NE(ls[0].find(c.motivo), std::string::npos) << ls[0];
+    EXPECT_EQ(ls[1], "Diário de bordo gravado de novo.");
+
+    auto b = BancoDiario::abrir_leitura(arq);
+    const auto lista = b->listar();
+    ASSERT_EQ(lista.size(), 1u);
+    EXPECT_EQ(lista[0].situacao, ENVIADO);
+    EXPECT_EQ(lista[0].status, "aprovado");
+    EXPECT_EQ(lista[0].nota, 100);
+    EXPECT_EQ(lista[0].minutos, 42);
+    const auto v = b->ler(lista[0].id);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(v->leituras.size(), 20u);
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(v->leituras[k].agora, 1735732800.0 + k) << k;
+  }
+}
+
+// At the next start, the site's history corrects the flights whose answer the
+// logbook never got: only those left in progress or not sent, of that site.
+TEST(DiarioNoDiscoFalho, HistoricoDoSiteCorrigeOsNaoEnviados) {
+  PastaTemporaria pasta;
+  const fs::path arq = pasta.caminho() / "diario.sqlite";
+  {
+    Diario d(arq, {});
+    for (const char* id : {"1", "2", "3", "4"}) d.comecou(inicio(id));
+    d.nao_enviado(inicio("1").chave);
+    d.cancelado(inicio("3").chave);
+    d.sincronizar();
+  }
+  LinhasDisco log;
+  {
+    Diario d(arq, std::ref(log));
+    const Json aprovado = {{"status", "aprovado"}, {"nota", 95}};
+    d.avaliados({{inicio("1").chave, aprovado},
+                 {inicio("2").chave, Json{{"status", "pendente"}, {"nota", nullptr}}},
+                 {inicio("3").chave, aprovado},
+                 {{"https://outro", "4"}, aprovado}});
+    d.sincronizar();
+  }
+  EXPECT_TRUE(log.copia().empty());
+  std::map<std::string, ResumoVoo> por_id;
+  for (auto& r : BancoDiario::abrir_leitura(arq)->listar()) por_id[r.voo_id] = r;
+  ASSERT_EQ(por_id.size(), 4u);
+  EXPECT_EQ(por_id["1"].situacao, ENVIADO) << "not sent: the history shows it graded";
+  EXPECT_EQ(por_id["1"].nota, 95);
+  EXPECT_EQ(por_id["2"].situacao, ENVIADO) << "left in progress by a crash";
+  EXPECT_EQ(por_id["2"].status, "pendente");
+  EXPECT_EQ(por_id["3"].situacao, CANCELADO) << "a cancel stays";
+  EXPECT_EQ(por_id["4"].situacao, NAO_ENVIADO) << "another site's flight of the same number";
 }
 
 }  // namespace
