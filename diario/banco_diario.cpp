@@ -63,11 +63,16 @@ std::string motivo_sqlite(sqlite3* db, int rc) {
 
 namespace {
 
-[[noreturn]] void falhar(sqlite3* db, int rc, const std::string& o_que) {
-  const std::string msg = o_que + ": " + motivo_sqlite(db, rc);
+[[noreturn]] void lancar(int rc, const std::string& msg) {
   const int primario = rc & 0xff;
   if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw DiarioDanificado(msg);
+  if (primario == SQLITE_CANTOPEN || primario == SQLITE_READONLY || primario == SQLITE_PERM)
+    throw DiarioInacessivel(msg);
   throw ErroDiario(msg);
+}
+
+[[noreturn]] void falhar(sqlite3* db, int rc, const std::string& o_que) {
+  lancar(rc, o_que + ": " + motivo_sqlite(db, rc));
 }
 
 void executar(sqlite3* db, const char* sql) {
@@ -75,10 +80,7 @@ void executar(sqlite3* db, const char* sql) {
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &erro);
   if (rc != SQLITE_OK) {
     sqlite3_free(erro);
-    const std::string msg = motivo_sqlite(db, rc);
-    const int primario = rc & 0xff;
-    if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw DiarioDanificado(msg);
-    throw ErroDiario(msg);
+    lancar(rc, motivo_sqlite(db, rc));
   }
 }
 
@@ -228,7 +230,7 @@ sqlite3* abrir_sqlite(const fs::path& arq, int flags) {
   if (rc != SQLITE_OK) {
     const std::string msg = motivo_sqlite(db, rc);
     sqlite3_close(db);
-    throw ErroDiario("não consegui abrir " + utf8(arq) + " (" + msg + ")");
+    lancar(rc, "não consegui abrir " + utf8(arq) + " (" + msg + ")");
   }
   sqlite3_busy_timeout(db, 5000);
   sqlite3_extended_result_codes(db, 1);
@@ -402,8 +404,16 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir_leitura(const fs::path& arquivo)
     t = examinar(db);
     versao = inteiro_pragma(db, "PRAGMA user_version");
     b->desfazer();
-  } catch (const ErroDiario&) {
+  } catch (const DiarioInacessivel& e) {
+    // A healthy logbook in a folder that cannot be written: SQLite writes its
+    // index beside the file even to read it.
+    const fs::path pasta = arquivo.parent_path().empty() ? fs::path(".") : arquivo.parent_path();
+    throw DiarioInacessivel("não consegui ler o diário " + utf8(arquivo) + ": a pasta " +
+                            utf8(pasta) + " não pode ser gravada (" + e.what() + ")");
+  } catch (const DiarioDanificado&) {
     throw ErroDiario(utf8(arquivo) + " não é um diário do Darevuze");
+  } catch (const ErroDiario& e) {
+    throw ErroDiario("não consegui ler o diário " + utf8(arquivo) + " (" + e.what() + ")");
   }
   if (t == Tipo::mais_novo)
     throw ErroDiario("o diário " + utf8(arquivo) + " é de uma versão mais nova do Darevuze");

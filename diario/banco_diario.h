@@ -76,6 +76,12 @@ struct DiarioDanificado : ErroDiario {
   using ErroDiario::ErroDiario;
 };
 
+// The file or its folder refuses access: SQLite could not open it, or could not
+// write beside it (its shared-memory index, even to read a logbook in WAL mode).
+struct DiarioInacessivel : ErroDiario {
+  using ErroDiario::ErroDiario;
+};
+
 // A logbook written by a newer version of the program: left alone, never retried.
 struct DiarioRecusado : ErroDiario {
   using ErroDiario::ErroDiario;

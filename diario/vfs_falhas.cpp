@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "base/falha_disco.h"
@@ -81,6 +82,15 @@ int caracteristicas(sqlite3_file* f) {
   return real(f)->pMethods->xDeviceCharacteristics(real(f));
 }
 int shm_mapear(sqlite3_file* f, int i, int n, int e, void volatile** p) {
+  // The shared-memory index is a file created beside the logbook, even by a
+  // reader: a folder that refuses it refuses every reader in WAL mode.
+  if (i == 0) {
+    const char* nome = reinterpret_cast<Arquivo*>(f)->nome;
+    const int erro =
+        falha_injetada(OperacaoDisco::criar, std::string(nome ? nome : "") + "-shm", 0);
+    ultimo_erro = erro;
+    if (erro) return SQLITE_READONLY_CANTINIT;
+  }
   return real(f)->pMethods->xShmMap(real(f), i, n, e, p);
 }
 int shm_travar(sqlite3_file* f, int o, int n, int fl) {
@@ -126,8 +136,9 @@ int abrir(sqlite3_vfs*, sqlite3_filename nome, sqlite3_file* f, int flags, int* 
   a->base.pMethods = nullptr;
   a->nome = nome;
   a->real = reinterpret_cast<sqlite3_file*>(a + 1);
-  if (flags & SQLITE_OPEN_READWRITE) {
-    const int e = falha_injetada(OperacaoDisco::criar, nome ? nome : "", 0);
+  {
+    const auto op = flags & SQLITE_OPEN_READWRITE ? OperacaoDisco::criar : OperacaoDisco::ler;
+    const int e = falha_injetada(op, nome ? nome : "", 0);
     ultimo_erro = e;
     if (e) return SQLITE_CANTOPEN;
   }

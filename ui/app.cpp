@@ -135,6 +135,7 @@ App::App(OpcoesApp opcoes)
   _montar_login();
   _ligar_sessao();
   log("Darevuze " + versao() + (teste_ ? " — MODO TESTE (sem simulador)" : ""));
+  for (const std::string& l : sessao_->avisos_cfg()) log("Erro: " + q(l));
 
   bomba_.setSingleShot(true);
   connect(&bomba_, &QTimer::timeout, this, &App::_processar_fila);

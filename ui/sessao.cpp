@@ -10,7 +10,7 @@ namespace darevuze::ui {
 Sessao::Sessao(voo::Tarefas tarefas, std::shared_ptr<site::Chaveiro> chaveiro, QObject* pai)
     : QObject(pai),
       tarefas_(std::move(tarefas)),
-      cfg_(site::ler_cfg()),
+      cfg_(site::ler_cfg([this](const std::string& l) { avisos_cfg_.push_back(l); })),
       cofre_(std::make_unique<site::Cofre>(std::move(chaveiro), site::ARQ_CHAVE())) {
   cofre_->ao_erro = [this](const std::string& m) { emit erro(QString::fromStdString(m)); };
 }

@@ -47,6 +47,8 @@ class Sessao : public QObject {
 
   // ---- Reading.
   const Json& cfg() const { return cfg_; }
+  // What reading the configuration had to say (a damaged file set aside), for the log.
+  const std::vector<std::string>& avisos_cfg() const { return avisos_cfg_; }
   // A text key of the configuration, empty when absent or not text.
   std::string cfg_texto(const char* chave) const;
   bool tem_chave() const;
@@ -143,6 +145,7 @@ class Sessao : public QObject {
 
  private:
   voo::Tarefas tarefas_;
+  std::vector<std::string> avisos_cfg_;
   Json cfg_;
   std::unique_ptr<site::Cofre> cofre_;
   std::shared_ptr<const site::Site> site_;

@@ -110,6 +110,50 @@ TEST(DiarioNoDiscoFalho, AbrirDizOMotivo) {
   }
 }
 
+// A healthy logbook that cannot be read is never called someone else's file:
+// the pilot is told what stands in the way.
+TEST(DiarioNoDiscoFalho, LeituraImpedidaNaoEDiarioAlheio) {
+  PastaTemporaria pasta;
+  const fs::path arq = pasta.caminho() / "diario.sqlite";
+  {
+    Diario d(arq, {});
+    d.comecou(inicio("1"));
+    d.sincronizar();
+  }
+  struct Caso {
+    const char* nome;
+    void (*preparar)(DiscoFalho&);
+    const char* mensagem;
+  };
+  const std::vector<Caso> casos = {
+      // SQLite writes its index beside the file even to read it.
+      {"pasta só de leitura", [](DiscoFalho& d) { d.so_leitura(); },
+       "a pasta %s não pode ser gravada (erro no diário: pasta só de leitura ("},
+      {"arquivo sem permissão",
+       [](DiscoFalho& d) { d.falhar(OperacaoDisco::ler, EACCES, 1, true); },
+       "não consegui abrir %s (sem permissão ("},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    DiscoFalho disco;
+    c.preparar(disco);
+    std::string esperado = c.mensagem;
+    const std::string alvo =
+        std::string(c.nome) == "pasta só de leitura" ? pasta.caminho().string() : arq.string();
+    esperado.replace(esperado.find("%s"), 2, alvo);
+    try {
+      BancoDiario::abrir_leitura(arq);
+      ADD_FAILURE() << "opened";
+    } catch (const ErroDiario& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find(esperado), std::string::npos) << m;
+      EXPECT_EQ(m.find("não é um diário"), std::string::npos) << m;
+    }
+  }
+  // The disk healthy again: the same file reads.
+  EXPECT_EQ(BancoDiario::abrir_leitura(arq)->listar().size(), 1u);
+}
+
 // The disk fails in the middle of a flight and recovers: the logbook is tried
 // again with everything handed over meanwhile, the site's answer included,
 // and nothing is lost, torn or left "não enviado".
