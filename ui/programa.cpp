@@ -24,12 +24,15 @@ int rodar_programa(OpcoesApp opcoes) {
     return 0;
   }
 
+  // Without the lock two copies could resume and write one flight: refused,
+  // with what stands in the way.
+  if (copia.estado() == CopiaUnica::Estado::indisponivel) {
+    dialogos->erro(nullptr,
+                   QString::fromUtf8(SEM_TRAVA).arg(QString::fromStdString(copia.motivo())));
+    return 1;
+  }
+
   QPointer<App> app = new App(std::move(opcoes));
-  // A folder that cannot be locked (a network share without locks, say) keeps
-  // the program working, without the guard.
-  if (copia.estado() == CopiaUnica::Estado::indisponivel)
-    app->log("Aviso: " + QString::fromStdString(copia.motivo()) +
-             "; outra cópia do Darevuze aberta na mesma pasta não seria percebida.");
   app->setAttribute(Qt::WA_DeleteOnClose);
   app->show();
   const int rc = QApplication::exec();
