@@ -250,6 +250,14 @@ void modo_wal(sqlite3* db) {
   }
 }
 
+// PRAGMA quick_check over the whole file (some milliseconds for a logbook of
+// 15 hours); throws DiarioDanificado with its first finding.
+void verificar_integridade(sqlite3* db) {
+  Comando c(db, "PRAGMA quick_check(1)");
+  const std::string r = c.passo() ? c.col_texto(0) : std::string("sem resposta");
+  if (r != "ok") throw DiarioDanificado("o diário não passou na verificação (" + r + ")");
+}
+
 enum class Tipo { novo, nosso, estranho, mais_novo };
 
 Tipo examinar(sqlite3* db) {
@@ -373,6 +381,9 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir(
           modo_wal(db);
           executar(db, "PRAGMA synchronous = FULL");
           executar(db, "PRAGMA foreign_keys = ON");
+          // Damage inside a page no statement of the open reaches (a block of
+          // readings) is found here, before a flight is written into the file.
+          if (t == Tipo::nosso) verificar_integridade(db);
           return b;
       }
     } catch (const DiarioDanificado&) {

@@ -30,7 +30,21 @@ void Diario::definir_log(std::function<void(const std::string&)> log) {
 
 void Diario::_log(const std::string& linha) {
   std::lock_guard lk(m_log_);
+  // The lines that change what the page says.
+  if (linha.rfind("Diário de bordo danificado", 0) == 0 ||
+      linha.rfind("Diário de bordo desconhecido", 0) == 0)
+    posto_de_lado_ = linha;
+  if (linha.rfind("Não consegui gravar o diário de bordo", 0) == 0 ||
+      linha.rfind("Diário de bordo desligado", 0) == 0)
+    falha_ = linha;
+  if (linha == "Diário de bordo gravado de novo.") falha_.clear();
   if (log_) log_(linha);
+}
+
+std::string Diario::situacao() const {
+  std::lock_guard lk(m_log_);
+  if (!falha_.empty()) return falha_;
+  return posto_de_lado_;
 }
 
 bool Diario::gravando() const {

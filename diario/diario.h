@@ -78,6 +78,10 @@ class Diario final : public voo::DiarioVoo {
   // sent with that status and grade. Any thread.
   void avaliados(std::vector<std::pair<voo::ChaveDiario, Json>> voos);
   const std::filesystem::path& arquivo() const { return arquivo_; }
+  // What the logbook page should say besides the list: the last logbook set
+  // aside this run (and where), or that it cannot be written now; empty when
+  // all is well. Any thread.
+  std::string situacao() const;
 
  private:
   struct Passo {
@@ -153,7 +157,9 @@ class Diario final : public voo::DiarioVoo {
   unsigned long long feito_ = 0;  // the last Marca committed or given up
 
   std::function<void(const std::string&)> log_;
-  std::mutex m_log_;
+  mutable std::mutex m_log_;  // also guards posto_de_lado_ and falha_
+  std::string posto_de_lado_;
+  std::string falha_;
 
   // The writer thread's own.
   std::unique_ptr<BancoDiario> banco_;

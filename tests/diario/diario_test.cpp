@@ -394,13 +394,17 @@ TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
   }
 }
 
-// Once readings of this run are in the file, damage found later switches the
-// logbook off: setting it aside would split the flight between two files.
-TEST(ArquivoDoDiario, DanoAchadoDepoisDeLeiturasGravadasDesliga) {
+// Damage in a page no statement of the open reaches (the events' table here,
+// a block of readings alike) is found by the check at open, before anything of
+// this run goes into the file: set aside whole, and the flight goes, every
+// reading and event, into a new logbook. (It used to be found only by the
+// first event written, after the readings, and the logbook went off.)
+TEST(ArquivoDoDiario, DanoNumaPaginaQueAAberturaNaoLeFicaDeLado) {
   PastaTemporaria pasta;
   const fs::path arq = pasta.caminho() / "diario.sqlite";
   diario_estragado(arq, "eventos");
   if (::testing::Test::HasFatalFailure()) return;
+  const std::string antes = ler_arquivo(arq);
   Linhas log;
   {
     Diario d(arq, std::ref(log));
@@ -413,11 +417,18 @@ TEST(ArquivoDoDiario, DanoAchadoDepoisDeLeiturasGravadasDesliga) {
     p.eventos.push_back({rastreio::utc_de(p.agora), "info", "e0", 0});
     d.passo(i.chave, std::move(p));
     d.sincronizar();
-    EXPECT_FALSE(d.gravando());
+    EXPECT_TRUE(d.gravando());
+    EXPECT_NE(d.situacao().find("danificado"), std::string::npos) << "the page says it";
   }
-  EXPECT_TRUE(postos_de_lado(pasta.caminho()).empty());
+  const auto lado = postos_de_lado(pasta.caminho());
+  ASSERT_EQ(lado.size(), 1u);
+  EXPECT_EQ(ler_arquivo(lado[0]), antes) << "kept as it was";
   ASSERT_EQ(log.v.size(), 1u);
-  EXPECT_EQ(log.v[0].rfind("Não consegui gravar o diário de bordo", 0), 0u) << log.v[0];
+  EXPECT_EQ(log.v[0], "Diário de bordo danificado: guardado como " + lado[0].filename().string() +
+                          "; um novo foi começado.");
+  const VooDiario v = ler_unico(arq);
+  EXPECT_EQ(v.leituras.size(), 2u);
+  EXPECT_EQ(v.eventos.size(), 1u);
 }
 
 TEST(DiarioDoVoo, VooDeTesteInteiro) {
