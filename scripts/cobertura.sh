@@ -37,8 +37,10 @@ DIRS=(base tracker sources flight diario site ui)
 FILTROS=()
 for d in "${DIRS[@]}"; do FILTROS+=(--filter "$RAIZ/$d/"); done
 mkdir -p "$BUILD/cobertura"
+# gcov's report of a file linked into many programs is sometimes one gcovr 5
+# cannot parse (site/http.cpp here): that file is left out rather than the map.
 gcovr --root "$RAIZ" --object-directory "$BUILD" "${FILTROS[@]}" \
-  --exclude-throw-branches --exclude-unreachable-branches \
+  --exclude-throw-branches --exclude-unreachable-branches --gcov-ignore-parse-errors \
   --json-summary "$BUILD/cobertura/resumo.json" --html-details "$BUILD/cobertura/index.html" \
   -j "$JOBS" >/dev/null
 
