@@ -380,11 +380,10 @@ TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
     EXPECT_EQ(lado.size(), 1u) << (log.v.empty() ? "" : log.v[0]);
     if (lado.size() != 1) continue;
     EXPECT_NE(lado[0].filename().string().find("danificado"), std::string::npos) << lado[0];
-    // Unless it took the start before the damage showed: the writer may take
-    // the start alone whenever the damage is first reached by a step.
-    if (std::string_view(c.objeto) != "blocos") {
-      EXPECT_TRUE(ler_arquivo(lado[0]) == antes) << "the damaged file is kept as it was";
-    }
+    // The check at open finds every one of them before this run writes: the
+    // copy is the file as it was, also when the start would have been committed
+    // alone before a step reached the damage.
+    EXPECT_TRUE(ler_arquivo(lado[0]) == antes) << "the damaged file is kept as it was";
     EXPECT_EQ(log.v,
               std::vector<std::string>{"Diário de bordo danificado: guardado como " +
                                        lado[0].filename().string() + "; um novo foi começado."});
