@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "base/caminho.h"
+#include "base/falha_disco.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -31,11 +34,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string erro_sistema(int codigo) {
-  return std::generic_category().message(codigo);
+  return motivo_disco(codigo);
 }
 
 [[noreturn]] void falhar(const char* o_que, const fs::path& p, const std::string& motivo) {
-  throw std::runtime_error(std::string(o_que) + " " + utf8(p) + " (" + motivo + ")");
+  throw ErroDisco(std::string(o_que) + " " + utf8(p) + " (" + motivo + ")", motivo);
 }
 
 // The platform seam: create, write, flush, close, replace. Every call returns
@@ -233,6 +236,11 @@ std::vector<fs::path> temporarios(const fs::path& destino) {
 }
 
 void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso acesso) {
+  gravar_atomico(destino, texto, acesso, AntesDeSubstituir());
+}
+
+void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso acesso,
+                    const AntesDeSubstituir& antes) {
   std::error_code ec;
   const fs::path pasta = destino.parent_path();
   if (!pasta.empty() && !fs::is_directory(pasta, ec)) {
@@ -247,12 +255,23 @@ void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso aces
   for (int tentativa = 0; fd < 0 && tentativa < 8; ++tentativa) {
     tmp = destino;
     tmp += "." + marca_unica() + ".tmp";
+    if (const int e = falha_injetada(OperacaoDisco::criar, tmp)) {
+      errno = e;
+      break;
+    }
     fd = criar(tmp, acesso);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) falhar("não consegui criar", tmp, erro_sistema(errno));
   std::string motivo;
-  bool ok = escrever(fd, texto) && descarregar(fd, motivo);
+  // An injected failure stands for the call it precedes, with its errno.
+  auto injetada = [&](OperacaoDisco op, std::size_t bytes) {
+    const int e = falha_injetada(op, tmp, bytes);
+    if (e) errno = e;
+    return e == 0;
+  };
+  bool ok = injetada(OperacaoDisco::escrever, texto.size()) && escrever(fd, texto) &&
+            injetada(OperacaoDisco::descarregar, 0) && descarregar(fd, motivo);
   int codigo = errno;
   if (!fechar(fd) && ok) {
     ok = false;
@@ -263,11 +282,42 @@ void gravar_atomico(const fs::path& destino, std::string_view texto, Acesso aces
     falhar("não consegui gravar", tmp, motivo.empty() ? erro_sistema(codigo) : motivo);
   }
 
+  std::unique_lock<std::mutex> dono;
+  if (antes) {
+    dono = antes();
+    if (!dono.owns_lock()) {
+      fs::remove(tmp, ec);
+      return;
+    }
+  }
+  if (const int e = falha_injetada(OperacaoDisco::renomear, destino)) {
+    fs::remove(tmp, ec);
+    falhar("não consegui substituir", destino, erro_sistema(e));
+  }
   if (const std::string motivo = substituir(tmp, destino); !motivo.empty()) {
     fs::remove(tmp, ec);
     falhar("não consegui substituir", destino, motivo);
   }
   descarregar_pasta(pasta);
+}
+
+std::optional<std::string> ler_arquivo_inteiro(const fs::path& arquivo) {
+  std::error_code ec;
+  const auto estado = fs::status(arquivo, ec);
+  if (estado.type() == fs::file_type::not_found) return std::nullopt;
+  if (const int e = falha_injetada(OperacaoDisco::ler, arquivo))
+    falhar("não consegui ler", arquivo, erro_sistema(e));
+  errno = 0;
+  std::ifstream f(arquivo, std::ios::binary);
+  if (!f) {
+    const int e = errno;
+    if (e == ENOENT) return std::nullopt;
+    falhar("não consegui abrir", arquivo, e ? erro_sistema(e) : std::string("erro desconhecido"));
+  }
+  std::ostringstream s;
+  s << f.rdbuf();
+  if (f.bad()) falhar("não consegui ler", arquivo, erro_sistema(errno ? errno : EIO));
+  return s.str();
 }
 
 }  // namespace darevuze

@@ -9,29 +9,79 @@
 #include <utility>
 
 #include "base/caminho.h"
+#include "base/falha_disco.h"
+#include "diario/vfs_falhas.h"
 
 namespace darevuze::diario {
 
 namespace fs = std::filesystem;
 
+namespace {}  // namespace
+
+std::string motivo_sqlite(sqlite3* db, int rc) {
+  const std::string sistema = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  const int primario = rc & 0xff;
+  const char* nosso = nullptr;
+  switch (primario) {
+    case SQLITE_FULL:
+      nosso = "disco cheio";
+      break;
+    case SQLITE_IOERR:
+      nosso = "erro de leitura/gravação do disco";
+      break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      nosso = "arquivo danificado";
+      break;
+    case SQLITE_READONLY:
+      nosso = "pasta só de leitura";
+      break;
+    case SQLITE_CANTOPEN:
+      nosso = "não consegui abrir o arquivo";
+      break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      nosso = "sem permissão";
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      nosso = "o diário está em uso por outro programa";
+      break;
+    default:
+      return sistema;
+  }
+  // The system's own cause, where SQLite kept one, says more than its code.
+  const int e =
+      db && primario != SQLITE_CORRUPT && primario != SQLITE_NOTADB ? sqlite3_system_errno(db) : 0;
+  if (e) {
+    const std::string disco = motivo_disco(e);
+    if (const auto p = disco.find(" ("); p != std::string::npos)
+      return disco.substr(0, p) + " (" + sistema + ": " + disco.substr(p + 2);
+    return std::string(nosso) + " (" + sistema + ": " + disco + ")";
+  }
+  return std::string(nosso) + " (" + sistema + ")";
+}
+
 namespace {
 
-[[noreturn]] void falhar(sqlite3* db, int rc, const std::string& o_que) {
-  const std::string msg = o_que + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+[[noreturn]] void lancar(int rc, const std::string& msg) {
   const int primario = rc & 0xff;
   if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw DiarioDanificado(msg);
+  if (primario == SQLITE_CANTOPEN || primario == SQLITE_READONLY || primario == SQLITE_PERM)
+    throw DiarioInacessivel(msg);
   throw ErroDiario(msg);
+}
+
+[[noreturn]] void falhar(sqlite3* db, int rc, const std::string& o_que) {
+  lancar(rc, o_que + ": " + motivo_sqlite(db, rc));
 }
 
 void executar(sqlite3* db, const char* sql) {
   char* erro = nullptr;
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &erro);
   if (rc != SQLITE_OK) {
-    const std::string msg = erro ? erro : sqlite3_errstr(rc);
     sqlite3_free(erro);
-    const int primario = rc & 0xff;
-    if (primario == SQLITE_CORRUPT || primario == SQLITE_NOTADB) throw DiarioDanificado(msg);
-    throw ErroDiario(msg);
+    lancar(rc, motivo_sqlite(db, rc));
   }
 }
 
@@ -200,11 +250,11 @@ sqlite3* abrir_sqlite(const fs::path& arq, int flags) {
   sqlite3* db = nullptr;
   const std::u8string u = arq.u8string();
   const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(u.c_str()), &db,
-                                 flags | SQLITE_OPEN_NOMUTEX, nullptr);
+                                 flags | SQLITE_OPEN_NOMUTEX, vfs_com_falhas());
   if (rc != SQLITE_OK) {
-    const std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const std::string msg = motivo_sqlite(db, rc);
     sqlite3_close(db);
-    throw ErroDiario("não consegui abrir " + utf8(arq) + " (" + msg + ")");
+    lancar(rc, "não consegui abrir " + utf8(arq) + " (" + msg + ")");
   }
   sqlite3_busy_timeout(db, 5000);
   sqlite3_extended_result_codes(db, 1);
@@ -222,6 +272,14 @@ void modo_wal(sqlite3* db) {
     if ((rc & 0xff) != SQLITE_BUSY || tentativa >= 500) falhar(db, rc, "erro no diário");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+// PRAGMA quick_check over the whole file (some milliseconds for a logbook of
+// 15 hours); throws DiarioDanificado with its first finding.
+void verificar_integridade(sqlite3* db) {
+  Comando c(db, "PRAGMA quick_check(1)");
+  const std::string r = c.passo() ? c.col_texto(0) : std::string("sem resposta");
+  if (r != "ok") throw DiarioDanificado("o diário não passou na verificação (" + r + ")");
 }
 
 enum class Tipo { novo, nosso, estranho, mais_novo };
@@ -336,7 +394,8 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir(
       }
       switch (t) {
         case Tipo::mais_novo:
-          throw ErroDiario("o diário " + utf8(arquivo) + " é de uma versão mais nova do Darevuze");
+          throw DiarioRecusado("o diário " + utf8(arquivo) +
+                               " é de uma versão mais nova do Darevuze");
         case Tipo::estranho:
           motivo = "estranho";
           break;
@@ -347,6 +406,9 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir(
           modo_wal(db);
           executar(db, "PRAGMA synchronous = FULL");
           executar(db, "PRAGMA foreign_keys = ON");
+          // Damage inside a page no statement of the open reaches (a block of
+          // readings) is found here, before a flight is written into the file.
+          if (t == Tipo::nosso) verificar_integridade(db);
           return b;
       }
     } catch (const DiarioDanificado&) {
@@ -378,8 +440,16 @@ std::unique_ptr<BancoDiario> BancoDiario::abrir_leitura(const fs::path& arquivo)
     t = examinar(db);
     versao = inteiro_pragma(db, "PRAGMA user_version");
     b->desfazer();
-  } catch (const ErroDiario&) {
+  } catch (const DiarioInacessivel& e) {
+    // A healthy logbook in a folder that cannot be written: SQLite writes its
+    // index beside the file even to read it.
+    const fs::path pasta = arquivo.parent_path().empty() ? fs::path(".") : arquivo.parent_path();
+    throw DiarioInacessivel("não consegui ler o diário " + utf8(arquivo) + ": a pasta " +
+                            utf8(pasta) + " não pode ser gravada (" + e.what() + ")");
+  } catch (const DiarioDanificado&) {
     throw ErroDiario(utf8(arquivo) + " não é um diário do Darevuze");
+  } catch (const ErroDiario& e) {
+    throw ErroDiario("não consegui ler o diário " + utf8(arquivo) + " (" + e.what() + ")");
   }
   if (t == Tipo::mais_novo)
     throw ErroDiario("o diário " + utf8(arquivo) + " é de uma versão mais nova do Darevuze");
@@ -605,6 +675,22 @@ void BancoDiario::gravar_resposta(long long voo, const Json& resposta) {
       .texto(3, json_texto(nota))
       .texto(4, ENVIADO)
       .inteiro(5, voo)
+      .rodar();
+}
+
+void BancoDiario::corrigir_avaliado(const voo::ChaveDiario& chave, const Json& resposta) {
+  const Json status = resposta.is_object() ? resposta.value("status", Json()) : Json();
+  const Json nota = resposta.is_object() ? resposta.value("nota", Json()) : Json();
+  Comando c(db_,
+            "UPDATE voos SET situacao = ?, status = ?, nota = ? WHERE url = ? AND voo_id = ? AND "
+            "situacao IN (?, ?)");
+  c.texto(1, ENVIADO)
+      .texto(2, status.is_string() ? status.get<std::string>() : std::string())
+      .texto(3, json_texto(nota))
+      .texto(4, chave.url)
+      .texto(5, chave.voo_id)
+      .texto(6, EM_ANDAMENTO)
+      .texto(7, NAO_ENVIADO)
       .rodar();
 }
 

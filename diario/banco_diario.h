@@ -80,6 +80,22 @@ struct DiarioDanificado : ErroDiario {
   using ErroDiario::ErroDiario;
 };
 
+// The file or its folder refuses access: SQLite could not open it, or could not
+// write beside it (its shared-memory index, even to read a logbook in WAL mode).
+struct DiarioInacessivel : ErroDiario {
+  using ErroDiario::ErroDiario;
+};
+
+// A logbook written by a newer version of the program: left alone, never retried.
+struct DiarioRecusado : ErroDiario {
+  using ErroDiario::ErroDiario;
+};
+
+// SQLite's failure `rc` on `db` (may be null) for the pilot: our words, then
+// SQLite's and the system's own in parentheses ("disco cheio (database or disk
+// is full)").
+std::string motivo_sqlite(sqlite3* db, int rc);
+
 // One connection to a logbook file. Not for two threads at once.
 class BancoDiario {
  public:
@@ -126,6 +142,9 @@ class BancoDiario {
   void gravar_resposta(long long voo, const Json& resposta);
   // A cancel never overrides a flight the site graded; a close only ends one in progress.
   void gravar_situacao(long long voo, const char* situacao);
+  // The site's history shows the flight filed with `resposta` ("status",
+  // "nota"): a record left in progress or not sent becomes sent with them.
+  void corrigir_avaliado(const voo::ChaveDiario& chave, const Json& resposta);
   // The latest record of a flight.
   std::optional<long long> procurar(const voo::ChaveDiario& chave) const;
 

@@ -31,11 +31,29 @@ void Diario::definir_log(std::function<void(const std::string&)> log) {
 
 void Diario::_log(const std::string& linha) {
   std::lock_guard lk(m_log_);
+  // The lines that change what the page says.
+  if (linha.rfind("Diário de bordo danificado", 0) == 0 ||
+      linha.rfind("Diário de bordo desconhecido", 0) == 0)
+    posto_de_lado_ = linha;
+  if (linha.rfind("Não consegui gravar o diário de bordo", 0) == 0 ||
+      linha.rfind("Diário de bordo desligado", 0) == 0)
+    falha_ = linha;
+  if (linha == "Diário de bordo gravado de novo.") falha_.clear();
   if (log_) log_(linha);
 }
 
+std::string Diario::situacao() const {
+  std::lock_guard lk(m_log_);
+  if (!falha_.empty()) return falha_;
+  return posto_de_lado_;
+}
+
 bool Diario::gravando() const {
-  return !desligado_;
+  return !desligado_ && !falhando_;
+}
+
+void Diario::avaliados(std::vector<std::pair<voo::ChaveDiario, Json>> voos) {
+  _por(Avaliados{std::move(voos)}, true);
 }
 
 void Diario::_acordar() {
@@ -131,6 +149,8 @@ void Diario::_desligar() {
 
 void Diario::_abrir() {
   banco_ = BancoDiario::abrir(arquivo_, [this](const std::string& l) { _log(l); });
+  // Opened again after a failure: this run's flights are still in progress.
+  if (std::exchange(ja_abriu_, true)) return;
   try {
     banco_->encerrar_pendentes();
   } catch (const DiarioDanificado&) {
@@ -154,7 +174,7 @@ void Diario::_escrever() {
   while (!desligado_) {
     {
       std::unique_lock lk(m_);
-      if (abertos_.empty() && !topo_.load()) {
+      if (abertos_.empty() && !topo_.load() && retidos_.empty()) {
         // Nothing to write until asked: no timer wakes an idle program.
         ocioso_ = true;
         while (!pedido_ && !parar_) cv_.wait(lk);
@@ -179,18 +199,29 @@ void Diario::_escrever() {
       if (const auto* r = std::get_if<Relatorio>(&i)) abertos_.erase(r->chave);
       if (const auto* f = std::get_if<Situacao>(&i)) abertos_.erase(f->chave);
     }
+    if (!retidos_.empty()) {
+      // What a failed turn kept goes first, in the order it came.
+      std::vector<Item> todos = std::move(retidos_);
+      retidos_.clear();
+      todos.insert(todos.end(), std::make_move_iterator(itens.begin()),
+                   std::make_move_iterator(itens.end()));
+      itens = std::move(todos);
+    }
     if (!itens.empty()) {
       // Opened with the first item, not at start: a run without a flight or a
       // look at the logbook never loads SQLite.
       if (!banco_) {
         try {
           _abrir();
-        } catch (const std::exception& e) {
+        } catch (const DiarioRecusado& e) {
           _desligar();
           _log(std::string("Diário de bordo desligado: ") + e.what());
+        } catch (const std::exception& e) {
+          banco_.reset();
+          _falhou(itens, e.what());
         }
       }
-      if (!desligado_) _gravar(itens);
+      if (banco_ && !desligado_) _gravar(itens);
     }
     itens.clear();
     if (marca) {
@@ -206,6 +237,8 @@ void Diario::_escrever() {
 }
 
 void Diario::_transacao(std::vector<Item>& itens) {
+  // The open blocks as the file has them: a transaction undone leaves them so.
+  const auto antes = gravacoes_;
   banco_->comecar();
   try {
     for (Item& i : itens) _aplicar(i);
@@ -225,8 +258,21 @@ void Diario::_transacao(std::vector<Item>& itens) {
     banco_->confirmar();
   } catch (...) {
     banco_->desfazer();
+    gravacoes_ = antes;
     throw;
   }
+}
+
+void Diario::_falhou(std::vector<Item>& itens, const std::string& motivo) {
+  // Kept whole for the next turn; the marks among them are answered meanwhile
+  // (given up for now), as sincronizar promises.
+  retidos_.clear();
+  for (Item& i : itens)
+    if (!std::holds_alternative<Marca>(i)) retidos_.push_back(std::move(i));
+  if (!falhando_.exchange(true))
+    _log("Não consegui gravar o diário de bordo (" + motivo +
+         "); o Darevuze tenta de novo a cada " + std::to_string(static_cast<int>(PERIODO_S)) +
+         " s e nada do que foi entregue se perde enquanto ele estiver aberto.");
 }
 
 void Diario::_gravar(std::vector<Item>& itens) {
@@ -251,15 +297,22 @@ void Diario::_gravar(std::vector<Item>& itens) {
         confirmou_ = true;
     }
     if (confirmou_) so_inicios_.clear();
-  } catch (const std::exception& e) {
-    // Disk full, a folder turned read-only, a file damaged under us: once in
-    // the log, and the flight goes on without its logbook.
+    if (falhando_.exchange(false)) _log("Diário de bordo gravado de novo.");
+  } catch (const DiarioDanificado& e) {
+    // Damaged under the readings this run wrote: setting it aside would split
+    // the flight between two files. Once in the log; the flight goes on.
     _desligar();
     gravacoes_.clear();
+    retidos_.clear();
     _log(std::string(
              "Não consegui gravar o diário de bordo; ele fica desligado até o Darevuze abrir "
              "de novo: ") +
          e.what());
+  } catch (const std::exception& e) {
+    // Disk full, a folder turned read-only, an I/O error: tried again next
+    // turn on a connection opened afresh, which reads the file as it is.
+    banco_.reset();
+    _falhou(itens, e.what());
   }
 }
 
@@ -317,6 +370,8 @@ void Diario::_aplicar(Item& item) {
   } else if (auto* f = std::get_if<Situacao>(&item)) {
     _fechar_bloco(f->chave);
     if (const auto id = _id(f->chave)) banco_->gravar_situacao(*id, f->situacao);
+  } else if (auto* a = std::get_if<Avaliados>(&item)) {
+    for (const auto& [chave, resposta] : a->voos) banco_->corrigir_avaliado(chave, resposta);
   }
 }
 

@@ -32,9 +32,13 @@ inline constexpr double PERIODO_S = 20;
 // not at construction. A logbook that SQLite finds damaged when it opens or in
 // this run's first transaction is set aside (a line in the log) and a new one
 // takes what was handed over; a first transaction that held only flights'
-// starts counts as part of the next. A logbook that cannot be written is logged
-// once and then ignored: the flight never waits for it and never sees its
-// failures.
+// starts counts as part of the next. A logbook that cannot be written (a full
+// disk, a folder turned read-only, an I/O error) is logged once and tried again
+// at every turn, reopened if need be, with everything handed over since its
+// last commit, until the disk takes it; the line when it works again says so.
+// Only a logbook of a newer version, or damage found after this run wrote
+// readings into it, switches it off for the run. The flight never waits for it
+// and never sees its failures.
 //
 // The hand-over never waits while a flight is open: an item is linked into a
 // lock-free list, and the writer is woken without waiting for its lock, so a
@@ -65,9 +69,19 @@ class Diario final : public voo::DiarioVoo {
   void sincronizar();
   // Replaces the log line receiver; an empty one silences it. Any thread.
   void definir_log(std::function<void(const std::string&)> log);
-  // False once the logbook could not be written. Any thread.
+  // False while the logbook cannot be written (it is being retried), and once
+  // it is off. Any thread.
   bool gravando() const;
+  // The site's history: the flights it filed (key, status and grade as the
+  // history shows them). A flight this logbook left "em andamento" or "não
+  // enviado" (its answer lost with a crash or a failed write) is recorded as
+  // sent with that status and grade. Any thread.
+  void avaliados(std::vector<std::pair<voo::ChaveDiario, Json>> voos);
   const std::filesystem::path& arquivo() const { return arquivo_; }
+  // What the logbook page should say besides the list: the last logbook set
+  // aside this run (and where), or that it cannot be written now; empty when
+  // all is well. Any thread.
+  std::string situacao() const;
 
  private:
   struct Passo {
@@ -91,7 +105,11 @@ class Diario final : public voo::DiarioVoo {
   struct Marca {
     unsigned long long n;
   };
-  using Item = std::variant<voo::InicioDiario, Passo, Relatorio, Resposta, Situacao, Marca>;
+  struct Avaliados {
+    std::vector<std::pair<voo::ChaveDiario, Json>> voos;
+  };
+  using Item =
+      std::variant<voo::InicioDiario, Passo, Relatorio, Resposta, Situacao, Marca, Avaliados>;
   struct No {
     Item item;
     No* prox = nullptr;
@@ -107,6 +125,7 @@ class Diario final : public voo::DiarioVoo {
   void _abrir();
   void _recomecar();
   void _gravar(std::vector<Item>& itens);
+  void _falhou(std::vector<Item>& itens, const std::string& motivo);
   void _transacao(std::vector<Item>& itens);
   void _aplicar(Item& item);
   Gravacao* _gravacao(const voo::ChaveDiario& chave);
@@ -131,6 +150,8 @@ class Diario final : public voo::DiarioVoo {
   std::mutex m_;
   std::condition_variable cv_;
   std::atomic<bool> desligado_{false};
+  // The last transaction failed; its items wait in retidos_ for the next turn.
+  std::atomic<bool> falhando_{false};
   // Flight time of the step that last asked for a commit.
   std::atomic<double> ult_urgente_{-1e300};
   std::atomic<unsigned long long> marcas_{0};
@@ -140,10 +161,17 @@ class Diario final : public voo::DiarioVoo {
   unsigned long long feito_ = 0;  // the last Marca committed or given up
 
   std::function<void(const std::string&)> log_;
-  std::mutex m_log_;
+  mutable std::mutex m_log_;  // also guards posto_de_lado_ and falha_
+  std::string posto_de_lado_;
+  std::string falha_;
 
   // The writer thread's own.
   std::unique_ptr<BancoDiario> banco_;
+  // Handed over since the last commit, when that failed: tried again first.
+  std::vector<Item> retidos_;
+  // The file was opened once this run: a reopen after a failure leaves the
+  // flights in progress as they are.
+  bool ja_abriu_ = false;
   // More than flights' starts of this run is in the file: damage found later is
   // not set aside. Until then the starts committed are kept, to go into a new one.
   bool confirmou_ = false;

@@ -1,12 +1,14 @@
 #include "flight/controle_voo.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdlib>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "base/caminho.h"
+#include "base/disco.h"
+#include "base/falha_disco.h"
 #include "site/enderecos.h"
 #include "site/pastas.h"
 #include "sources/fonte_msfs.h"
@@ -17,14 +19,78 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The whole file, or nullopt when it cannot be read.
-std::optional<std::string> ler_arquivo(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  return s.str();
+// Whether `registro` is a resume record this program could have written: an
+// object with the tracker's state, the two counters and the info, each of its
+// type. A tracker key that de_dict would drop for its type (a phase 7, a list
+// that is not one) makes the record damaged, as garbage does: resuming it would
+// fly a nonsense flight and lose what was before the crash.
+bool registro_integro(const Json& registro, const Relogio& relogio) {
+  if (!registro.is_object()) return false;
+  const auto rastreador = registro.find("rastreador");
+  if (rastreador == registro.end() || !rastreador->is_object()) return false;
+  for (const char* chave : {"enviados_pos", "enviados_ev"}) {
+    const auto it = registro.find(chave);
+    if (it == registro.end()) return false;
+    const auto n = inteiro_json(*it);
+    if (!n || *n < 0) return false;
+  }
+  if (const auto info = registro.find("info"); info != registro.end() && !info->is_object())
+    return false;
+  if (const auto url = registro.find("url"); url != registro.end() && !url->is_string())
+    return false;
+  const Json refeito = rastreio::Rastreador::de_dict(*rastreador, relogio).para_dict();
+  for (const auto& [chave, valor] : rastreador->items()) {
+    const auto it = refeito.find(chave);
+    if (it != refeito.end() && *it != valor) return false;
+  }
+  return true;
+}
+
+// Damaged copies of the resume file kept beside it.
+constexpr std::size_t COPIAS_DANIFICADAS = 3;
+
+// "voo_em_andamento.json" -> "voo_em_andamento.danificado-20250101-120000.json".
+fs::path nome_danificado(const fs::path& arq, double agora, int n) {
+  std::string carimbo;
+  for (char c : rastreio::utc_de(agora))
+    if (c == ' ')
+      carimbo += '-';
+    else if (c != '-' && c != ':')
+      carimbo += c;
+  std::string nome = utf8(arq.stem()) + ".danificado-" + carimbo;
+  if (n > 1) nome += "-" + std::to_string(n);
+  nome += utf8(arq.extension());
+  return arq.parent_path() / fs::path(std::u8string(nome.begin(), nome.end()));
+}
+
+// Moves the damaged file aside and drops the oldest copies beyond the newest
+// COPIAS_DANIFICADAS. Returns where it went; throws with the reason when the
+// move fails (the file then stays where it was).
+fs::path por_de_lado(const fs::path& arq, double agora) {
+  std::error_code ec;
+  fs::path destino;
+  for (int n = 1; destino.empty() || fs::exists(destino, ec); ++n)
+    destino = nome_danificado(arq, agora, n);
+  if (const int e = falha_injetada(OperacaoDisco::renomear, destino))
+    throw std::runtime_error(motivo_disco(e));
+  fs::rename(arq, destino, ec);
+  if (ec) throw std::runtime_error(motivo_disco(ec.value()));
+  const std::string prefixo = utf8(arq.stem()) + ".danificado-";
+  // Oldest first: by stamp ("20250101-120000"), then by the number after it.
+  std::vector<std::pair<std::pair<std::string, long>, fs::path>> copias;
+  for (fs::directory_iterator it(arq.parent_path().empty() ? "." : arq.parent_path(), ec), fim;
+       !ec && it != fim; it.increment(ec)) {
+    const std::string n = utf8(it->path().stem());
+    if (n.rfind(prefixo, 0) != 0) continue;
+    const std::string resto = n.substr(prefixo.size());
+    const std::string carimbo = resto.substr(0, 15);
+    const long numero = resto.size() > 16 ? std::strtol(resto.c_str() + 16, nullptr, 10) : 1;
+    copias.push_back({{carimbo, numero}, it->path()});
+  }
+  std::sort(copias.begin(), copias.end());
+  for (std::size_t i = 0; i + COPIAS_DANIFICADAS < copias.size(); ++i)
+    fs::remove(copias[i].second, ec);
+  return destino;
 }
 
 // A record is of the current site when it names the same address, or a former
@@ -429,16 +495,44 @@ void ControleVoo::_verificar_voo_salvo(const std::optional<site::VooAberto>& abe
   if (voo_ || ciclo_.estado == EstadoVoo::iniciando) return;
   const fs::path arq = arq_voo();
   std::error_code ec;
-  if (!fs::exists(arq, ec)) return;
   auto apagar = [&] { fs::remove(arq, ec); };
 
-  Json registro;
-  const auto conteudo = ler_arquivo(arq);
-  if (conteudo) registro = Json::parse(*conteudo, nullptr, false);
-  if (!conteudo || !registro.is_object() || !registro.contains("rastreador") ||
-      !registro["rastreador"].is_object() || !registro.contains("enviados_pos") ||
-      !registro.contains("enviados_ev")) {
-    apagar();
+  std::optional<std::string> conteudo;
+  try {
+    conteudo = ler_arquivo_inteiro(arq);
+  } catch (const std::exception& e) {
+    // Unreadable is not damaged: the flight may be whole on the disk. The file
+    // stays, and the next connect tries again.
+    const std::string m = std::string("Não consegui ler o voo salvo (") + e.what() +
+                          "). O arquivo fica no disco e o Darevuze tenta de novo na próxima "
+                          "conexão.";
+    a_.log(m);
+    if (m != ilegivel_avisado_) a_.erro(m);
+    ilegivel_avisado_ = m;
+    return;
+  }
+  if (!conteudo) return;
+  ilegivel_avisado_.clear();
+  Json registro = Json::parse(*conteudo, nullptr, false);
+  if (!registro_integro(registro, relogio_)) {
+    // Truncated, garbage, NUL bytes after a crash, or the wrong types: kept
+    // aside as evidence, and the pilot told where.
+    try {
+      const fs::path copia = por_de_lado(arq, relogio_.agora());
+      a_.log("O voo salvo estava danificado e não pode ser retomado; cópia guardada em " +
+             utf8(copia) + ".");
+      a_.informar(
+          "Há um voo salvo que o Darevuze não conseguiu ler: o arquivo está danificado e "
+          "o voo não pode ser retomado.\n\nUma cópia foi guardada em:\n" +
+          utf8(copia));
+    } catch (const std::exception& e) {
+      const std::string m = std::string(
+                                "O voo salvo está danificado e não consegui guardá-lo à "
+                                "parte (") +
+                            e.what() + "); o arquivo fica onde está: " + utf8(arq) + ".";
+      a_.log(m);
+      a_.erro(m);
+    }
     return;
   }
   Json info =

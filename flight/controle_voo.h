@@ -194,6 +194,9 @@ class ControleVoo {
   std::shared_ptr<Desfecho> desfecho_;
   // Reservations whose cancel call is on its way: not started meanwhile.
   std::set<std::string> cancelando_;
+  // The last unreadable resume file's message shown in a box: told once, logged
+  // at every connect.
+  std::string ilegivel_avisado_;
 };
 
 // "Voo enviado! Nota {nota} — {situação}", then one "\n• {remark}" per remark.

@@ -160,6 +160,7 @@ void Voo::run() {
   }
   fonte_->desconectar();
   salvar();
+  esperar_gravacao();
 }
 
 void Voo::_ciclo(double& anterior) {
@@ -275,11 +276,104 @@ void Voo::_reconectar(const std::string& motivo) {
 }
 
 void Voo::encerrar_arquivo(bool apagar) {
-  std::lock_guard arquivo(trava_arquivo_);
-  // Once ended, the path may hold the next flight's file.
-  if (std::exchange(arquivo_encerrado_, true) || !apagar) return;
+  {
+    // Waits at most for a replacement under way, never for a write's flush:
+    // the writer replaces the file only under this lock and while not ended.
+    std::lock_guard lk(trava_escrita_);
+    // Once ended, the path may hold the next flight's file.
+    if (std::exchange(arquivo_encerrado_, true)) return;
+    apagar_arquivo_ = apagar;
+    pendente_.reset();
+    // A test's own writer has no such check: it deletes the file after its write.
+    if (gravar && escrevendo_) return;
+  }
+  if (!apagar) return;
   std::error_code ec;
   std::filesystem::remove(arq_voo_, ec);
+}
+
+void Voo::esperar_gravacao() {
+  std::unique_lock lk(trava_escrita_);
+  cv_escrita_.wait(lk, [&] { return !pendente_ && !escrevendo_; });
+}
+
+void Voo::_entregar(Escrita e) {
+  std::shared_ptr<Voo> eu = weak_from_this().lock();
+  {
+    std::lock_guard lk(trava_escrita_);
+    if (arquivo_encerrado_) return;
+    pendente_ = std::move(e);
+    if (escritor_vivo_) return;
+    escritor_vivo_ = true;
+    // The thread lives while there is something to write and keeps the worker
+    // alive meanwhile; a disk that never answers holds only it.
+    if (eu) {
+      std::thread([eu] { eu->_escritor(); }).detach();
+      return;
+    }
+  }
+  // A worker not owned by a shared_ptr (never so in the program): written here.
+  _escritor();
+}
+
+void Voo::_escritor() {
+  for (;;) {
+    Escrita e;
+    {
+      std::lock_guard lk(trava_escrita_);
+      if (!pendente_ || arquivo_encerrado_) {
+        pendente_.reset();
+        escritor_vivo_ = false;
+        cv_escrita_.notify_all();
+        return;
+      }
+      e = std::move(*pendente_);
+      pendente_.reset();
+      escrevendo_ = true;
+    }
+    std::string erro, motivo;
+    bool desistiu = false;
+    try {
+      if (gravar)
+        gravar(arq_voo_, e.texto);
+      else
+        gravar_atomico(arq_voo_, e.texto, Acesso::so_usuario, [this, &desistiu] {
+          // The flight that ended during the flush never gets its file back.
+          std::unique_lock lk(trava_escrita_);
+          if (arquivo_encerrado_) {
+            lk.unlock();
+            desistiu = true;
+          }
+          return lk;
+        });
+    } catch (const ErroDisco& x) {
+      erro = x.what();
+      motivo = x.motivo;
+    } catch (...) {
+      erro = motivo = mensagem(std::current_exception());
+    }
+    bool apagar = false;
+    {
+      std::lock_guard lk(trava_escrita_);
+      escrevendo_ = false;
+      apagar = gravar && arquivo_encerrado_ && apagar_arquivo_;
+    }
+    if (apagar) {
+      // The flight ended during this write: the file goes after it.
+      std::error_code ec;
+      std::filesystem::remove(arq_voo_, ec);
+    }
+    if (!erro.empty()) {
+      log("Não consegui salvar o voo no disco: " + erro);
+      if (!falhou_) _postar("disco", Json{{"ok", false}, {"motivo", motivo}});
+      falhou_ = true;
+    } else if (!desistiu) {
+      if (falhou_) _postar("disco", Json{{"ok", true}});
+      falhou_ = false;
+      if (ao_salvar && e.registro) ao_salvar(*e.registro);
+    }
+    cv_escrita_.notify_all();
+  }
 }
 
 bool Voo::enviar() {
@@ -379,18 +473,9 @@ void Voo::salvar() {
     rastreador["eventos"] = std::move(salvos_ev_);
     rastreador["posicoes"] = std::move(salvos_pos_);
     registro["rastreador"] = std::move(rastreador);
-    const std::string texto = json_texto(registro);
-    {
-      // The flight's end and this write never cross: once ended, no save of a
-      // worker that outlived its stop wait brings the file back.
-      std::lock_guard arquivo(trava_arquivo_);
-      if (arquivo_encerrado_) return;
-      if (gravar)
-        gravar(arq_voo_, texto);
-      else
-        gravar_atomico(arq_voo_, texto, Acesso::so_usuario);
-    }
-    if (ao_salvar) ao_salvar(registro);
+    Escrita e{json_texto(registro), std::nullopt};
+    if (ao_salvar) e.registro = registro;
+    _entregar(std::move(e));
   } catch (...) {
     log("Não consegui salvar o voo no disco: " + mensagem(std::current_exception()));
   }

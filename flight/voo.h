@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -66,12 +67,20 @@ class Voo : public std::enable_shared_from_this<Voo> {
   // Uploads what the site has not yet accepted; false when the attempt failed.
   // Any thread; uploads never overlap.
   bool enviar();
-  // Writes the resume file, unless the flight has been ended. Worker thread.
+  // Builds the resume record and hands it to the flight's writer, which writes
+  // it on a thread of its own: the worker never waits on the disk. One write at
+  // a time; a record handed over while one is written replaces any still
+  // waiting (the latest wins). Nothing is written once the flight has been
+  // ended. Worker thread.
   void salvar();
+  // Waits until every record handed over so far is written or given up. The
+  // worker's end waits for it, so that its final save is on the disk; tests.
+  void esperar_gravacao();
   // The flight is over for the resume file: no save writes it any more, whatever
-  // the worker is still doing (a save under way finishes first). `apagar`
-  // deletes the file (sent, cancelled); without it the last complete save stays
-  // for the next start (closed). Any thread; only the first call counts.
+  // the worker is still doing. `apagar` deletes the file (sent, cancelled),
+  // after a write under way if there is one; without it the last complete save
+  // stays for the next start (closed). Never waits for the disk's writer. Any
+  // thread; only the first call counts.
   void encerrar_arquivo(bool apagar);
   // Posts ("log", texto). Any thread.
   void log(const std::string& texto);
@@ -98,11 +107,14 @@ class Voo : public std::enable_shared_from_this<Voo> {
   // infinity until then. Written only by uploads, under the upload lock.
   std::atomic<double> ult_envio{-std::numeric_limits<double>::infinity()};
 
-  // Called on the worker thread after each save that reached the disk, with the
-  // record written. Set before iniciar(); tests and tools watch saves with it.
+  // Besides its log line, a failed save posts ("disco", {"ok": false, "motivo":
+  // the reason}) when the saves were working, and the next save that works
+  // posts ("disco", {"ok": true}): the window says the flight is unprotected.
+  // Called on the writer's thread after each save that reached the disk, with
+  // the record written. Set before iniciar(); tests and tools watch saves with it.
   std::function<void(const Json&)> ao_salvar;
-  // Writes the resume file; gravar_atomico when empty. Set before iniciar();
-  // tests watch the locks during the write with it.
+  // Writes the resume file, on the writer's thread; gravar_atomico when empty.
+  // Set before iniciar(); tests watch the locks, or hold the disk, with it.
   std::function<void(const std::filesystem::path&, std::string_view)> gravar;
 
  private:
@@ -116,10 +128,25 @@ class Voo : public std::enable_shared_from_this<Voo> {
   const std::shared_ptr<DiarioVoo> diario_;
   const std::filesystem::path arq_voo_;
   std::mutex trava_envio_;  // taken before trava, never inside it
-  // Serialises each write of the resume file with the flight's end; taken
-  // after trava is released, never with it.
-  std::mutex trava_arquivo_;
-  bool arquivo_encerrado_ = false;  // guarded by trava_arquivo_
+
+  // The resume file's writer. Its lock guards the fields below and is held only
+  // for instants, never across a write, and never with trava.
+  struct Escrita {
+    std::string texto;
+    std::optional<Json> registro;  // for ao_salvar
+  };
+  void _entregar(Escrita e);
+  void _escritor();
+  std::mutex trava_escrita_;
+  std::condition_variable cv_escrita_;
+  std::optional<Escrita> pendente_;
+  bool escrevendo_ = false;
+  bool escritor_vivo_ = false;
+  bool arquivo_encerrado_ = false;
+  bool apagar_arquivo_ = false;
+  // The writer's own: whether the last write failed, so that the window hears
+  // of each change once.
+  bool falhou_ = false;
 
   // The worker thread's own state. Monotonic, like ult_envio.
   double ult_salvo_ = -std::numeric_limits<double>::infinity();

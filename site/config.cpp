@@ -1,11 +1,15 @@
 #include "site/config.h"
 
+#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
 
+#include "base/caminho.h"
 #include "base/disco.h"
+#include "base/falha_disco.h"
 
 namespace darevuze::site {
 
@@ -45,9 +49,51 @@ bool chave_valida(const Json& cfg) {
   return it != cfg.end() && it->is_string() && !it->get_ref<const std::string&>().empty();
 }
 
+// A configuration file that reads but is no JSON object: moved aside, so that
+// the next save does not replace what the pilot had without a trace.
+void guardar_danificado(const fs::path& arq,
+                        const std::function<void(const std::string&)>& avisar) {
+  std::optional<std::string> texto;
+  try {
+    texto = ler_arquivo_inteiro(arq);
+  } catch (...) {
+    return;  // unreadable is not damaged
+  }
+  if (!texto) return;
+  const Json j = Json::parse(*texto, nullptr, false);
+  if (!j.is_discarded() && j.is_object()) return;
+  std::string carimbo;
+  const auto agora = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+#ifdef _WIN32
+  gmtime_s(&tm, &agora);
+#else
+  gmtime_r(&agora, &tm);
+#endif
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  std::error_code ec;
+  fs::path destino;
+  for (int n = 1; destino.empty() || fs::exists(destino, ec); ++n) {
+    std::string nome = utf8(arq.stem()) + ".danificado-" + buf;
+    if (n > 1) nome += "-" + std::to_string(n);
+    nome += utf8(arq.extension());
+    destino = arq.parent_path() / fs::path(std::u8string(nome.begin(), nome.end()));
+  }
+  fs::rename(arq, destino, ec);
+  if (!avisar) return;
+  if (ec)
+    avisar("A configuração " + utf8(arq) + " está danificada e não consegui guardá-la à parte (" +
+           motivo_disco(ec.value()) + "); começo com a configuração padrão.");
+  else
+    avisar("A configuração estava danificada: guardada como " + utf8(destino) +
+           "; começo com a configuração padrão.");
+}
+
 }  // namespace
 
-Json ler_cfg() {
+Json ler_cfg(const std::function<void(const std::string&)>& avisar) {
+  guardar_danificado(ARQ_CFG(), avisar);
   Json cfg = Json::object();
   if (auto j = ler_objeto(ARQ_CFG()))
     cfg = std::move(*j);

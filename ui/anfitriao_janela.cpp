@@ -107,7 +107,10 @@ std::string AnfitriaoJanela::piloto() const {
 }
 
 void AnfitriaoJanela::voo_encerrado() {
-  if (voo_) voo_->encerrado(resultado_, cor_resultado_);
+  if (voo_) {
+    voo_->encerrado(resultado_, cor_resultado_);
+    voo_->disco({});
+  }
   resultado_.clear();
   encerrado_();
 }

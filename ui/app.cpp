@@ -210,6 +210,7 @@ App::App(OpcoesApp opcoes)
       if (registro_) registro_->mostrar_custo({});
     }
   });
+  for (const std::string& l : sessao_->avisos_cfg()) log("Erro: " + q(l));
 
   bomba_.setSingleShot(true);
   connect(&bomba_, &QTimer::timeout, this, &App::_processar_fila);
@@ -400,8 +401,11 @@ PaginaBriefing* App::pag_briefing() {
 }
 
 PaginaHistorico* App::historico() {
-  return _sob_demanda(historico_, "historico",
-                      [this] { return new PaginaHistorico(*sessao_, paginas_); });
+  return _sob_demanda(historico_, "historico", [this] {
+    auto* p = new PaginaHistorico(*sessao_, paginas_);
+    p->ao_receber = [this](const auto& voos) { _conferir_diario(voos); };
+    return p;
+  });
 }
 
 PaginaDiario* App::pagina_diario() {
@@ -478,6 +482,20 @@ void App::_conectado() {
         contagem(static_cast<long long>(sessao_->reservas().size()), "reserva", "reservas") + "."));
   controle_->_verificar_voo_salvo(d.voo_aberto);
   if (sessao_->cfg().value("mini", Json(false)) == Json(true) && !mini_) alternar_mini();
+}
+
+void App::_conferir_diario(const std::vector<site::EntradaHistorico>& voos) {
+  // The site's history gives the logbook the answers a crash or a failed write
+  // kept from it (shown after every report sent, and whenever the pilot looks).
+  const auto s = sessao_->site();
+  if (!diario_ || !s) return;
+  std::vector<std::pair<voo::ChaveDiario, Json>> avaliados;
+  for (const auto& v : voos)
+    avaliados.push_back(
+        {{s->url(), site::texto_id(v.id)},
+         Json{{"status", v.status},
+              {"nota", v.bruto.is_object() ? v.bruto.value("nota", Json()) : Json()}}});
+  diario_->avaliados(std::move(avaliados));
 }
 
 QWidget* App::quadro(const QString& chave) const {
@@ -654,7 +672,26 @@ void App::_tratar_mensagem(const voo::Mensagem& m) {
     _mostrar_estado();
   } else if (m.tipo == "pouso") {
     aviso_pouso(m.carga.get<long long>());
+  } else if (m.tipo == "disco" && m.carga.is_object()) {
+    _disco(m.carga);
   }
+}
+
+void App::_disco(const Json& carga) {
+  const auto voo = controle_->voo();
+  if (!voo) return;
+  const Json motivo = carga.value("motivo", Json());
+  if (carga.value("ok", false) || !motivo.is_string()) {
+    pagina_voo()->disco({});
+    return;
+  }
+  const QString m = q(motivo.get<std::string>());
+  pagina_voo()->disco(m);
+  // The log has a line at every failed save; the box comes once a flight.
+  if (disco_avisado_.lock() == voo) return;
+  disco_avisado_ = voo;
+  dialogos_->erro(this, "O Darevuze não consegue salvar este voo no disco (" + m +
+                            "): se o programa fechar, o voo não poderá ser retomado.");
 }
 
 void App::_falta_simconnect(const QString& texto) {

@@ -183,6 +183,10 @@ class App : public QWidget {
   void _anunciar(const QString& texto);
   // The simulator's interface is missing: the status line says what to mend.
   void _falta_simconnect(const QString& texto);
+  // Hands the site's history to the logbook.
+  void _conferir_diario(const std::vector<site::EntradaHistorico>& voos);
+  // A resume save failed or worked again: the flight page and, once a flight, a box.
+  void _disco(const Json& carga);
   void _pagina(const QString& chave, QWidget* quadro);
   // The page of a menu key, built on its first call; null for no such key.
   QWidget* _montar_pagina(const QString& chave);
@@ -243,6 +247,8 @@ class App : public QWidget {
   // What a screen reader was last told of the flight: its phase, the simulator.
   QString fase_anunciada_, sim_anunciado_;
   int falhas_envio_ = 0;  // upload failures logged in this flight
+  // The flight whose failing saves were shown in a box: one box per flight.
+  std::weak_ptr<voo::Voo> disco_avisado_;
 };
 
 }  // namespace darevuze::ui

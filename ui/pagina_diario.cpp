@@ -167,7 +167,9 @@ void PaginaDiario::carregar() {
       [d = diario_] {
         // What the flight handed over so far is in the file before it is read.
         d->sincronizar();
-        return ler_lista_diario(d->arquivo());
+        ListaDiario l = ler_lista_diario(d->arquivo());
+        l.aviso = d->situacao();
+        return l;
       },
       [this, n](const ListaDiario& l) {
         if (--carregando_ == 0) bt_atualizar_->habilitar(true);
@@ -183,6 +185,7 @@ void PaginaDiario::_mostrar(const ListaDiario& l) {
     log_("Erro: não consegui ler o diário de bordo: " + q(l.erro));
   voos_ = l.voos;
   erro_ = l.erro;
+  aviso_diario_ = l.aviso;
   _filtrar();
 }
 
@@ -201,6 +204,11 @@ void PaginaDiario::_filtrar() {
   }
   if (!erro_.empty()) {
     aviso_->setText("Não consegui ler o diário de bordo: " + q(erro_));
+    cor_texto(aviso_, VERMELHO);
+  } else if (!aviso_diario_.empty()) {
+    // A logbook set aside, or one that cannot be written now: said where the
+    // pilot looks, not only in the log.
+    aviso_->setText(q(aviso_diario_));
     cor_texto(aviso_, VERMELHO);
   } else {
     cor_texto(aviso_, SUAVE);

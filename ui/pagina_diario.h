@@ -42,7 +42,8 @@ bool passa_filtro(const CelulasDiario& c, const QString& filtro);
 // they could not be read. A missing file is an empty logbook. Any thread.
 struct ListaDiario {
   std::vector<diario::ResumoVoo> voos;
-  std::string erro;  // empty when read
+  std::string erro;   // empty when read
+  std::string aviso;  // the logbook's own word (Diario::situacao); empty when none
 };
 ListaDiario ler_lista_diario(const std::filesystem::path& arquivo);
 
@@ -92,6 +93,7 @@ class PaginaDiario : public QFrame {
   Botao* bt_abrir_ = nullptr;
   Botao* bt_atualizar_ = nullptr;
   QLabel* aviso_ = nullptr;
+  std::string aviso_diario_;
 
   std::vector<diario::ResumoVoo> voos_;
   std::string erro_;

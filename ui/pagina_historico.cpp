@@ -97,6 +97,7 @@ void PaginaHistorico::carregar_historico() {
                  [this, fim](const std::vector<site::EntradaHistorico>& voos) {
                    fim();
                    _mostrar_historico(voos);
+                   if (ao_receber) ao_receber(voos);
                  },
                  fim);
 }

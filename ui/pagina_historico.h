@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class PaginaHistorico : public QFrame {
   void carregar_historico();
   // Refills the table from a history reply, in the order received.
   void _mostrar_historico(const std::vector<site::EntradaHistorico>& voos);
+  // Runs with every history the site sends (the window hands it to the logbook).
+  std::function<void(const std::vector<site::EntradaHistorico>&)> ao_receber;
   // Opens the detail of the selected flight, when its id is all digits. Each
   // flight's request goes out at once, also while another flight's is on its way;
   // the same flight is asked for once at a time.

@@ -150,6 +150,13 @@ PaginaVoo::PaginaVoo(QWidget* pai, std::function<void()> encerrar, std::function
   lbl_resultado_->setWordWrap(true);
   lbl_resultado_->hide();
   lt->addWidget(lbl_resultado_);
+  lbl_disco_ = rotulo(topo.corpo, "", fonte_f(10, true), VERMELHO);
+  lbl_disco_->setObjectName("lbl_disco");
+  lbl_disco_->setTextFormat(Qt::PlainText);
+  lbl_disco_->setAccessibleName("Situação do voo no disco");
+  lbl_disco_->setWordWrap(true);
+  lbl_disco_->hide();
+  lt->addWidget(lbl_disco_);
   faixa_ = new FaixaFases(topo.corpo);
   lt->addWidget(faixa_);
   lbl_prog_ = new TextoVivo("", fonte_f(9), QColor(SUAVE), topo.corpo);
@@ -348,6 +355,12 @@ void PaginaVoo::iniciado(const Json& info) {
                 hora_brasilia(texto_campo(info, "partida_local")) + " · chegada prevista " +
                 hora_brasilia(texto_campo(info, "chegada_local"))));
   _desenhar_fases("Embarque");
+  disco({});
+}
+
+void PaginaVoo::disco(const QString& motivo) {
+  mudar_texto(lbl_disco_, motivo.isEmpty() ? QString() : "⚠ Voo não salvo no disco: " + motivo);
+  lbl_disco_->setVisible(!motivo.isEmpty());
 }
 
 void PaginaVoo::encerrado(const QString& resultado, const QString& cor) {

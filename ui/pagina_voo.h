@@ -63,11 +63,15 @@ class PaginaVoo : public QFrame {
   // `resultado`, the site's grade of it, stays in view until the next flight.
   void encerrado(const QString& resultado = {}, const QString& cor = {});
   void botoes(bool enviar, bool cancelar);
+  // The flight cannot be saved to the disk (`motivo`), said in red under the
+  // subtitle; empty clears it.
+  void disco(const QString& motivo);
 
   QLabel* lbl_voo_tit() const { return lbl_voo_tit_; }
   QLabel* lbl_fase() const { return lbl_fase_; }
   QLabel* lbl_voo_sub() const { return lbl_voo_sub_; }
   QLabel* lbl_resultado() const { return lbl_resultado_; }
+  QLabel* lbl_disco() const { return lbl_disco_; }
   FaixaFases* faixa() const { return faixa_; }
   TextoVivo* lbl_prog() const { return lbl_prog_; }
   Barra* barra() const { return barra_; }
@@ -88,6 +92,7 @@ class PaginaVoo : public QFrame {
   QLabel* lbl_fase_ = nullptr;
   QLabel* lbl_voo_sub_ = nullptr;
   QLabel* lbl_resultado_ = nullptr;
+  QLabel* lbl_disco_ = nullptr;
   FaixaFases* faixa_ = nullptr;
   TextoVivo* lbl_prog_ = nullptr;
   Barra* barra_ = nullptr;

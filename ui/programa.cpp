@@ -66,6 +66,14 @@ int rodar_programa(OpcoesApp opcoes) {
     return 0;
   }
 
+  // Without the lock two copies could resume and write one flight: refused,
+  // with what stands in the way.
+  if (copia.estado() == CopiaUnica::Estado::indisponivel) {
+    dialogos->erro(nullptr,
+                   QString::fromUtf8(SEM_TRAVA).arg(QString::fromStdString(copia.motivo())));
+    return 1;
+  }
+
   MarcaExecucao marca(site::ARQ_EXECUCAO());
   apagar_falhas_antigas(site::PASTA_FALHAS());
   // Shared with the writer's callback, which may outlive this frame's variables.
@@ -87,11 +95,6 @@ int rodar_programa(OpcoesApp opcoes) {
 
   App* janela = new App(std::move(opcoes));
   *app = janela;
-  // A folder that cannot be locked (a network share without locks, say) keeps
-  // the program working, without the guard.
-  if (copia.estado() == CopiaUnica::Estado::indisponivel)
-    janela->log("Aviso: " + QString::fromStdString(copia.motivo()) +
-                "; outra cópia do Darevuze aberta na mesma pasta não seria percebida.");
   janela->setAttribute(Qt::WA_DeleteOnClose);
   janela->show();
 #ifdef _WIN32

@@ -1,6 +1,13 @@
 #include "ui/sessao.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "site/arquivo_chave.h"
 #include "site/chaveiro.h"
@@ -10,10 +17,56 @@
 
 namespace darevuze::ui {
 
+// The configuration's writer: shared with its thread, which may outlive the
+// window when the disk never answers.
+struct Sessao::GravadorCfg {
+  std::mutex m;
+  std::condition_variable cv;
+  std::optional<Json> pendente;
+  unsigned long long pedidos = 0;  // configurations handed over
+  unsigned long long feitos = 0;   // the last one written or given up
+  bool vivo = false;
+  std::string erro;  // of the write that ended last; empty when it worked
+  // Where a failure that ends after the window stopped waiting goes.
+  std::function<void(const std::string&)> tarde;
+
+  void escrever() {
+    for (;;) {
+      Json cfg;
+      unsigned long long n = 0;
+      {
+        std::lock_guard lk(m);
+        if (!pendente) {
+          vivo = false;
+          return;
+        }
+        cfg = std::move(*pendente);
+        pendente.reset();
+        n = pedidos;
+      }
+      std::string falha;
+      try {
+        site::salvar_cfg(cfg);
+      } catch (const std::exception& e) {
+        falha = e.what();
+      }
+      std::function<void(const std::string&)> avisar;
+      {
+        std::lock_guard lk(m);
+        feitos = n;
+        erro = falha;
+        avisar = tarde;
+      }
+      cv.notify_all();
+      if (!falha.empty() && avisar) avisar(falha);
+    }
+  }
+};
+
 Sessao::Sessao(voo::Tarefas tarefas, std::shared_ptr<site::Chaveiro> chaveiro, QObject* pai)
     : QObject(pai),
       tarefas_(std::move(tarefas)),
-      cfg_(site::ler_cfg()),
+      cfg_(site::ler_cfg([this](const std::string& l) { avisos_cfg_.push_back(l); })),
       cofre_(std::make_unique<site::Cofre>(std::move(chaveiro), site::ARQ_CHAVE())) {
   cofre_->ao_erro = [this](const std::string& m) { emit erro(QString::fromStdString(m)); };
   cofre_->ao_aviso = [this](const std::string& m) { emit aviso(QString::fromStdString(m)); };
@@ -37,11 +90,36 @@ void Sessao::definir_cfg(const std::string& chave, Json valor) {
 void Sessao::salvar_cfg() {
   const std::string chave = cfg_texto("chave");
   cofre_->definir(chave.empty() ? std::nullopt : std::optional(chave));
-  try {
-    site::salvar_cfg(cfg_);
-  } catch (const std::exception& e) {
-    emit erro(QString::fromUtf8(e.what()));
+  if (!gravador_) gravador_ = std::make_shared<GravadorCfg>();
+  GravadorCfg& g = *gravador_;
+  std::unique_lock lk(g.m);
+  // A failure that the window no longer waits for comes back through the event loop.
+  g.tarde = nullptr;
+  g.pendente = cfg_;
+  const unsigned long long n = ++g.pedidos;
+  if (!g.vivo) {
+    g.vivo = true;
+    std::thread([g = gravador_] { g->escrever(); }).detach();
   }
+  if (g.cv.wait_for(lk, std::chrono::milliseconds(espera_cfg_ms), [&] { return g.feitos >= n; })) {
+    const std::string falha = g.feitos == n ? g.erro : std::string();
+    lk.unlock();
+    if (!falha.empty()) emit erro(QString::fromUtf8(falha));
+    return;
+  }
+  // Posted to the application and the session checked there: it may be gone.
+  g.tarde = [s = QPointer<Sessao>(this)](const std::string& falha) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [s, falha] {
+          if (s) emit s->erro(QString::fromUtf8(falha));
+        },
+        Qt::QueuedConnection);
+  };
+  lk.unlock();
+  emit erro(
+      "O disco está lento: a configuração ainda está sendo gravada. O Darevuze segue com "
+      "ela na memória.");
 }
 
 void Sessao::procurar_chave(std::function<void()> achou) {

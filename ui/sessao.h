@@ -49,6 +49,8 @@ class Sessao : public QObject {
 
   // ---- Reading.
   const Json& cfg() const { return cfg_; }
+  // What reading the configuration had to say (a damaged file set aside), for the log.
+  const std::vector<std::string>& avisos_cfg() const { return avisos_cfg_; }
   // A text key of the configuration, empty when absent or not text.
   std::string cfg_texto(const char* chave) const;
   bool tem_chave() const;
@@ -91,8 +93,13 @@ class Sessao : public QObject {
   // Changes a key in memory; salvar_cfg() writes it.
   void definir_cfg(const std::string& chave, Json valor);
   // Writes the configuration and hands its key to the credential store. A failure
-  // goes to `erro`, and the configuration in memory stays as changed.
+  // goes to `erro`, and the configuration in memory stays as changed. The file is
+  // written by a writer thread of its own (one write at a time, the latest
+  // configuration waiting wins); the window waits for it at most
+  // `espera_cfg_ms`, and a disk slower than that is said in `erro` while the
+  // write goes on (its failure, if it fails, is said when it comes).
   void salvar_cfg();
+  int espera_cfg_ms = 2000;
   // Looks the stored key up when the configuration holds none; `achou` runs when
   // the credential store brings a key (at once or later).
   void procurar_chave(std::function<void()> achou);
@@ -158,7 +165,10 @@ class Sessao : public QObject {
 
  private:
   voo::Tarefas tarefas_;
+  std::vector<std::string> avisos_cfg_;
   Json cfg_;
+  struct GravadorCfg;
+  std::shared_ptr<GravadorCfg> gravador_;
   std::unique_ptr<site::Cofre> cofre_;
   std::shared_ptr<const site::Site> site_;
   std::optional<site::Perfil> perfil_;

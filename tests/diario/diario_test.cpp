@@ -409,11 +409,10 @@ TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
     EXPECT_EQ(lado.size(), 1u) << (log.v.empty() ? "" : log.v[0]);
     if (lado.size() != 1) continue;
     EXPECT_NE(lado[0].filename().string().find("danificado"), std::string::npos) << lado[0];
-    // Unless it took the start before the damage showed: the writer may take
-    // the start alone whenever the damage is first reached by a step.
-    if (std::string_view(c.objeto) != "blocos") {
-      EXPECT_TRUE(ler_arquivo(lado[0]) == antes) << "the damaged file is kept as it was";
-    }
+    // The check at open finds every one of them before this run writes: the
+    // copy is the file as it was, also when the start would have been committed
+    // alone before a step reached the damage.
+    EXPECT_TRUE(ler_arquivo(lado[0]) == antes) << "the damaged file is kept as it was";
     EXPECT_EQ(log.v,
               std::vector<std::string>{"Diário de bordo danificado: guardado como " +
                                        lado[0].filename().string() + "; um novo foi começado."});
@@ -423,13 +422,17 @@ TEST(ArquivoDoDiario, PaginaDanificadaAlemDoCabecalhoFicaDeLado) {
   }
 }
 
-// Once readings of this run are in the file, damage found later switches the
-// logbook off: setting it aside would split the flight between two files.
-TEST(ArquivoDoDiario, DanoAchadoDepoisDeLeiturasGravadasDesliga) {
+// Damage in a page no statement of the open reaches (the events' table here,
+// a block of readings alike) is found by the check at open, before anything of
+// this run goes into the file: set aside whole, and the flight goes, every
+// reading and event, into a new logbook. (It used to be found only by the
+// first event written, after the readings, and the logbook went off.)
+TEST(ArquivoDoDiario, DanoNumaPaginaQueAAberturaNaoLeFicaDeLado) {
   PastaTemporaria pasta;
   const fs::path arq = pasta.caminho() / "diario.sqlite";
   diario_estragado(arq, "eventos");
   if (::testing::Test::HasFatalFailure()) return;
+  const std::string antes = ler_arquivo(arq);
   Linhas log;
   {
     Diario d(arq, std::ref(log));
@@ -442,11 +445,18 @@ TEST(ArquivoDoDiario, DanoAchadoDepoisDeLeiturasGravadasDesliga) {
     p.eventos.push_back({rastreio::utc_de(p.agora), "info", "e0", 0});
     d.passo(i.chave, std::move(p));
     d.sincronizar();
-    EXPECT_FALSE(d.gravando());
+    EXPECT_TRUE(d.gravando());
+    EXPECT_NE(d.situacao().find("danificado"), std::string::npos) << "the page says it";
   }
-  EXPECT_TRUE(postos_de_lado(pasta.caminho()).empty());
+  const auto lado = postos_de_lado(pasta.caminho());
+  ASSERT_EQ(lado.size(), 1u);
+  EXPECT_EQ(ler_arquivo(lado[0]), antes) << "kept as it was";
   ASSERT_EQ(log.v.size(), 1u);
-  EXPECT_EQ(log.v[0].rfind("Não consegui gravar o diário de bordo", 0), 0u) << log.v[0];
+  EXPECT_EQ(log.v[0], "Diário de bordo danificado: guardado como " + lado[0].filename().string() +
+                          "; um novo foi começado.");
+  const VooDiario v = ler_unico(arq);
+  EXPECT_EQ(v.leituras.size(), 2u);
+  EXPECT_EQ(v.eventos.size(), 1u);
 }
 
 TEST(DiarioDoVoo, VooDeTesteInteiro) {
@@ -574,18 +584,23 @@ TEST(DiarioDoVoo, SemComoGravarOVooSegueIgual) {
   struct Caso {
     const char* nome;
     std::function<fs::path(const fs::path&)> arquivo;
+    const char* linha;  // the one log line begins so
   } casos[] = {
-      // A file where the folder should be: nothing can be created under it, even as root.
+      // A file where the folder should be: nothing can be created under it, even
+      // as root. Tried again at every turn, said once.
       {"pasta que é um arquivo",
        [](const fs::path& p) {
          escrever(p / "Darevuze", "");
          return p / "Darevuze" / "diario.sqlite";
-       }},
+       },
+       "Não consegui gravar o diário de bordo (não consegui criar a pasta "},
+      // Never touched: off for the run.
       {"diário de versão mais nova",
        [](const fs::path& p) {
          banco_alheio(p / "diario.sqlite", VERSAO_BANCO + 1, ID_APLICACAO);
          return p / "diario.sqlite";
-       }},
+       },
+       "Diário de bordo desligado: "},
   };
   RelogioVirtual relogio_puro;
   const Voado puro = voar_teste(nullptr, relogio_puro);
@@ -599,7 +614,7 @@ TEST(DiarioDoVoo, SemComoGravarOVooSegueIgual) {
     diario->sincronizar();
     EXPECT_FALSE(diario->gravando());
     ASSERT_EQ(log.v.size(), 1u) << "logged once";
-    EXPECT_EQ(log.v[0].rfind("Diário de bordo desligado: ", 0), 0u) << log.v[0];
+    EXPECT_EQ(log.v[0].rfind(c.linha, 0), 0u) << log.v[0];
     EXPECT_EQ(v.estado, puro.estado);
     EXPECT_EQ(v.relatorio, puro.relatorio);
   }

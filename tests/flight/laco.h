@@ -52,6 +52,9 @@ class LacoVoo : public ::testing::Test {
   std::optional<size_t> parar_na_espera;
   // Called at each wait with its 1-based index, before the stop test.
   std::function<void(size_t)> a_cada_espera;
+  // Each wait first lets the resume file's writer finish, so that a save and
+  // its log line land in the cycle that made them. Off for a disk that blocks.
+  bool esperar_gravacao = true;
 
   void criar(std::vector<Passo> leituras, std::deque<bool> conexoes = {},
              std::optional<Json> registro = std::nullopt) {
@@ -69,6 +72,7 @@ class LacoVoo : public ::testing::Test {
     esperas.clear();
     msgs_na_espera.clear();
     rel.ao_esperar = [this](double s) {
+      if (esperar_gravacao) voo->esperar_gravacao();
       esperas.push_back(s);
       for (auto& m : drenar(*fila)) ms_.push_back(std::move(m));
       msgs_na_espera.push_back(ms_.size());

@@ -5,17 +5,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "base/falha_disco.h"
 #include "controle_apoio.h"
 #include "site/enderecos.h"
+#include "tests/comum/disco_falho.h"
 
 namespace darevuze::voo::teste {
 namespace {
@@ -413,7 +417,18 @@ TEST_F(Ciclo, RespostaNaoGuardaOArquivoEPerguntaDeNovo) {
   EXPECT_TRUE(fs::exists(arq));
 }
 
-// Each record the check deletes without asking, and the two it offers.
+// The damaged copies of the resume file beside it, oldest first.
+std::vector<fs::path> copias_danificadas(const fs::path& pasta) {
+  std::vector<fs::path> v;
+  for (const auto& e : fs::directory_iterator(pasta))
+    if (e.path().filename().string().rfind("voo_em_andamento.danificado-", 0) == 0)
+      v.push_back(e.path());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Each record the check deletes without asking, sets aside as damaged, and the
+// two it offers.
 TEST(VerificarVooSalvo, ApagaSemPerguntarOuOferece) {
   PastaTemporaria pasta;
   const fs::path arq = pasta.caminho() / "voo_em_andamento.json";
@@ -440,14 +455,25 @@ TEST(VerificarVooSalvo, ApagaSemPerguntarOuOferece) {
     std::optional<std::string> conteudo;
     std::optional<site::VooAberto> aberto;
     bool pergunta;
+    bool danificado = false;  // kept aside and said, never deleted
   };
   const site::VooAberto aberto57{57};
   std::vector<Caso> casos = {
-      {"não é JSON", "{\"url\": \"http://127.0.0.1:9\", ", aberto57, false},
-      {"não é objeto", "[1, 2, 3]", aberto57, false},
-      {"sem rastreador", registro({{"rastreador", nullptr}}), aberto57, false},
-      {"sem enviados_pos", registro({{"enviados_pos", nullptr}}), aberto57, false},
-      {"sem enviados_ev", registro({{"enviados_ev", nullptr}}), aberto57, false},
+      {"não é JSON", "{\"url\": \"http://127.0.0.1:9\", ", aberto57, false, true},
+      {"vazio", "", aberto57, false, true},
+      {"bytes NUL depois de uma queda", std::string(300, '\0'), aberto57, false, true},
+      {"cortado no meio", registro({}).substr(0, 60), aberto57, false, true},
+      {"não é objeto", "[1, 2, 3]", aberto57, false, true},
+      {"sem rastreador", registro({{"rastreador", nullptr}}), aberto57, false, true},
+      {"sem enviados_pos", registro({{"enviados_pos", nullptr}}), aberto57, false, true},
+      {"sem enviados_ev", registro({{"enviados_ev", nullptr}}), aberto57, false, true},
+      {"fase de outro tipo", registro({{"rastreador", {{"fase", 7}}}}), aberto57, false, true},
+      {"fase desconhecida", registro({{"rastreador", {{"fase", "Lua"}}}}), aberto57, false, true},
+      {"posições que não são lista", registro({{"rastreador", {{"posicoes", "x"}}}}), aberto57,
+       false, true},
+      {"enviados_pos como texto", registro({{"enviados_pos", "3"}}), aberto57, false, true},
+      {"enviados_ev negativo", registro({{"enviados_ev", -1}}), aberto57, false, true},
+      {"info que não é objeto", registro({{"info", "x"}}), aberto57, false, true},
       {"outro site", registro({{"url", "https://outro.exemplo"}}), aberto57, false},
       {"sem url", registro({{"url", nullptr}}), aberto57, false},
       {"nenhum voo aberto", registro({}), std::nullopt, false},
@@ -474,10 +500,24 @@ TEST(VerificarVooSalvo, ApagaSemPerguntarOuOferece) {
     o.teste = true;
     o.arq_voo = arq;
     ControleVoo controle(a, tarefas, o);
+    for (const auto& p : copias_danificadas(pasta.caminho())) fs::remove(p);
     controle._verificar_voo_salvo(c.aberto);
     EXPECT_FALSE(controle.voo());
     EXPECT_EQ(a.perguntas.size(), c.pergunta ? 1u : 0u);
     EXPECT_EQ(fs::exists(arq), c.pergunta) << "asked and declined keeps the file";
+    const auto copias = copias_danificadas(pasta.caminho());
+    ASSERT_EQ(copias.size(), c.danificado ? 1u : 0u);
+    if (c.danificado) {
+      std::ifstream f(copias[0], std::ios::binary);
+      const std::string copia((std::istreambuf_iterator<char>(f)), {});
+      EXPECT_EQ(copia, *c.conteudo) << "the evidence kept as it was";
+      ASSERT_EQ(a.infos.size(), 1u);
+      EXPECT_NE(a.infos[0].find("não conseguiu ler"), std::string::npos) << a.infos[0];
+      EXPECT_NE(a.infos[0].find(copias[0].string()), std::string::npos) << a.infos[0];
+      EXPECT_EQ(a.contar_log("O voo salvo estava danificado"), 1);
+    } else {
+      EXPECT_TRUE(a.infos.empty());
+    }
     if (c.pergunta) {
       EXPECT_EQ(a.perguntas[0],
                 "Há um voo salvo em andamento:\n\nZAV1204 SBGR → SBRJ\nFase: Cruzeiro\n\nContinuar "
@@ -496,6 +536,92 @@ TEST(VerificarVooSalvo, ApagaSemPerguntarOuOferece) {
   controle._verificar_voo_salvo(aberto57);
   EXPECT_TRUE(a.perguntas.empty());
   EXPECT_TRUE(a.logs.empty());
+}
+
+// Damaged resume files, one per crash: the newest three copies stay, named by
+// the time they were found.
+TEST(VerificarVooSalvo, GuardaAsTresCopiasDanificadasMaisNovas) {
+  PastaTemporaria pasta;
+  const fs::path arq = pasta.caminho() / "voo_em_andamento.json";
+  RelogioVirtual rel;
+  AnfitriaoTeste a;
+  a.cliente = std::make_shared<const site::Site>("http://127.0.0.1:9", "k");
+  Tarefas tarefas;
+  OpcoesControle o;
+  o.arq_voo = arq;
+  o.relogio = &rel;
+  ControleVoo controle(a, tarefas, o);
+  for (int i = 0; i < 5; ++i) {
+    std::ofstream(arq, std::ios::binary) << "lixo " << i;
+    controle._verificar_voo_salvo(site::VooAberto{57});
+    rel.avancar(i == 0 ? 0 : 3600);  // the first two found in the same second
+  }
+  const auto copias = copias_danificadas(pasta.caminho());
+  std::vector<std::string> nomes, conteudos;
+  for (const auto& c : copias) {
+    nomes.push_back(c.filename().string());
+    std::ifstream f(c, std::ios::binary);
+    conteudos.emplace_back((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(nomes, (std::vector<std::string>{"voo_em_andamento.danificado-20250101-130000.json",
+                                             "voo_em_andamento.danificado-20250101-140000.json",
+                                             "voo_em_andamento.danificado-20250101-150000.json"}));
+  EXPECT_EQ(conteudos, (std::vector<std::string>{"lixo 2", "lixo 3", "lixo 4"}));
+  EXPECT_EQ(a.infos.size(), 5u);
+  EXPECT_TRUE(a.perguntas.empty());
+}
+
+// A resume file the disk will not give back is kept, said, and asked about
+// again at the next connect; a damaged one that cannot be moved aside stays.
+TEST(VerificarVooSalvo, IlegivelFicaEPerguntaDepois) {
+  PastaTemporaria pasta;
+  const fs::path arq = pasta.caminho() / "voo_em_andamento.json";
+  const std::string registro = Json{
+      {"versao", "2.1"},
+      {"url", "http://127.0.0.1:9"},
+      {"info", {{"voo_id", 57}, {"numero", "ZAV1204"}, {"origem", "SBGR"}, {"destino", "SBRJ"}}},
+      {"rastreador", {{"fase", "Cruzeiro"}}},
+      {"enviados_pos", 0},
+      {"enviados_ev", 0}}.dump();
+  std::ofstream(arq, std::ios::binary) << registro;
+  AnfitriaoTeste a;
+  a.cliente = std::make_shared<const site::Site>("http://127.0.0.1:9", "k");
+  a.respostas = {false};
+  Tarefas tarefas;
+  OpcoesControle o;
+  o.arq_voo = arq;
+  ControleVoo controle(a, tarefas, o);
+  {
+    darevuze::teste::DiscoFalho disco;
+    disco.falhar(OperacaoDisco::ler, EACCES, 1, true);
+    controle._verificar_voo_salvo(site::VooAberto{57});
+    controle._verificar_voo_salvo(site::VooAberto{57});
+  }
+  EXPECT_TRUE(a.perguntas.empty());
+  EXPECT_TRUE(fs::exists(arq));
+  EXPECT_TRUE(copias_danificadas(pasta.caminho()).empty());
+  ASSERT_EQ(a.erros.size(), 1u) << "one box, not one per connect";
+  EXPECT_NE(a.erros[0].find("Não consegui ler o voo salvo ("), std::string::npos) << a.erros[0];
+  EXPECT_NE(a.erros[0].find("sem permissão"), std::string::npos) << a.erros[0];
+  EXPECT_EQ(a.contar_log("Não consegui ler o voo salvo"), 2);
+  // The disk reads again: the flight is offered.
+  controle._verificar_voo_salvo(site::VooAberto{57});
+  EXPECT_EQ(a.perguntas.size(), 1u);
+  EXPECT_TRUE(fs::exists(arq));
+
+  // Damaged, and the move aside refused: nothing deleted, the pilot told.
+  std::ofstream(arq, std::ios::binary) << "lixo";
+  {
+    darevuze::teste::DiscoFalho disco;
+    disco.falhar(OperacaoDisco::renomear, EIO, 1, true);
+    controle._verificar_voo_salvo(site::VooAberto{57});
+  }
+  std::ifstream f(arq, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(f)), {}), "lixo");
+  ASSERT_EQ(a.erros.size(), 2u);
+  EXPECT_NE(a.erros[1].find("não consegui guardá-lo à parte (erro de leitura/gravação do disco"),
+            std::string::npos)
+      << a.erros[1];
 }
 
 TEST(BotoesDoVoo, UmEstadoPorLinhaDaTabela) {

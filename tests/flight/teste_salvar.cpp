@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/disco.h"
+#include "base/falha_disco.h"
 #include "laco.h"
 #include "site/enderecos.h"
+#include "tests/comum/disco_falho.h"
 
 namespace darevuze::voo::teste {
 namespace {
@@ -64,6 +70,81 @@ TEST_F(LacoVoo, FalhaAoSalvarLogaTentaEm10sEPreservaOAnterior) {
   for (const auto& l : logs(ms)) falhas += l.rfind(FALHA_SALVAR, 0) == 0;
   EXPECT_EQ(falhas, 4);  // k = 0, 10, 20 and the final save
   EXPECT_EQ(ler_arquivo(arq), antigo);
+}
+
+// A disk whose writes block (a 15 s fsync, a stalled network drive) never holds
+// up the readings: the worker goes on a reading a second while the writer
+// waits, and the latest record is what reaches the file once the disk answers.
+TEST_F(LacoVoo, DiscoLentoNaoAtrasaAsLeituras) {
+  constexpr int RASTREADAS = 40;
+  criar(vezes(5, S()) + vezes(RASTREADAS, S()));
+  esperar_gravacao = false;
+  std::mutex m;
+  std::condition_variable cv;
+  bool soltar = false;
+  int gravacoes = 0;
+  voo->gravar = [&](const fs::path& p, std::string_view texto) {
+    {
+      std::unique_lock lk(m);
+      // The first write stays on the disk until the whole flight was read (a
+      // worker that waits for it is let go after a while, to fail, not hang).
+      if (++gravacoes == 1) cv.wait_for(lk, std::chrono::seconds(30), [&] { return soltar; });
+    }
+    gravar_atomico(p, texto);
+  };
+  double t_no_fim = -1;
+  int gravacoes_no_fim = -1;
+  a_cada_espera = [&](size_t) {
+    if (!fonte->acabou()) return;
+    {
+      std::lock_guard lk(voo->trava);
+      t_no_fim = voo->r.t;
+    }
+    std::lock_guard lk(m);
+    gravacoes_no_fim = gravacoes;
+    soltar = true;
+    cv.notify_all();
+  };
+  const auto ms = voar();
+
+  EXPECT_EQ(t_no_fim, RASTREADAS) << "every reading was tracked while the disk held the first save";
+  EXPECT_EQ(gravacoes_no_fim, 1);
+  EXPECT_EQ(contar_tipo(ms, "estado"), RASTREADAS);
+  // One second after every reading: no cycle waited on the disk.
+  for (size_t i = 0; i < esperas.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(esperas[i], 1.0);
+  }
+  // The blocked save, then the latest record waiting; those in between gave way.
+  EXPECT_GE(gravacoes, 2);
+  EXPECT_LE(gravacoes, 3);
+  std::lock_guard lk(voo->trava);
+  EXPECT_EQ(registro_salvo()["rastreador"], voo->r.para_dict());
+  for (const auto& l : logs(ms)) EXPECT_EQ(l.rfind(FALHA_SALVAR, 0), std::string::npos) << l;
+}
+
+// The window hears when the flight stops being saved and when it is saved again,
+// once each, with the reason in Portuguese.
+TEST_F(LacoVoo, DiscoCheioAvisaAJanelaEDepoisQueVoltou) {
+  criar(vezes(5, S()) + vezes(26, S()));
+  darevuze::teste::DiscoFalho disco(arq.filename().string());
+  disco.falhar(OperacaoDisco::escrever, ENOSPC, 1);
+  disco.falhar(OperacaoDisco::escrever, ENOSPC, 2);
+  const auto ms = voar();
+
+  std::vector<Json> avisos;
+  for (const auto& m : ms)
+    if (m.tipo == "disco") avisos.push_back(m.carga);
+  ASSERT_EQ(avisos.size(), 2u);
+  EXPECT_EQ(avisos[0]["ok"], false);
+  EXPECT_EQ(avisos[0]["motivo"].get<std::string>().rfind("disco cheio (", 0), 0u) << avisos[0];
+  EXPECT_EQ(avisos[1], (Json{{"ok", true}}));
+  int falhas = 0;
+  for (const auto& l : logs(ms)) falhas += l.rfind(FALHA_SALVAR + "não consegui gravar ", 0) == 0;
+  EXPECT_EQ(falhas, 2);
+  std::lock_guard lk(voo->trava);
+  EXPECT_EQ(registro_salvo()["rastreador"], voo->r.para_dict());
+  EXPECT_TRUE(temporarios(arq).empty());
 }
 
 TEST_F(LacoVoo, SalvarCriaAPastaQueFalta) {
@@ -190,6 +271,7 @@ TEST_F(LacoVoo, RetomadoPeloEnderecoAntigoContinuaOMesmoRegistroDoDiario) {
   EXPECT_EQ(diario->inicios[0].url, antigo);
   EXPECT_EQ(voo->chave_diario, diario->inicios[0]);
   voo->salvar();
+  voo->esperar_gravacao();
   EXPECT_EQ(registro_salvo()["url"], antigo) << "the next resume finds the same record";
 }
 

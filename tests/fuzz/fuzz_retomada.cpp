@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
   darevuze::json_texto(v->r.pirep("comentário"));
 
   v->salvar();
+  v->esperar_gravacao();
   std::ifstream f(arq, std::ios::binary);
   exigir(static_cast<bool>(f), "o registro não foi gravado");
   const std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -14,8 +15,10 @@
 #include <vector>
 
 #include "ambiente_teste.h"
+#include "base/falha_disco.h"
 #include "site/arquivo_chave.h"
 #include "tests/comum/chaveiro_falso.h"
+#include "tests/comum/disco_falho.h"
 #include "tests/comum/esperar_qt.h"
 
 namespace darevuze::site {
@@ -254,6 +257,50 @@ TEST_F(CofreFalso, MudancaDaJanelaVenceAProcura) {
   ESPERAR_QUE(c->em_dia(), 2000);
   EXPECT_TRUE(achados.empty());
   EXPECT_EQ(na_loja(), (RegistroChave{"k-nova", 1000}));
+}
+
+// A sign-out whose marker the disk refuses: while the store also fails, the
+// pilot is warned that the key may still be there; a store that confirms the
+// deletion needs no marker and no warning.
+TEST_F(CofreFalso, SaidaSemMarcaNemCofreAvisa) {
+  struct Caso {
+    const char* nome;
+    Modo modo;
+    int erro;  // of the marker's write
+    bool aviso;
+  };
+  const std::vector<Caso> casos = {
+      {"cofre falha, disco cheio", Modo::falha, ENOSPC, true},
+      {"cofre falha, erro de disco", Modo::falha, EIO, true},
+      {"cofre preso, só de leitura", Modo::trava, EROFS, true},
+      {"cofre responde, disco cheio", Modo::responde, ENOSPC, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    erros.clear();
+    loja = std::make_shared<ChaveiroFalso>();
+    loja->entrada = texto_registro({"k-1", 900});
+    loja->modo = c.modo;
+    auto cofre = novo_cofre();
+    {
+      darevuze::teste::DiscoFalho disco("chave.dat");
+      disco.falhar(OperacaoDisco::escrever, c.erro, 1, true);
+      cofre->definir(std::nullopt);
+      EXPECT_FALSE(fs::exists(arq)) << "no marker written";
+      if (c.aviso) {
+        ESPERAR_QUE(!erros.empty(), 5000);
+        EXPECT_EQ(erros[0].rfind("Não foi possível apagar a chave de acesso guardada", 0), 0u)
+            << erros[0];
+        EXPECT_EQ(erros[0].find("k-1"), std::string::npos) << "the key is never shown";
+      } else {
+        ESPERAR_QUE(cofre->em_dia(), 2000);
+        EXPECT_FALSE(loja->entrada);
+        EXPECT_TRUE(erros.empty());
+      }
+    }
+    if (c.modo == Modo::trava) loja->soltar();
+    cofre.reset();
+  }
 }
 
 TEST_F(CofreFalso, ChaveSemLugarEAvisadaUmaVez) {

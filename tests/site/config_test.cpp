@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "ambiente_teste.h"
 #include "base/disco.h"
+#include "base/falha_disco.h"
 #include "site/arquivo_chave.h"
+#include "tests/comum/disco_falho.h"
 #include "tests/comum/pasta_temporaria.h"
 
 namespace darevuze::site {
@@ -30,6 +34,60 @@ class Configuracao : public ::testing::Test {
   fs::path pasta() const { return tmp.caminho() / "Darevuze"; }
   fs::path anterior() const { return tmp.caminho() / "Ridiviri" / "config.json"; }
 };
+
+// A damaged config.json is moved aside and said before anything replaces it;
+// one the disk will not give back is left where it is.
+TEST_F(Configuracao, DanificadaFicaGuardadaEAvisada) {
+  struct Caso {
+    const char* nome;
+    std::string conteudo;
+    bool danificada;
+  };
+  const std::vector<Caso> casos = {
+      {"cortada", R"({"url": "https://meu.site", "login": "ZIV)", true},
+      {"lista", "[1, 2]", true},
+      {"bytes NUL", std::string(64, '\0'), true},
+      {"vazia", "", true},
+      {"sã", R"({"url": "https://meu.site.com.br", "login": "ZIV001"})", false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    fs::remove_all(pasta());
+    escrever(ARQ_CFG(), c.conteudo);
+    std::vector<std::string> avisos;
+    const Json cfg = ler_cfg([&](const std::string& l) { avisos.push_back(l); });
+    std::vector<fs::path> copias;
+    for (const auto& e : fs::directory_iterator(pasta()))
+      if (e.path().filename().string().rfind("config.danificado-", 0) == 0)
+        copias.push_back(e.path());
+    if (!c.danificada) {
+      EXPECT_TRUE(avisos.empty());
+      EXPECT_TRUE(copias.empty());
+      EXPECT_EQ(cfg["login"], "ZIV001");
+      continue;
+    }
+    ASSERT_EQ(copias.size(), 1u);
+    EXPECT_EQ(copias[0].extension(), ".json");
+    EXPECT_EQ(teste::ler_arquivo(copias[0]), c.conteudo) << "kept as it was";
+    ASSERT_EQ(avisos.size(), 1u);
+    EXPECT_NE(avisos[0].find(copias[0].string()), std::string::npos) << avisos[0];
+    EXPECT_EQ(cfg["url"], SITE_PADRAO());
+    // The next save writes a new file; the copy stays.
+    salvar_cfg(cfg);
+    EXPECT_EQ(teste::ler_arquivo(copias[0]), c.conteudo);
+  }
+
+  fs::remove_all(pasta());
+  escrever(ARQ_CFG(), R"({"url": "https://meu.site.com.br"})");
+  std::vector<std::string> avisos;
+  {
+    darevuze::teste::DiscoFalho disco;
+    disco.falhar(OperacaoDisco::ler, EACCES, 1, true);
+    ler_cfg([&](const std::string& l) { avisos.push_back(l); });
+  }
+  EXPECT_TRUE(avisos.empty()) << "unreadable is not damaged";
+  EXPECT_EQ(std::distance(fs::directory_iterator(pasta()), fs::directory_iterator()), 1);
+}
 
 TEST_F(Configuracao, CaminhosDentroDeAppdata) {
   EXPECT_EQ(PASTA_CFG(), pasta());

@@ -102,6 +102,25 @@ class CopiaDoPrograma : public ::testing::Test {
 
 constexpr const char* CAIXA_QUEDA = "info: O Darevuze fechou de forma inesperada";
 
+// A lock that fails for another reason than a copy holding it (here its file
+// is a folder): the copy says why and ends before the site or the files.
+TEST_F(CopiaDoPrograma, PastaQueNaoTravaRecusaAbrir) {
+  const fs::path appdata = fs::path(qgetenv("APPDATA").toStdString());
+  fs::create_directories(appdata / "Darevuze" / "darevuze.trava");
+  const auto [pid, saida] = copia("chave-1");
+  ASSERT_GT(pid, 0);
+  const std::string linha = primeira_linha(saida, LIMITE_MS);
+  const auto st = fim(pid);
+  EXPECT_EQ(linha.rfind("erro: O Darevuze não pode abrir: não consegui travar ", 0), 0u) << linha;
+  EXPECT_NE(linha.find("duas cópias abertas ao mesmo tempo poderiam gravar o mesmo voo."),
+            std::string::npos)
+      << linha;
+  ASSERT_TRUE(st);
+  esquecer(pid);
+  EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 1) << *st;
+  EXPECT_EQ(pedidos_de("chave-1"), 0) << "reached the site";
+}
+
 TEST_F(CopiaDoPrograma, SegundaCopiaAvisaESaiSemChamarOSite) {
   const auto [primeira, saida1] = copia("chave-1");
   ASSERT_GT(primeira, 0);

@@ -5,9 +5,16 @@
 #include "ui/sessao.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 #include "apoio.h"
+#include "base/falha_disco.h"
+#include "site/config.h"
+#include "tests/comum/disco_falho.h"
 
 namespace darevuze::ui::teste {
 namespace {
@@ -132,6 +139,45 @@ TEST_F(SessaoSozinha, CarregandoPerfilContaAsChamadas) {
   QTest::qWait(200);
   bombear();
   EXPECT_EQ(std::count(sinais.begin(), sinais.end(), "carregado"), 1);
+}
+
+// A configuration save on a disk that does not answer: the window waits only
+// its bound, says the disk is slow, and the latest configuration is what lands
+// once the disk answers; a failure that comes late is said too.
+TEST_F(SessaoSozinha, GravarConfiguracaoNumDiscoLentoNaoPrendeAJanela) {
+  Sessao& s = criar(Json{{"url", "http://127.0.0.1:9"}, {"login", "ZIV001"}});
+  s.espera_cfg_ms = 50;
+  std::mutex m;
+  std::condition_variable cv;
+  bool soltar = false;
+  darevuze::teste::DiscoFalho disco("config.json");
+  disco.antes([&](OperacaoDisco op, const std::filesystem::path&) {
+    if (op != OperacaoDisco::descarregar) return;
+    std::unique_lock lk(m);
+    // Held until the test lets go (a guard, not a timing: 30 s if it never does).
+    cv.wait_for(lk, std::chrono::seconds(30), [&] { return soltar; });
+  });
+  s.definir_cfg("login", "ZIV002");
+  s.salvar_cfg();
+  s.definir_cfg("login", "ZIV003");
+  s.salvar_cfg();
+  EXPECT_EQ(std::count(sinais.begin(), sinais.end(), "erro"), 2) << "the slow disk is said";
+  EXPECT_EQ(s.cfg()["login"], "ZIV003") << "the configuration in memory goes on";
+  // The last write fails when the disk answers: said through the event loop.
+  disco.falhar(OperacaoDisco::renomear, EIO, 1, true);
+  {
+    std::lock_guard lk(m);
+    soltar = true;
+  }
+  cv.notify_all();
+  ESPERAR_QUE(std::count(sinais.begin(), sinais.end(), "erro") >= 3, 10000);
+  disco.recuperar();
+  // A healthy disk: the save is done before salvar_cfg returns, with no word.
+  s.espera_cfg_ms = 10000;
+  const auto erros = std::count(sinais.begin(), sinais.end(), "erro");
+  s.salvar_cfg();
+  EXPECT_EQ(std::count(sinais.begin(), sinais.end(), "erro"), erros);
+  EXPECT_EQ(site::ler_cfg()["login"], "ZIV003");
 }
 
 }  // namespace

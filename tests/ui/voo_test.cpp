@@ -8,14 +8,18 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
+#include <system_error>
 
 #include "apoio.h"
+#include "base/falha_disco.h"
 #include "base/registro_disco.h"
 #include "site/mensagens.h"
 #include "site/pastas.h"
 #include "site_local_apoio.h"
+#include "tests/comum/disco_falho.h"
 #include "tests/comum/pasta_temporaria.h"
 #include "ui/aviso_pouso.h"
 #include "ui/kit/barra.h"
@@ -276,6 +280,40 @@ TEST_F(VooNaJanela, RegistroDaSessaoNoDiscoComOVooInteiroSemAChave) {
   std::istringstream in(t);
   for (std::string l; std::getline(in, l);)
     EXPECT_TRUE(l.size() > 21 && l[4] == '-' && l[19] == ' ') << l;
+}
+
+// A resume file that cannot be written: the flight page says so in red and one
+// box tells the pilot what it means; a save that works again clears the line.
+TEST_F(VooNaJanela, VooSemSalvarNoDiscoAvisaOPilotoUmaVez) {
+  abrir_conectado();
+  darevuze::teste::DiscoFalho disco("voo_em_andamento");
+  disco.falhar(OperacaoDisco::escrever, EIO, 1, true);
+  QTest::mouseClick(app->inicio()->bt_iniciar(), Qt::LeftButton);
+  ESPERAR_QUE(app->controle().voo() != nullptr, 10000);
+  PaginaVoo& p = *app->pagina_voo();
+  ESPERAR_QUE(p.lbl_disco()->isVisible(), 10000);
+  const std::string motivo =
+      "erro de leitura/gravação do disco (" + std::generic_category().message(EIO) + ")";
+  EXPECT_EQ(p.lbl_disco()->text().toStdString(), "⚠ Voo não salvo no disco: " + motivo);
+  EXPECT_EQ(cor_de(p.lbl_disco()), VERMELHO);
+  // Several failed saves later, still one box.
+  const auto falhas_no_log = [this] {
+    int n = 0;
+    for (const auto& l : linhas_log()) n += l.rfind("Não consegui salvar o voo no disco", 0) == 0;
+    return n;
+  };
+  ESPERAR_QUE(falhas_no_log() >= 3, 10000);
+  ASSERT_EQ(dialogos->caixas.size(), 1u);
+  EXPECT_EQ(dialogos->caixas[0].tipo, "erro");
+  EXPECT_EQ(dialogos->caixas[0].texto,
+            "O Darevuze não consegue salvar este voo no disco (" + motivo +
+                "): se o programa fechar, o voo não poderá ser retomado.");
+  EXPECT_FALSE(std::filesystem::exists(site::ARQ_VOO()));
+
+  disco.recuperar();
+  ESPERAR_QUE(!p.lbl_disco()->isVisible(), 10000);
+  EXPECT_TRUE(std::filesystem::exists(site::ARQ_VOO()));
+  EXPECT_EQ(dialogos->caixas.size(), 1u);
 }
 
 // Closing mid-flight asks, keeps the file, and the next start offers to continue.
