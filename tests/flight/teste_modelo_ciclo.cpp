@@ -1338,6 +1338,8 @@ class Mundo : public AnfitriaoVoo, public DiarioVoo {
     }
     // The stop flag may end the loop in this cycle, with its last save.
     if (w->parar.definida() || w->terminou()) return;
+    // The resume file is written by the worker's own writer: its outcome first.
+    w->esperar_gravacao();
     bool falhou_salvar = false;
     while (const auto m = w->saida->tirar())
       if (m->tipo == "log" && m->carga.is_string() &&
