@@ -8,6 +8,7 @@
 
 #include "tracker/rastreador.h"
 #include "ui/janela_solta.h"
+#include "ui/kit/acessivel.h"
 #include "ui/kit/fontes.h"
 #include "ui/kit/paleta.h"
 #include "ui/kit/visual.h"
@@ -27,7 +28,8 @@ AvisoPouso::AvisoPouso(QWidget* janela, long long fpm) : QWidget(nullptr, JANELA
   pintar_fundo(cartao, CARTAO);
   auto* lc = coluna(cartao, 2, {22, 14, 22, 14});
   auto* titulo = rotulo(cartao, "POUSO", fonte_f(9, true), SUAVE);
-  taxa_ = rotulo(cartao, QStringLiteral("-%1 fpm").arg(fpm), fonte_f(26, true), cor_);
+  taxa_ = rotulo(cartao, QStringLiteral("-%1 fpm").arg(fpm), fonte_f(26, true),
+                 cor_texto_classe(cor, true));
   classe_ = rotulo(cartao, QString::fromUtf8(nome.data(), static_cast<int>(nome.size())),
                    fonte_f(13, true), TEXTO);
   for (QLabel* r : {titulo, taxa_, classe_}) {

@@ -14,6 +14,7 @@
 #include "base/relogio.h"
 #include "flight/voo.h"
 #include "tracker/rastreador.h"
+#include "ui/kit/acessivel.h"
 #include "ui/kit/barra.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/cartao.h"
@@ -312,7 +313,7 @@ void PaginaVoo::mostrar(const DadosVoo& d, std::optional<long long> toque) {
     const auto [classe, cor_classe] = rastreio::classe_pouso(static_cast<double>(*toque));
     mudar_texto(lbl_toque_,
                 q("Pouso: -" + std::to_string(*toque) + " fpm · " + std::string(classe)));
-    cor_texto(lbl_toque_, q(std::string(cor_classe)));
+    cor_texto(lbl_toque_, cor_texto_classe(cor_classe, false));
   }
 }
 

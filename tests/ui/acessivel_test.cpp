@@ -16,6 +16,7 @@
 #include "apoio.h"
 #include "sources/fontes.h"
 #include "tools/capturas/demo.h"
+#include "tracker/rastreador.h"
 #include "ui/dialogo_config.h"
 #include "ui/kit/botao.h"
 #include "ui/kit/fontes.h"
@@ -92,6 +93,18 @@ const ParContraste PARES[] = {
     {"nota prevista média (34 pt)", LARANJA, CARTAO, true},
     {"gráfico vazio", TEXTO_GRAFICO_VAZIO, CARTAO},
 };
+
+// Landing classes written in their colours: the touchdown line of the flight
+// page, and the rate of the landing notice (26 pt).
+TEST(Contraste, ClassesDePousoComoTexto) {
+  for (const double fpm : {50.0, 150.0, 300.0, 420.0, 600.0, 900.0}) {
+    const auto [classe, cor] = rastreio::classe_pouso(fpm);
+    for (const bool grande : {false, true}) {
+      const double r = contraste(QColor(cor_texto_classe(cor, grande)), QColor(CARTAO));
+      EXPECT_GE(r, grande ? 3.0 : 4.5) << classe << (grande ? " (26 pt)" : "") << " = " << r;
+    }
+  }
+}
 
 TEST(Contraste, TextosDaPaletaSobreSeusFundos) {
   for (const auto& p : PARES) {

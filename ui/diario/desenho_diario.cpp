@@ -179,7 +179,7 @@ void pintar_mapa(QPainter& p, const DesenhoMapa& d, const Mapa& mapa) {
     p.setPen(QPen(t.cor, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(t.pontos);
   }
-  p.setFont(ui::fonte_f(8, true));
+  p.setFont(ui::fonte_f(9, true));
   for (const auto& m : d.marcas) {
     p.setPen(QPen(QColor(m.do_voo ? ui::VINHO : ui::SUAVE), 1.5));
     p.setBrush(QColor(m.do_voo ? ui::AMARELO : ui::CARTAO));
@@ -208,7 +208,7 @@ DesenhoPerfil layout_perfil(const std::vector<Leitura>& leituras, QSize tamanho)
   const QString alt = QString::fromStdString(ui::milhar(d.alt_max)) + " ft",
                 vel = QString::fromStdString(ui::milhar(d.vel_max)) + " kt";
   // The scales get the room their labels need.
-  const QFontMetricsF m(ui::fonte_f(8));
+  const QFontMetricsF m(ui::fonte_f(9));
   const double esq = std::max(52.0, std::ceil(m.horizontalAdvance(alt) + 12)),
                dir = std::max(52.0, std::ceil(m.horizontalAdvance(vel) + 12));
   d.grafico = QRectF(esq, 14, std::max(10.0, tamanho.width() - esq - dir),
@@ -261,7 +261,7 @@ void pintar_perfil(QPainter& p, const DesenhoPerfil& d) {
     p.setPen(QPen(QColor(ui::VERMELHO), 1.5, Qt::DashLine));
     p.drawLine(QPointF(*d.x_toque, d.grafico.top()), QPointF(*d.x_toque, d.grafico.bottom()));
   }
-  p.setFont(ui::fonte_f(8));
+  p.setFont(ui::fonte_f(9));
   p.setPen(QColor(ui::SUAVE));
   for (const auto& [ponto, texto] : d.rotulos) {
     const bool esquerda = ponto.x() < d.grafico.center().x();
@@ -317,7 +317,7 @@ std::optional<DesenhoPouso> layout_pouso(const VooDiario& v, QSize tamanho) {
   d.rotulo_min = fpm(d.vs_min);
   d.rotulo_agl = QString::fromStdString(ui::milhar(d.agl_max)) + " ft";
   // The scales get the room their labels need, sign and all.
-  const QFontMetricsF m(ui::fonte_f(8));
+  const QFontMetricsF m(ui::fonte_f(9));
   const double esq = std::max({52.0, std::ceil(m.horizontalAdvance(d.rotulo_max) + 12),
                                std::ceil(m.horizontalAdvance(d.rotulo_min) + 12)}),
                dir = std::max(52.0, std::ceil(m.horizontalAdvance(d.rotulo_agl) + 12));
@@ -360,7 +360,7 @@ void pintar_pouso(QPainter& p, const DesenhoPouso& d) {
   p.drawPolyline(d.agl);
   p.setPen(QPen(QColor(ui::VINHO), 2));
   p.drawPolyline(d.vs);
-  p.setFont(ui::fonte_f(8));
+  p.setFont(ui::fonte_f(9));
   p.setPen(QColor(ui::SUAVE));
   p.drawText(QRectF(0, g.top() - 6, g.left() - 6, 14), Qt::AlignRight, d.rotulo_max);
   // The zero's label only where it does not sit on the top or bottom one.

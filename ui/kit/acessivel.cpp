@@ -4,6 +4,9 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include "tracker/rastreador.h"
+#include "ui/kit/paleta.h"
+
 namespace darevuze::ui {
 
 QString texto_falado(const QString& valor) {
@@ -33,6 +36,11 @@ QString nome_figura(const QString& legenda, const QString& valor, const QString&
   if (!unidade.isEmpty() && !v.isEmpty() && v != QStringLiteral("—") && !v.endsWith(unidade))
     falado += ' ' + texto_falado(QStringLiteral("0 ") + unidade).mid(2);
   return legenda.isEmpty() ? falado : legenda + QStringLiteral(", ") + falado;
+}
+
+QString cor_texto_classe(std::string_view cor, bool grande) {
+  if (cor == rastreio::COR_LARANJA) return grande ? LARANJA : LARANJA_TEXTO;
+  return QString::fromUtf8(cor.data(), static_cast<qsizetype>(cor.size()));
 }
 
 void anunciar(QWidget* vivo, const QString& texto) {

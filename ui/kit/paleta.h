@@ -26,6 +26,9 @@ inline constexpr const char* TEXTO_FECHADO = "#79716B";
 inline constexpr const char* COR_AMBAR = "#965900";
 // The side menu's version line on ESCURO (was "#8F6F68").
 inline constexpr const char* TEXTO_VERSAO_MENU = "#997C76";
+// The landing class "Firme" written in its orange on white: the tracker's
+// "#F47920" is 2.76:1.
+inline constexpr const char* LARANJA_TEXTO = "#B95C18";
 // A chart's sentence when it has nothing to draw (was "#9a8f8a").
 inline constexpr const char* TEXTO_GRAFICO_VAZIO = "#7D7470";
 
