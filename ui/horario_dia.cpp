@@ -132,7 +132,7 @@ std::vector<LinhaVoo> linhas_voos(const std::vector<site::VooHorario>& voos, con
     if (v.proxima && !separou) {
       separou = true;
       LinhaVoo s;
-      s.celulas[2] = "Próxima madrugada — " + dia_mes(v.data_voo) + " (corujões)";
+      s.celulas[2] = "Próxima madrugada — " + data_completa(v.data_voo) + " (corujões)";
       s.tag = "separador";
       linhas.push_back(std::move(s));
     }
@@ -201,8 +201,8 @@ std::string pergunta_voo_inteiro(const site::VooHorario& v, std::size_t pernas) 
 
 std::string pergunta_trecho(const site::VooHorario& v) {
   return "Reservar o " + v.numero + " " + v.origem + " → " + v.destino + "?\n\nPartida " +
-         v.partida_local + " (Brasília) em " + dia_mes(v.data_voo) + " · " + v.matricula + " " +
-         nome_tipo(v.icao_tipo);
+         v.partida_local + " (Brasília) em " + data_completa(v.data_voo) + " · " + v.matricula +
+         " " + nome_tipo(v.icao_tipo);
 }
 
 std::string texto_reservado(const std::vector<site::ItemReserva>& itens) {

@@ -59,7 +59,7 @@ TEST_F(ReservarNoSiteLocal, DemoMostraOsCasosEReservaUmVooInteiro) {
                           [](const auto& v) { return v.find("  ☾") != std::string::npos; }));
   EXPECT_TRUE(std::any_of(voos.begin(), voos.end(),
                           [](const auto& v) { return v.find("  2/") != std::string::npos; }));
-  EXPECT_TRUE(coluna("de").count("Próxima madrugada — 08/03 (corujões)"));
+  EXPECT_TRUE(coluna("de").count("Próxima madrugada — 08/03/2025 (corujões)"));
 
   // A multi-leg flight the pilot may book whole: its first leg, answered "yes".
   const auto tipos = app->sessao().perfil()->tipos;

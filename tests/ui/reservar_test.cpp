@@ -120,7 +120,7 @@ TEST(HorarioDia, LinhasSeparadorNumeracaoEFechados) {
             (std::vector<std::string>{"ZAV1|1|2025-03-07", "ZAV2|1|2025-03-07", "ZAV3|1|2025-03-07",
                                       "", "ZAV4|1|2025-03-08", "ZAV5|1|2025-03-08"}));
   EXPECT_EQ(tags, (std::vector<std::string>{"", "fechado", "", "separador", "par", ""}));
-  EXPECT_EQ(l[3].celulas[2], "Próxima madrugada — 08/03 (corujões)");
+  EXPECT_EQ(l[3].celulas[2], "Próxima madrugada — 08/03/2025 (corujões)");
   for (std::size_t c : {0u, 1u, 3u, 4u, 5u, 6u, 7u}) EXPECT_EQ(l[3].celulas[c], "") << c;
   EXPECT_EQ(l[0].celulas, (std::array<std::string, COLUNAS_VOOS>{
                               "ZAV1", "14:00", "SBKP Campinas", "SBCF Belo Horizonte", "15:10",
@@ -252,7 +252,7 @@ TEST(HorarioDia, PerguntasMotivosELog) {
             "O ZAV7 é um voo com escala: \n");
   EXPECT_EQ(
       pergunta_trecho(voo("ZAV1")),
-      "Reservar o ZAV1 SBKP → SBCF?\n\nPartida 14:00 (Brasília) em 07/03 · PR-ZTB ATR 72-600");
+      "Reservar o ZAV1 SBKP → SBCF?\n\nPartida 14:00 (Brasília) em 07/03/2025 · PR-ZTB ATR 72-600");
   EXPECT_EQ(texto_indisponivel(voo("ZAV1", {{"icao_tipo", "B38M"}})),
             "O ZAV1 não está disponível para você (patente maior).");
   EXPECT_EQ(texto_indisponivel(voo("ZAV1", {{"situacao", "reservado"}})),
@@ -494,7 +494,7 @@ TEST_F(Reservar, FiltrosECaixaDeReservaveis) {
   for (int i = 0; i < t->linhas(); ++i) EXPECT_FALSE(t->tags(i).contains("fechado")) << i;
   EXPECT_EQ(t->celula(1, "sit"), "Livre (Tiago Ramos também reservou)");
   EXPECT_EQ(t->tags(4), QStringList{"separador"});
-  EXPECT_EQ(t->celula(4, "de"), "Próxima madrugada — 08/03 (corujões)");
+  EXPECT_EQ(t->celula(4, "de"), "Próxima madrugada — 08/03/2025 (corujões)");
   EXPECT_EQ(pagina->rodape()->text(),
             "Reservas fecham 45 min antes · você tem 2 de 4 · horários de Brasília · ☾ = corujão");
 
@@ -683,9 +683,9 @@ TEST_F(Reservar, TrechoUnicoPerguntaEReservaUmaVez) {
   QTest::mouseClick(pagina->bt_reservar(), Qt::LeftButton);
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "pergunta");
-  EXPECT_EQ(
-      dialogos->caixas[0].texto,
-      "Reservar o ZAV1310 SBKP → SBCF?\n\nPartida 15:00 (Brasília) em 07/03 · PR-ZTB ATR 72-600");
+  EXPECT_EQ(dialogos->caixas[0].texto,
+            "Reservar o ZAV1310 SBKP → SBCF?\n\nPartida 15:00 (Brasília) em 07/03/2025 · PR-ZTB "
+            "ATR 72-600");
 
   dialogos->respostas = {true};
   QTest::mouseClick(pagina->bt_reservar(), Qt::LeftButton);
