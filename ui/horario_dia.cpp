@@ -139,10 +139,10 @@ std::vector<LinhaVoo> linhas_voos(const std::vector<site::VooHorario>& voos, con
     LinhaVoo l;
     l.id = ids[i];
     l.celulas = {texto_numero(v),
-                 v.partida_local,
+                 hora_brasilia(v.partida_local),
                  v.origem + " " + v.cidade_origem,
                  v.destino + " " + v.cidade_destino,
-                 v.chegada_local,
+                 hora_brasilia(v.chegada_local),
                  v.matricula + " " + nome_tipo(v.icao_tipo),
                  hm(static_cast<double>(v.duracao_min)),
                  texto_situacao(v, tipos)};
@@ -196,12 +196,12 @@ std::string pergunta_voo_inteiro(const site::VooHorario& v, std::size_t pernas) 
   return "O " + v.numero + " é um voo com escala: " + v.rota_voo.value_or("") +
          "\n\nSim = reservar o VOO INTEIRO (" + std::to_string(pernas) +
          " trechos)\nNão = só este trecho (" + v.origem + " → " + v.destino + ", " +
-         v.partida_local + ")";
+         hora_brasilia(v.partida_local) + ")";
 }
 
 std::string pergunta_trecho(const site::VooHorario& v) {
   return "Reservar o " + v.numero + " " + v.origem + " → " + v.destino + "?\n\nPartida " +
-         v.partida_local + " (Brasília) em " + data_completa(v.data_voo) + " · " + v.matricula +
+         hora_brasilia(v.partida_local) + " em " + data_completa(v.data_voo) + " · " + v.matricula +
          " " + nome_tipo(v.icao_tipo);
 }
 

@@ -123,8 +123,8 @@ TEST(HorarioDia, LinhasSeparadorNumeracaoEFechados) {
   EXPECT_EQ(l[3].celulas[2], "Próxima madrugada — 08/03/2025 (corujões)");
   for (std::size_t c : {0u, 1u, 3u, 4u, 5u, 6u, 7u}) EXPECT_EQ(l[3].celulas[c], "") << c;
   EXPECT_EQ(l[0].celulas, (std::array<std::string, COLUNAS_VOOS>{
-                              "ZAV1", "14:00", "SBKP Campinas", "SBCF Belo Horizonte", "15:10",
-                              "PR-ZTB ATR 72-600", "1h10", "Livre"}));
+                              "ZAV1", "14:00 BRT", "SBKP Campinas", "SBCF Belo Horizonte",
+                              "15:10 BRT", "PR-ZTB ATR 72-600", "1h10", "Livre"}));
 
   // Filtered out: no separator.
   Filtros so_gr = todos;
@@ -246,13 +246,12 @@ TEST(HorarioDia, PerguntasMotivosELog) {
   EXPECT_EQ(pergunta_voo_inteiro(v, 3),
             "O ZAV7 é um voo com escala: SBKP → SBCF → SBBR → SBBE\n\nSim = reservar o VOO INTEIRO "
             "(3 trechos)\n"
-            "Não = só este trecho (SBKP → SBCF, 14:00)");
+            "Não = só este trecho (SBKP → SBCF, 14:00 BRT)");
   // A missing route reads as empty text.
   EXPECT_EQ(pergunta_voo_inteiro(voo("ZAV7", {{"pernas", 2}, {"perna", 1}}), 2).substr(0, 30),
             "O ZAV7 é um voo com escala: \n");
-  EXPECT_EQ(
-      pergunta_trecho(voo("ZAV1")),
-      "Reservar o ZAV1 SBKP → SBCF?\n\nPartida 14:00 (Brasília) em 07/03/2025 · PR-ZTB ATR 72-600");
+  EXPECT_EQ(pergunta_trecho(voo("ZAV1")),
+            "Reservar o ZAV1 SBKP → SBCF?\n\nPartida 14:00 BRT em 07/03/2025 · PR-ZTB ATR 72-600");
   EXPECT_EQ(texto_indisponivel(voo("ZAV1", {{"icao_tipo", "B38M"}})),
             "O ZAV1 não está disponível para você (patente maior).");
   EXPECT_EQ(texto_indisponivel(voo("ZAV1", {{"situacao", "reservado"}})),
@@ -638,7 +637,7 @@ TEST_P(ReservarEscala, TresRespostasDaPergunta) {
   EXPECT_EQ(dialogos->caixas[0].texto,
             "O ZAV2310 é um voo com escala: SBKP → SBCT → SBFL → SBPA\n\nSim = reservar o VOO "
             "INTEIRO (3 trechos)\n"
-            "Não = só este trecho (SBFL → SBPA, 17:40)");
+            "Não = só este trecho (SBFL → SBPA, 17:40 BRT)");
   if (c.lote.is_null()) {
     ASSERT_EQ(dialogos->caixas.size(), c.caixa.empty() ? 1u : 2u);
     if (!c.caixa.empty()) EXPECT_EQ(dialogos->caixas[1].texto, c.caixa);
@@ -684,7 +683,7 @@ TEST_F(Reservar, TrechoUnicoPerguntaEReservaUmaVez) {
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "pergunta");
   EXPECT_EQ(dialogos->caixas[0].texto,
-            "Reservar o ZAV1310 SBKP → SBCF?\n\nPartida 15:00 (Brasília) em 07/03/2025 · PR-ZTB "
+            "Reservar o ZAV1310 SBKP → SBCF?\n\nPartida 15:00 BRT em 07/03/2025 · PR-ZTB "
             "ATR 72-600");
 
   dialogos->respostas = {true};
