@@ -102,7 +102,8 @@ std::string texto_situacao(const site::VooHorario& v, const std::vector<std::str
   std::string t = rotulo(SITUACAO, v.situacao);
   const std::string piloto = v.piloto.value_or("");
   // Free and yet held: the flight takes more than one pilot, and you may still book it.
-  if (!piloto.empty() && v.situacao == "livre") return "Livre (" + piloto + " também reservou)";
+  // Short, with no name, so that the cell stays whole in a narrow table.
+  if (!piloto.empty() && v.situacao == "livre") return "Livre (+1 piloto)";
   if (!piloto.empty()) {
     const bool seu = v.situacao == "reservado" || v.situacao == "voado";
     t += " — ";

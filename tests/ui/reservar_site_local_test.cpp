@@ -52,7 +52,7 @@ TEST_F(ReservarNoSiteLocal, DemoMostraOsCasosEReservaUmVooInteiro) {
     return false;
   };
   for (const char* s : {"Livre", "Reservado por você — também com ", "Voado por você",
-                        "Reservas encerradas", "Livre (patente maior)", " também reservou)"})
+                        "Reservas encerradas", "Livre (patente maior)", "Livre (+1 piloto)"})
     EXPECT_TRUE(algum(s)) << s;
   const auto voos = coluna("voo");
   EXPECT_TRUE(std::any_of(voos.begin(), voos.end(),

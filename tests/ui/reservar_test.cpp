@@ -56,7 +56,7 @@ TEST(HorarioDia, TextoDaSituacao) {
   };
   const std::vector<Caso> casos = {
       {"livre", {}, "Livre"},
-      {"livre_de_outro", {{"piloto", "Tiago Ramos"}}, "Livre (Tiago Ramos também reservou)"},
+      {"livre_de_outro", {{"piloto", "Tiago Ramos"}}, "Livre (+1 piloto)"},
       {"patente_maior_mesmo_com_piloto",
        {{"icao_tipo", "B38M"}, {"piloto", "Tiago Ramos"}},
        "Livre (patente maior)"},
@@ -491,7 +491,7 @@ TEST_F(Reservar, FiltrosECaixaDeReservaveis) {
   EXPECT_EQ(numeros(), (std::vector<std::string>{"ZAV2310  1/3", "ZAV1310", "ZAV2310  2/3",
                                                  "ZAV2310  3/3", "", "ZAV4020  ☾", "ZAV4050"}));
   for (int i = 0; i < t->linhas(); ++i) EXPECT_FALSE(t->tags(i).contains("fechado")) << i;
-  EXPECT_EQ(t->celula(1, "sit"), "Livre (Tiago Ramos também reservou)");
+  EXPECT_EQ(t->celula(1, "sit"), "Livre (+1 piloto)");
   EXPECT_EQ(t->tags(4), QStringList{"separador"});
   EXPECT_EQ(t->celula(4, "de"), "Próxima madrugada — 08/03/2025 (corujões)");
   EXPECT_EQ(pagina->rodape()->text(),
