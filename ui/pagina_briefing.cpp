@@ -120,7 +120,7 @@ std::string texto_combo(const site::Reserva& r) {
   if (r.pernas > 1)
     pernas = " (" + std::to_string(r.perna.value_or(1)) + "/" + std::to_string(r.pernas) + ")";
   return r.numero + pernas + "  " + r.origem + " → " + r.destino + "  ·  " +
-         data_completa(r.data_voo) + " " + r.partida_local;
+         data_completa(r.data_voo) + " " + hora_brasilia(r.partida_local);
 }
 
 TextosBriefing textos_briefing(const site::Briefing& d) {

@@ -411,16 +411,16 @@ TEST_F(Briefing, ListaDeReservas) {
   EXPECT_EQ(cb->currentIndex(), -1);
   app->sessao()._conectado(site::ler_perfil(perfil(tres)));
   ASSERT_EQ(cb->count(), 3);
-  EXPECT_EQ(cb->itemText(0), "ZAV1204  SBGR → SBRJ  ·  07/03/2025 18:30");
-  EXPECT_EQ(cb->itemText(1), "ZAV3310 (2/3)  SBGR → SBRJ  ·  07/03/2025 18:30");
-  EXPECT_EQ(cb->itemText(2), "ZAV0907  SBPA → SBRJ  ·  09/03/2025 18:30");
+  EXPECT_EQ(cb->itemText(0), "ZAV1204  SBGR → SBRJ  ·  07/03/2025 18:30 BRT");
+  EXPECT_EQ(cb->itemText(1), "ZAV3310 (2/3)  SBGR → SBRJ  ·  07/03/2025 18:30 BRT");
+  EXPECT_EQ(cb->itemText(2), "ZAV0907  SBPA → SBRJ  ·  09/03/2025 18:30 BRT");
   EXPECT_EQ(cb->currentIndex(), 0);
 
   // The chosen text survives a reload that keeps it, even at another position.
   cb->setCurrentIndex(2);
   app->sessao()._conectado(site::ler_perfil(perfil(Json::array({tres[2], tres[0]}))));
   EXPECT_EQ(cb->currentIndex(), 0);
-  EXPECT_EQ(cb->currentText(), "ZAV0907  SBPA → SBRJ  ·  09/03/2025 18:30");
+  EXPECT_EQ(cb->currentText(), "ZAV0907  SBPA → SBRJ  ·  09/03/2025 18:30 BRT");
   ASSERT_TRUE(pg()._reserva_do_combo().has_value());
   EXPECT_EQ(pg()._reserva_do_combo()->numero, "ZAV0907");
 
