@@ -102,7 +102,8 @@ std::string texto_situacao(const site::VooHorario& v, const std::vector<std::str
   std::string t = rotulo(SITUACAO, v.situacao);
   const std::string piloto = v.piloto.value_or("");
   // Free and yet held: the flight takes more than one pilot, and you may still book it.
-  if (!piloto.empty() && v.situacao == "livre") return "Livre (" + piloto + " também reservou)";
+  // Short, with no name, so that the cell stays whole in a narrow table.
+  if (!piloto.empty() && v.situacao == "livre") return "Livre (+1 piloto)";
   if (!piloto.empty()) {
     const bool seu = v.situacao == "reservado" || v.situacao == "voado";
     t += " — ";
@@ -132,17 +133,17 @@ std::vector<LinhaVoo> linhas_voos(const std::vector<site::VooHorario>& voos, con
     if (v.proxima && !separou) {
       separou = true;
       LinhaVoo s;
-      s.celulas[2] = "Próxima madrugada — " + dia_mes(v.data_voo) + " (corujões)";
+      s.celulas[2] = "Próxima madrugada — " + data_completa(v.data_voo) + " (corujões)";
       s.tag = "separador";
       linhas.push_back(std::move(s));
     }
     LinhaVoo l;
     l.id = ids[i];
     l.celulas = {texto_numero(v),
-                 v.partida_local,
+                 hora_brasilia(v.partida_local),
                  v.origem + " " + v.cidade_origem,
                  v.destino + " " + v.cidade_destino,
-                 v.chegada_local,
+                 hora_brasilia(v.chegada_local),
                  v.matricula + " " + nome_tipo(v.icao_tipo),
                  hm(static_cast<double>(v.duracao_min)),
                  texto_situacao(v, tipos)};
@@ -196,13 +197,13 @@ std::string pergunta_voo_inteiro(const site::VooHorario& v, std::size_t pernas) 
   return "O " + v.numero + " é um voo com escala: " + v.rota_voo.value_or("") +
          "\n\nSim = reservar o VOO INTEIRO (" + std::to_string(pernas) +
          " trechos)\nNão = só este trecho (" + v.origem + " → " + v.destino + ", " +
-         v.partida_local + ")";
+         hora_brasilia(v.partida_local) + ")";
 }
 
 std::string pergunta_trecho(const site::VooHorario& v) {
   return "Reservar o " + v.numero + " " + v.origem + " → " + v.destino + "?\n\nPartida " +
-         v.partida_local + " (Brasília) em " + dia_mes(v.data_voo) + " · " + v.matricula + " " +
-         nome_tipo(v.icao_tipo);
+         hora_brasilia(v.partida_local) + " em " + data_completa(v.data_voo) + " · " + v.matricula +
+         " " + nome_tipo(v.icao_tipo);
 }
 
 std::string texto_reservado(const std::vector<site::ItemReserva>& itens) {

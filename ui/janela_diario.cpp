@@ -106,8 +106,7 @@ std::string situacao_diario(const diario::ResumoVoo& r) {
 }
 
 std::string data_diario(double epoch_s) {
-  const std::string u = rastreio::utc_de(epoch_s);  // "2025-03-07 21:30:00"
-  return u.substr(8, 2) + "/" + u.substr(5, 2) + "/" + u.substr(0, 4);
+  return data_completa(rastreio::utc_de(epoch_s));  // "2025-03-07 21:30:00"
 }
 
 std::string aviao_diario(const diario::ResumoVoo& r) {

@@ -119,8 +119,8 @@ std::string texto_combo(const site::Reserva& r) {
   std::string pernas;
   if (r.pernas > 1)
     pernas = " (" + std::to_string(r.perna.value_or(1)) + "/" + std::to_string(r.pernas) + ")";
-  return r.numero + pernas + "  " + r.origem + " → " + r.destino + "  ·  " + dia_mes(r.data_voo) +
-         " " + r.partida_local;
+  return r.numero + pernas + "  " + r.origem + " → " + r.destino + "  ·  " +
+         data_completa(r.data_voo) + " " + hora_brasilia(r.partida_local);
 }
 
 TextosBriefing textos_briefing(const site::Briefing& d) {
@@ -141,7 +141,7 @@ TextosBriefing textos_briefing(const site::Briefing& d) {
     return hora_brasilia(brt) + (z.empty() ? "" : " (" + z + ")");
   };
   const std::string aviao = nome_aviao(r.modelo, r.icao_tipo);
-  t.detalhe = dia_mes(r.data_voo) + " · partida " + hora(r.partida_local, r.partida_utc) +
+  t.detalhe = data_completa(r.data_voo) + " · partida " + hora(r.partida_local, r.partida_utc) +
               " · chegada " + hora(r.chegada_local, r.chegada_utc.value_or("")) + " · " +
               (aviao.empty() ? r.matricula : r.matricula + " " + aviao) + " · " +
               hm(static_cast<double>(r.duracao_min)) + " de bloco · " + milhar(r.distancia_nm) +

@@ -18,7 +18,7 @@ namespace darevuze::ui {
 
 CelulasHistorico celulas_historico(const site::EntradaHistorico& e) {
   CelulasHistorico c;
-  c.data = dia_mes(e.data);
+  c.data = data_completa(e.data);
   c.voo = e.numero && !e.numero->empty() ? *e.numero : "—";
   c.trecho = e.origem + " → " + e.destino;
   // A type outside the table reads as its ICAO code, never as an empty cell.

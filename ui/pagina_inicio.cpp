@@ -44,7 +44,7 @@ TextosReserva textos_reserva(const site::Reserva& r) {
   t.voo = r.numero;
   if (r.pernas > 1)
     t.voo += "  " + std::to_string(r.perna.value_or(1)) + "/" + std::to_string(r.pernas);
-  t.data = dia_mes(r.data_voo);
+  t.data = data_completa(r.data_voo);
   const std::string utc = hora_z(hora_utc(r.partida_utc));
   t.partida = hora_brasilia(r.partida_local) + (utc.empty() ? "" : " · " + utc);
   // An airport without its city reads as its code alone, without stray blanks.
@@ -58,7 +58,7 @@ TextosReserva textos_reserva(const site::Reserva& r) {
 
   t.titulo = r.numero + "   " + lugar(r.origem, r.cidade_origem) + "  →  " +
              lugar(r.destino, r.cidade_destino);
-  t.detalhe = dia_mes(r.data_voo) + " · partida " + t.partida + " · chegada " +
+  t.detalhe = data_completa(r.data_voo) + " · partida " + t.partida + " · chegada " +
               hora_brasilia(r.chegada_local) + " · " + t.aviao + " · " + t.tempo + " · " +
               milhar(r.distancia_nm) + " nm";
   return t;

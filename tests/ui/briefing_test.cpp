@@ -241,7 +241,8 @@ TEST_F(Briefing, LinhaDoVooEDetalhe) {
     std::string voo, detalhe;
   };
   const std::string det =
-      "07/03 · partida 18:30 BRT (21:30Z) · chegada 19:45 BRT (22:45Z) · PR-ZVA Airbus A320neo · "
+      "07/03/2025 · partida 18:30 BRT (21:30Z) · chegada 19:45 BRT (22:45Z) · PR-ZVA Airbus "
+      "A320neo · "
       "1h15 de bloco · 200 nm";
   const std::vector<Caso> casos = {
       {"nomes da lista", {}, "ZAV1301   SBGR Guarulhos  →  SBRJ Santos Dumont", det},
@@ -262,7 +263,8 @@ TEST_F(Briefing, LinhaDoVooEDetalhe) {
           {"distancia_nm", nullptr},
           {"duracao_min", 1500}}}},
        "ZAV1301   SBGR Guarulhos  →  SBRJ Santos Dumont",
-       "07/03 · partida 18:30 BRT (21:30Z) · chegada — (22:45Z) · PR-ZVA Airbus A320neo · 25h00 de "
+       "07/03/2025 · partida 18:30 BRT (21:30Z) · chegada — (22:45Z) · PR-ZVA Airbus A320neo · "
+       "25h00 de "
        "bloco · "
        "0 nm"},
   };
@@ -409,16 +411,16 @@ TEST_F(Briefing, ListaDeReservas) {
   EXPECT_EQ(cb->currentIndex(), -1);
   app->sessao()._conectado(site::ler_perfil(perfil(tres)));
   ASSERT_EQ(cb->count(), 3);
-  EXPECT_EQ(cb->itemText(0), "ZAV1204  SBGR → SBRJ  ·  07/03 18:30");
-  EXPECT_EQ(cb->itemText(1), "ZAV3310 (2/3)  SBGR → SBRJ  ·  07/03 18:30");
-  EXPECT_EQ(cb->itemText(2), "ZAV0907  SBPA → SBRJ  ·  09/03 18:30");
+  EXPECT_EQ(cb->itemText(0), "ZAV1204  SBGR → SBRJ  ·  07/03/2025 18:30 BRT");
+  EXPECT_EQ(cb->itemText(1), "ZAV3310 (2/3)  SBGR → SBRJ  ·  07/03/2025 18:30 BRT");
+  EXPECT_EQ(cb->itemText(2), "ZAV0907  SBPA → SBRJ  ·  09/03/2025 18:30 BRT");
   EXPECT_EQ(cb->currentIndex(), 0);
 
   // The chosen text survives a reload that keeps it, even at another position.
   cb->setCurrentIndex(2);
   app->sessao()._conectado(site::ler_perfil(perfil(Json::array({tres[2], tres[0]}))));
   EXPECT_EQ(cb->currentIndex(), 0);
-  EXPECT_EQ(cb->currentText(), "ZAV0907  SBPA → SBRJ  ·  09/03 18:30");
+  EXPECT_EQ(cb->currentText(), "ZAV0907  SBPA → SBRJ  ·  09/03/2025 18:30 BRT");
   ASSERT_TRUE(pg()._reserva_do_combo().has_value());
   EXPECT_EQ(pg()._reserva_do_combo()->numero, "ZAV0907");
 

@@ -67,6 +67,25 @@ TEST(Formatos, DiaMes) {
   }
 }
 
+// A flight's date reads the same on every page and in the logbook.
+TEST(Formatos, DataCompleta) {
+  struct Caso {
+    std::optional<std::string> data;
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"2025-03-07", "07/03/2025"}, {"2024-12-31 23:59:59", "31/12/2024"},  // a UTC time: its date
+      {std::nullopt, "—"},          {"", "—"},
+      {"2025-3-7", "2025-3-7"},  // not the pattern: as sent
+      {"2025-03", "2025-03"},       {"07/03/2025", "07/03/2025"},
+      {"2025-03-0x", "2025-03-0x"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.data.value_or("ausente"));
+    EXPECT_EQ(data_completa(c.data), c.esperado);
+  }
+}
+
 TEST(Formatos, NumeroComoEnviado) {
   struct Caso {
     const char* json;

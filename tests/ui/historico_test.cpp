@@ -39,7 +39,7 @@ std::map<std::string, std::string> celulas(const CelulasHistorico& c) {
 
 TEST(CelulasDoHistorico, CadaCampoComoOPilotoVe) {
   const std::map<std::string, std::string> padrao = {
-      {"data", "07/03"},         {"voo", "ZAV1204"},
+      {"data", "07/03/2025"},    {"voo", "ZAV1204"},
       {"trecho", "SBGR → SBRJ"}, {"aviao", "PR-ZVA Airbus A320neo"},
       {"tempo", "1h15"},         {"pouso", "-182 fpm"},
       {"nota", "100"},           {"status", "Aprovado"}};

@@ -22,7 +22,8 @@ TEST(TextosDaReserva, CelulasECartao) {
   const std::vector<Caso> casos = {
       {"perna unica", Json::object(), "ZAV1204", "SBGR São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo", "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 · "
+       "07/03/2025 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 "
+       "· "
        "200 nm"},
       {"perna de tres, sem modelo nem cidades",
        {{"pernas", 3},
@@ -34,7 +35,8 @@ TEST(TextosDaReserva, CelulasECartao) {
        "SBGR → SBRJ",
        "PR-ZVA Airbus A320neo",
        "ZAV1204   SBGR  →  SBRJ",
-       "07/03 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 · "
+       "07/03/2025 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 "
+       "· "
        "200 nm"},
       {"pernas 1 com perna",
        {{"pernas", 1}, {"perna", 1}},
@@ -42,7 +44,8 @@ TEST(TextosDaReserva, CelulasECartao) {
        "SBGR São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo",
        "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 · "
+       "07/03/2025 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 "
+       "· "
        "200 nm"},
       {"tipo fora da tabela, sem chegada nem distancia",
        {{"modelo", nullptr},
@@ -56,14 +59,15 @@ TEST(TextosDaReserva, CelulasECartao) {
        "SBGR São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA E195",
        "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 23:05 BRT · 02:05Z · chegada — · PR-ZVA E195 · 25h00 · 0 nm"},
+       "07/03/2025 · partida 23:05 BRT · 02:05Z · chegada — · PR-ZVA E195 · 25h00 · 0 nm"},
       {"distancia com milhar",
        {{"distancia_nm", 1235.5}},
        "ZAV1204",
        "SBGR São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo",
        "ZAV1204   SBGR São Paulo  →  SBRJ Rio de Janeiro",
-       "07/03 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 · "
+       "07/03/2025 · partida 18:30 BRT · 21:30Z · chegada 19:45 BRT · PR-ZVA Airbus A320neo · 1h15 "
+       "· "
        "1.236 nm"},
   };
   for (const auto& c : casos) {
@@ -78,7 +82,7 @@ TEST(TextosDaReserva, CelulasECartao) {
   }
   const auto t = textos_reserva(site::ler_reserva(reserva(1, "ZAV1"), site::OrigemReserva::perfil));
   EXPECT_EQ(t.partida, "18:30 BRT · 21:30Z");
-  EXPECT_EQ(t.data, "07/03");
+  EXPECT_EQ(t.data, "07/03/2025");
   EXPECT_EQ(t.tempo, "1h15");
 }
 
@@ -97,11 +101,11 @@ TEST_F(Inicio, TabelaECartaoDoProximoVoo) {
   Tabela* t = pg().tabela();
   ASSERT_EQ(t->linhas(), 3);
   const std::vector<std::vector<QString>> esperadas = {
-      {"101", "ZAV1204", "07/03", "18:30 BRT · 21:30Z", "SBGR São Paulo → SBRJ Rio de Janeiro",
+      {"101", "ZAV1204", "07/03/2025", "18:30 BRT · 21:30Z", "SBGR São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo", "1h15"},
-      {"102", "ZAV3310  2/3", "07/03", "18:30 BRT · 21:30Z", "SBGR São Paulo → SBRJ Rio de Janeiro",
-       "PR-ZVA Airbus A320neo", "1h15"},
-      {"103", "ZAV0907", "07/03", "18:30 BRT · 21:30Z", "SBPA São Paulo → SBRJ Rio de Janeiro",
+      {"102", "ZAV3310  2/3", "07/03/2025", "18:30 BRT · 21:30Z",
+       "SBGR São Paulo → SBRJ Rio de Janeiro", "PR-ZVA Airbus A320neo", "1h15"},
+      {"103", "ZAV0907", "07/03/2025", "18:30 BRT · 21:30Z", "SBPA São Paulo → SBRJ Rio de Janeiro",
        "PR-ZVA Airbus A320neo", "1h15"},
   };
   const char* chaves[] = {"voo", "data", "partida", "trecho", "aviao", "tempo"};
@@ -127,7 +131,8 @@ TEST_F(Inicio, TabelaECartaoDoProximoVoo) {
       << pg().detalhe()->text().toStdString();
   EXPECT_FALSE(pg().selecionada()->isHidden());
   EXPECT_EQ(
-      pg().selecionada()->text().toStdString().rfind("Selecionado: ZAV3310  2/3 · 07/03 ·", 0), 0u)
+      pg().selecionada()->text().toStdString().rfind("Selecionado: ZAV3310  2/3 · 07/03/2025 ·", 0),
+      0u)
       << pg().selecionada()->text().toStdString();
   ASSERT_TRUE(pg()._reserva_sel().has_value());
   EXPECT_EQ(pg()._reserva_sel()->numero, "ZAV3310");
@@ -156,7 +161,8 @@ TEST_F(Inicio, ProximoVooEOQueParteAntes) {
   EXPECT_TRUE(pg().selecionada()->isHidden());
   pg().tabela()->selecionar("101");
   EXPECT_EQ(card().toStdString().rfind("ZAV0907   ", 0), 0u);
-  EXPECT_EQ(pg().selecionada()->text().toStdString().rfind("Selecionado: ZAV1204 · 07/03 ·", 0), 0u)
+  EXPECT_EQ(
+      pg().selecionada()->text().toStdString().rfind("Selecionado: ZAV1204 · 07/03/2025 ·", 0), 0u)
       << pg().selecionada()->text().toStdString();
   ASSERT_TRUE(pg()._reserva_sel().has_value());
   EXPECT_EQ(pg()._reserva_sel()->numero, "ZAV1204") << "the flight starts from the selected one";

@@ -52,14 +52,14 @@ TEST_F(ReservarNoSiteLocal, DemoMostraOsCasosEReservaUmVooInteiro) {
     return false;
   };
   for (const char* s : {"Livre", "Reservado por você — também com ", "Voado por você",
-                        "Reservas encerradas", "Livre (patente maior)", " também reservou)"})
+                        "Reservas encerradas", "Livre (patente maior)", "Livre (+1 piloto)"})
     EXPECT_TRUE(algum(s)) << s;
   const auto voos = coluna("voo");
   EXPECT_TRUE(std::any_of(voos.begin(), voos.end(),
                           [](const auto& v) { return v.find("  ☾") != std::string::npos; }));
   EXPECT_TRUE(std::any_of(voos.begin(), voos.end(),
                           [](const auto& v) { return v.find("  2/") != std::string::npos; }));
-  EXPECT_TRUE(coluna("de").count("Próxima madrugada — 08/03 (corujões)"));
+  EXPECT_TRUE(coluna("de").count("Próxima madrugada — 08/03/2025 (corujões)"));
 
   // A multi-leg flight the pilot may book whole: its first leg, answered "yes".
   const auto tipos = app->sessao().perfil()->tipos;

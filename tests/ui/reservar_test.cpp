@@ -57,7 +57,7 @@ TEST(HorarioDia, TextoDaSituacao) {
   };
   const std::vector<Caso> casos = {
       {"livre", {}, "Livre"},
-      {"livre_de_outro", {{"piloto", "Tiago Ramos"}}, "Livre (Tiago Ramos também reservou)"},
+      {"livre_de_outro", {{"piloto", "Tiago Ramos"}}, "Livre (+1 piloto)"},
       {"patente_maior_mesmo_com_piloto",
        {{"icao_tipo", "B38M"}, {"piloto", "Tiago Ramos"}},
        "Livre (patente maior)"},
@@ -121,11 +121,11 @@ TEST(HorarioDia, LinhasSeparadorNumeracaoEFechados) {
             (std::vector<std::string>{"ZAV1|1|2025-03-07", "ZAV2|1|2025-03-07", "ZAV3|1|2025-03-07",
                                       "", "ZAV4|1|2025-03-08", "ZAV5|1|2025-03-08"}));
   EXPECT_EQ(tags, (std::vector<std::string>{"", "fechado", "", "separador", "par", ""}));
-  EXPECT_EQ(l[3].celulas[2], "Próxima madrugada — 08/03 (corujões)");
+  EXPECT_EQ(l[3].celulas[2], "Próxima madrugada — 08/03/2025 (corujões)");
   for (std::size_t c : {0u, 1u, 3u, 4u, 5u, 6u, 7u}) EXPECT_EQ(l[3].celulas[c], "") << c;
   EXPECT_EQ(l[0].celulas, (std::array<std::string, COLUNAS_VOOS>{
-                              "ZAV1", "14:00", "SBKP Campinas", "SBCF Belo Horizonte", "15:10",
-                              "PR-ZTB ATR 72-600", "1h10", "Livre"}));
+                              "ZAV1", "14:00 BRT", "SBKP Campinas", "SBCF Belo Horizonte",
+                              "15:10 BRT", "PR-ZTB ATR 72-600", "1h10", "Livre"}));
 
   // Filtered out: no separator.
   Filtros so_gr = todos;
@@ -247,13 +247,12 @@ TEST(HorarioDia, PerguntasMotivosELog) {
   EXPECT_EQ(pergunta_voo_inteiro(v, 3),
             "O ZAV7 é um voo com escala: SBKP → SBCF → SBBR → SBBE\n\nSim = reservar o VOO INTEIRO "
             "(3 trechos)\n"
-            "Não = só este trecho (SBKP → SBCF, 14:00)");
+            "Não = só este trecho (SBKP → SBCF, 14:00 BRT)");
   // A missing route reads as empty text.
   EXPECT_EQ(pergunta_voo_inteiro(voo("ZAV7", {{"pernas", 2}, {"perna", 1}}), 2).substr(0, 30),
             "O ZAV7 é um voo com escala: \n");
-  EXPECT_EQ(
-      pergunta_trecho(voo("ZAV1")),
-      "Reservar o ZAV1 SBKP → SBCF?\n\nPartida 14:00 (Brasília) em 07/03 · PR-ZTB ATR 72-600");
+  EXPECT_EQ(pergunta_trecho(voo("ZAV1")),
+            "Reservar o ZAV1 SBKP → SBCF?\n\nPartida 14:00 BRT em 07/03/2025 · PR-ZTB ATR 72-600");
   EXPECT_EQ(texto_indisponivel(voo("ZAV1", {{"icao_tipo", "B38M"}})),
             "O ZAV1 não está disponível para você (patente maior).");
   EXPECT_EQ(texto_indisponivel(voo("ZAV1", {{"situacao", "reservado"}})),
@@ -493,9 +492,9 @@ TEST_F(Reservar, FiltrosECaixaDeReservaveis) {
   EXPECT_EQ(numeros(), (std::vector<std::string>{"ZAV2310  1/3", "ZAV1310", "ZAV2310  2/3",
                                                  "ZAV2310  3/3", "", "ZAV4020  ☾", "ZAV4050"}));
   for (int i = 0; i < t->linhas(); ++i) EXPECT_FALSE(t->tags(i).contains("fechado")) << i;
-  EXPECT_EQ(t->celula(1, "sit"), "Livre (Tiago Ramos também reservou)");
+  EXPECT_EQ(t->celula(1, "sit"), "Livre (+1 piloto)");
   EXPECT_EQ(t->tags(4), QStringList{"separador"});
-  EXPECT_EQ(t->celula(4, "de"), "Próxima madrugada — 08/03 (corujões)");
+  EXPECT_EQ(t->celula(4, "de"), "Próxima madrugada — 08/03/2025 (corujões)");
   EXPECT_EQ(pagina->rodape()->text(),
             "Reservas fecham 45 min antes · você tem 2 de 4 · horários de Brasília · ☾ = corujão");
 
@@ -639,7 +638,7 @@ TEST_P(ReservarEscala, TresRespostasDaPergunta) {
   EXPECT_EQ(dialogos->caixas[0].texto,
             "O ZAV2310 é um voo com escala: SBKP → SBCT → SBFL → SBPA\n\nSim = reservar o VOO "
             "INTEIRO (3 trechos)\n"
-            "Não = só este trecho (SBFL → SBPA, 17:40)");
+            "Não = só este trecho (SBFL → SBPA, 17:40 BRT)");
   if (c.lote.is_null()) {
     ASSERT_EQ(dialogos->caixas.size(), c.caixa.empty() ? 1u : 2u);
     if (!c.caixa.empty()) EXPECT_EQ(dialogos->caixas[1].texto, c.caixa);
@@ -684,9 +683,9 @@ TEST_F(Reservar, TrechoUnicoPerguntaEReservaUmaVez) {
   QTest::mouseClick(pagina->bt_reservar(), Qt::LeftButton);
   ASSERT_EQ(dialogos->caixas.size(), 1u);
   EXPECT_EQ(dialogos->caixas[0].tipo, "pergunta");
-  EXPECT_EQ(
-      dialogos->caixas[0].texto,
-      "Reservar o ZAV1310 SBKP → SBCF?\n\nPartida 15:00 (Brasília) em 07/03 · PR-ZTB ATR 72-600");
+  EXPECT_EQ(dialogos->caixas[0].texto,
+            "Reservar o ZAV1310 SBKP → SBCF?\n\nPartida 15:00 BRT em 07/03/2025 · PR-ZTB "
+            "ATR 72-600");
 
   dialogos->respostas = {true};
   QTest::mouseClick(pagina->bt_reservar(), Qt::LeftButton);

@@ -56,6 +56,21 @@ std::string dia_mes(std::optional<std::string_view> data) {
   return out;
 }
 
+std::string data_completa(std::optional<std::string_view> data) {
+  const std::string_view d = data.value_or("");
+  if (d.empty()) return "—";
+  const auto digitos = [&](std::size_t i, std::size_t n) {
+    for (std::size_t k = i; k < i + n; ++k)
+      if (d[k] < '0' || d[k] > '9') return false;
+    return true;
+  };
+  if (d.size() < 10 || d[4] != '-' || d[7] != '-' || !digitos(0, 4) || !digitos(5, 2) ||
+      !digitos(8, 2))
+    return std::string(d);
+  return std::string(d.substr(8, 2)) + "/" + std::string(d.substr(5, 2)) + "/" +
+         std::string(d.substr(0, 4));
+}
+
 const Json& campo(const Json& objeto, std::string_view chave) {
   static const Json nulo;
   if (!objeto.is_object()) return nulo;

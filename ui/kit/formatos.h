@@ -64,6 +64,11 @@ std::string milhar(std::optional<double> n);
 // "%Y-%m-%d" -> "dd/mm"; absent or empty -> "/".
 std::string dia_mes(std::optional<std::string_view> data);
 
+// A flight's date, the one way every page and the logbook write it:
+// "%Y-%m-%d" (and anything after it, a time) -> "dd/mm/aaaa". Absent or empty is
+// "—"; a text in another pattern is shown as sent.
+std::string data_completa(std::optional<std::string_view> data);
+
 // A value as the site sent it (base/json.h).
 using darevuze::texto_enviado;
 
