@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <sstream>
@@ -40,9 +41,15 @@ class VooNaJanela : public ComSiteLocal {
   void SetUp() override {
     ComSiteLocal::SetUp();
     // Two milliseconds a second: the four-minute flight takes about a second.
-    voo_rel.ao_esperar = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+    // Held while `segurar` is set: a check of what a flight shows before its
+    // readings cannot race a worker that flies on.
+    voo_rel.ao_esperar = [segurar = segurar](double) {
+      while (*segurar) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
   }
   void TearDown() override {
+    *segurar = false;
     // The worker's last save must not outlive the test's folder.
     if (app && app->controle().voo()) {
       app->controle().voo()->parar.definir();
@@ -78,6 +85,7 @@ class VooNaJanela : public ComSiteLocal {
   }
 
   std::shared_ptr<RegistroDisco> disco;
+  std::shared_ptr<std::atomic<bool>> segurar = std::make_shared<std::atomic<bool>>(false);
   // Worker threads may read their clock after the window gave up on them.
   RelogioVirtual& voo_rel = *new RelogioVirtual;
 };
@@ -120,6 +128,7 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
   EXPECT_EQ(botoes(), (std::array{true, false, false}));
   ASSERT_GT(a.inicio()->tabela()->linhas(), 0);
 
+  *segurar = true;
   QTest::mouseClick(a.inicio()->bt_iniciar(), Qt::LeftButton);
   EXPECT_EQ(botoes(), (std::array{false, false, false})) << "starting";
   ESPERAR_QUE(a.controle().voo() != nullptr, 10000);
@@ -134,6 +143,7 @@ TEST_F(VooNaJanela, DoInicioANotaComUmAvisoDePouso) {
   EXPECT_EQ(p.lbl_toque()->text(), "Pouso: —");
   EXPECT_TRUE(no_log("Voo " + numero + " iniciado (nº " +
                      site::texto_id(a.controle().voo()->voo_id) + "). Bom voo!"));
+  *segurar = false;
 
   // The mini panel opened during the flight shows it at once.
   QTest::mouseClick(a.menu()->bt_mini(), Qt::LeftButton);
@@ -240,6 +250,7 @@ TEST_F(VooNaJanela, SegundoVooComecaLimpo) {
     return false;
   };
   ESPERAR_QUE(!voada() && a.inicio()->_reserva_sel().has_value(), 10000);
+  *segurar = true;
   QTest::mouseClick(a.inicio()->bt_iniciar(), Qt::LeftButton);
   ESPERAR_QUE(a.controle().voo() != nullptr, 10000);
   EXPECT_NE(a.controle().info_voo()["numero"], primeiro);
