@@ -50,7 +50,7 @@ std::vector<LinhaViagem> linhas_viagens(const std::vector<site::Viagem>& viagens
     const auto& v = viagens[i];
     LinhaViagem topo;
     topo.id = std::to_string(i);
-    topo.celulas = {v.partida + " → " + v.chegada, hm(static_cast<double>(v.minutos)),
+    topo.celulas = {hora_brasilia(v.partida + " → " + v.chegada), hm(static_cast<double>(v.minutos)),
                     tipo_viagem(v), v.livre ? "" : "algum trecho não está livre"};
     topo.tags = {"viagem"};
     if (!v.livre) topo.tags.push_back("fechado");
@@ -66,7 +66,7 @@ std::vector<LinhaViagem> linhas_viagens(const std::vector<site::Viagem>& viagens
       const std::string estado =
           t.situacao == "livre" ? "" : "  (" + situacao_minuscula(t.situacao) + ")";
       l.celulas[3] = t.numero + pernas + "  " + t.origem + " " + t.partida_local + " → " +
-                     t.destino + " " + t.chegada_local + "  ·  " + t.matricula + " " +
+                     t.destino + " " + hora_brasilia(t.chegada_local) + "  ·  " + t.matricula + " " +
                      nome_tipo(t.icao_tipo) + estado;
       if (t.situacao != "livre") l.tags = {"fechado"};
       r.push_back(std::move(l));
@@ -91,7 +91,7 @@ std::optional<std::size_t> viagem_da_linha(const std::string& id, std::size_t vi
 }
 
 std::string pergunta_viagem(const site::Viagem& v) {
-  return "Reservar a viagem " + v.partida + " → " + v.chegada + " (" +
+  return "Reservar a viagem " + hora_brasilia(v.partida + " → " + v.chegada) + " (" +
          contagem(static_cast<long long>(v.trechos.size()), "trecho", "trechos") +
          ")?\n\nVocê voa um trecho de cada vez pelo Darevuze.";
 }

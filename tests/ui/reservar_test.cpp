@@ -299,30 +299,30 @@ TEST(Viagens, TiposLinhasEStatus) {
   EXPECT_EQ(l[0].id, "0");
   EXPECT_EQ(l[0].pai, "");
   EXPECT_EQ(l[0].celulas,
-            (std::array<std::string, COLUNAS_VIAGENS>{"06:40 → 11:45", "5h05", "direto", ""}));
+            (std::array<std::string, COLUNAS_VIAGENS>{"06:40 → 11:45 BRT", "5h05", "direto", ""}));
   EXPECT_EQ(l[0].tags, (std::vector<std::string>{"viagem"}));
   EXPECT_EQ(l[1].id, "0.0");
   EXPECT_EQ(l[1].pai, "0");
   EXPECT_EQ(l[1].celulas, (std::array<std::string, COLUNAS_VIAGENS>{
-                              "", "", "", "ZAV1  SBKP 06:40 → SBCF 07:55  ·  PR-ZTB ATR 72-600"}));
+                              "", "", "", "ZAV1  SBKP 06:40 → SBCF 07:55 BRT  ·  PR-ZTB ATR 72-600"}));
   EXPECT_TRUE(l[1].tags.empty());
-  EXPECT_EQ(l[3].celulas[3], "ZAV2 (trecho 1/3)  SBKP 06:40 → SBCF 07:55  ·  PR-ZTB ATR 72-600");
+  EXPECT_EQ(l[3].celulas[3], "ZAV2 (trecho 1/3)  SBKP 06:40 → SBCF 07:55 BRT  ·  PR-ZTB ATR 72-600");
   EXPECT_EQ(l[6].id, "2");
   EXPECT_EQ(l[6].celulas[3], "algum trecho não está livre");
   EXPECT_EQ(l[6].tags, (std::vector<std::string>{"viagem", "fechado"}));
   EXPECT_EQ(l[8].id, "2.1");
   EXPECT_EQ(l[8].celulas[3],
-            "ZAV4  SBKP 06:40 → SBCF 07:55  ·  PR-ZTB ATR 72-600  (reservado por você)");
+            "ZAV4  SBKP 06:40 → SBCF 07:55 BRT  ·  PR-ZTB ATR 72-600  (reservado por você)");
   EXPECT_EQ(l[8].tags, (std::vector<std::string>{"fechado"}));
   EXPECT_EQ(l.back().celulas[3],
-            "ZAV6  SBKP 06:40 → SBCF 07:55  ·  PR-ZTB ATR 72-600  (reservas encerradas)");
+            "ZAV6  SBKP 06:40 → SBCF 07:55 BRT  ·  PR-ZTB ATR 72-600  (reservas encerradas)");
 
   EXPECT_EQ(status_busca(4),
             "4 opções hoje. Conexões de 40 min a 5 h nas bases. Dê dois cliques para reservar.");
   EXPECT_EQ(status_busca(0),
             "Nenhuma viagem hoje entre essas cidades (com até 2 trocas de avião).");
   EXPECT_EQ(pergunta_viagem(viagens[1]),
-            "Reservar a viagem 06:40 → 11:45 (3 trechos)?\n\nVocê voa um trecho de cada vez pelo "
+            "Reservar a viagem 06:40 → 11:45 BRT (3 trechos)?\n\nVocê voa um trecho de cada vez pelo "
             "Darevuze.");
   const auto itens = itens_viagem(viagens[1]);
   ASSERT_EQ(itens.size(), 3u);
@@ -871,10 +871,10 @@ TEST_F(Planejador, AeroportosBuscaDoDiaDeBrasiliaEResultado) {
   ASSERT_EQ(r->linhas(), 3);
   EXPECT_EQ(r->celula_de("0", "tipo"), "direto");
   EXPECT_EQ(r->celula_de("1", "tipo"), "1 conexão");
-  EXPECT_EQ(r->celula_de("1", "hora"), "08:00 → 15:00");
+  EXPECT_EQ(r->celula_de("1", "hora"), "08:00 → 15:00 BRT");
   EXPECT_EQ(r->celula_de("1", "tempo"), "7h00");
   EXPECT_EQ(r->celula_de("1.0", "trechos"),
-            "ZAV2 (trecho 1/2)  SBKP 06:40 → SBBE 07:55  ·  PR-ZTB ATR 72-600");
+            "ZAV2 (trecho 1/2)  SBKP 06:40 → SBBE 07:55 BRT  ·  PR-ZTB ATR 72-600");
   EXPECT_EQ(r->celula_de("2", "trechos"), "algum trecho não está livre");
   EXPECT_EQ(r->tags_de("2"), (QStringList{"viagem", "fechado"}));
   EXPECT_EQ(r->tags_de("2.1"), QStringList{"fechado"});
@@ -922,7 +922,7 @@ TEST_F(Planejador, TrechoEscolhidoReservaAViagemEFecha) {
   QTest::mouseClick(j->bt_reservar(), Qt::LeftButton);
   ASSERT_EQ(dialogos->caixas.size(), 2u);
   EXPECT_EQ(dialogos->caixas[1].texto,
-            "Reservar a viagem 08:00 → 15:00 (2 trechos)?\n\nVocê voa um trecho de cada vez pelo "
+            "Reservar a viagem 08:00 → 15:00 BRT (2 trechos)?\n\nVocê voa um trecho de cada vez pelo "
             "Darevuze.");
   EXPECT_TRUE(j->isVisible());
 
