@@ -65,7 +65,7 @@ JanelaPlanejador::JanelaPlanejador(Sessao& sessao, voo::Tarefas tarefas, Dialogo
   lay->addWidget(status_);
 
   auto [quadro, tab] = ui::tabela(this,
-                                  {{"hora", "Saída → chegada", 120},
+                                  {{"hora", "Saída → chegada (BRT)", 150, true},
                                    {"tempo", "Tempo", 60},
                                    {"tipo", "", 110},
                                    {"trechos", "Trechos", 520}},

@@ -50,7 +50,7 @@ std::vector<LinhaViagem> linhas_viagens(const std::vector<site::Viagem>& viagens
     const auto& v = viagens[i];
     LinhaViagem topo;
     topo.id = std::to_string(i);
-    topo.celulas = {hora_brasilia(v.partida + " → " + v.chegada), hm(static_cast<double>(v.minutos)),
+    topo.celulas = {v.partida + " → " + v.chegada, hm(static_cast<double>(v.minutos)),
                     tipo_viagem(v), v.livre ? "" : "algum trecho não está livre"};
     topo.tags = {"viagem"};
     if (!v.livre) topo.tags.push_back("fechado");

@@ -299,7 +299,7 @@ TEST(Viagens, TiposLinhasEStatus) {
   EXPECT_EQ(l[0].id, "0");
   EXPECT_EQ(l[0].pai, "");
   EXPECT_EQ(l[0].celulas,
-            (std::array<std::string, COLUNAS_VIAGENS>{"06:40 → 11:45 BRT", "5h05", "direto", ""}));
+            (std::array<std::string, COLUNAS_VIAGENS>{"06:40 → 11:45", "5h05", "direto", ""}));
   EXPECT_EQ(l[0].tags, (std::vector<std::string>{"viagem"}));
   EXPECT_EQ(l[1].id, "0.0");
   EXPECT_EQ(l[1].pai, "0");
@@ -871,7 +871,7 @@ TEST_F(Planejador, AeroportosBuscaDoDiaDeBrasiliaEResultado) {
   ASSERT_EQ(r->linhas(), 3);
   EXPECT_EQ(r->celula_de("0", "tipo"), "direto");
   EXPECT_EQ(r->celula_de("1", "tipo"), "1 conexão");
-  EXPECT_EQ(r->celula_de("1", "hora"), "08:00 → 15:00 BRT");
+  EXPECT_EQ(r->celula_de("1", "hora"), "08:00 → 15:00");
   EXPECT_EQ(r->celula_de("1", "tempo"), "7h00");
   EXPECT_EQ(r->celula_de("1.0", "trechos"),
             "ZAV2 (trecho 1/2)  SBKP 06:40 → SBBE 07:55 BRT  ·  PR-ZTB ATR 72-600");
