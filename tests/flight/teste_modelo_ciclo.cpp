@@ -6,7 +6,8 @@
 // same: background tasks wait until a command runs them (with the site's answer
 // it picks), the site is a channel of this file, and each worker thread moves
 // only when a command lets it, parking at every simulator read and at every
-// upload the site holds back. RC_PARAMS (set by CMake) sets how many sequences.
+// upload the site holds back. RC_PARAMS (set by CMake) sets how many sequences
+// and the seed.
 //
 // The aircraft flies the test flight to the gate, a few seconds of it per read.
 // The site reads every body: each upload must continue what it holds of the

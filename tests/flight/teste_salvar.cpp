@@ -86,20 +86,32 @@ TEST_F(LacoVoo, DiscoLentoNaoAtrasaAsLeituras) {
   voo->gravar = [&](const fs::path& p, std::string_view texto) {
     {
       std::unique_lock lk(m);
+      const int n = ++gravacoes;
+      cv.notify_all();
       // The first write stays on the disk until the whole flight was read (a
       // worker that waits for it is let go after a while, to fail, not hang).
-      if (++gravacoes == 1) cv.wait_for(lk, std::chrono::seconds(30), [&] { return soltar; });
+      if (n == 1) cv.wait_for(lk, std::chrono::seconds(30), [&] { return soltar; });
     }
     gravar_atomico(p, texto);
   };
   double t_no_fim = -1;
   int gravacoes_no_fim = -1;
   a_cada_espera = [&](size_t) {
-    if (!fonte->acabou()) return;
+    double t = 0;
     {
       std::lock_guard lk(voo->trava);
-      t_no_fim = voo->r.t;
+      t = voo->r.t;
     }
+    if (!fonte->acabou()) {
+      // The first save handed over, its write is on the disk before the flight
+      // goes on: the writer's thread may not have been scheduled yet.
+      if (t > 0) {
+        std::unique_lock lk(m);
+        cv.wait_for(lk, std::chrono::seconds(10), [&] { return gravacoes >= 1; });
+      }
+      return;
+    }
+    t_no_fim = t;
     std::lock_guard lk(m);
     gravacoes_no_fim = gravacoes;
     soltar = true;
